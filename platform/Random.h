@@ -1,0 +1,43 @@
+#pragma once
+// The one program-wide pseudo-random generator: a 32-bit linear congruential
+// generator. The album's random orders and the region builders draw from it,
+// so their draws interleave; tests and tools set the seed to make runs repeat.
+#include <cstdint>
+
+namespace lf {
+
+// seed := seed * 134775813 + 1 (mod 2^32), then the upper 32 bits of the
+// 64-bit product seed * n: an integer in 0 .. n-1. Random(0) yields 0 and
+// still advances the seed.
+int32_t Random(int32_t n);
+
+uint32_t RandSeed();
+void SetRandSeed(uint32_t seed);
+
+// Re-seed from the UTC time of day in milliseconds:
+// ((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds.
+void Randomize();
+
+// The seed Randomize would use at the given UTC time of day.
+constexpr uint32_t TimeOfDaySeed(unsigned hours, unsigned minutes, unsigned seconds, unsigned ms)
+{
+    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms;
+}
+
+// While alive, Randomize leaves the seed alone, so a test or a tool can fix a
+// run's draws even across constructors that re-seed.
+class TFixedSeed {
+public:
+    explicit TFixedSeed(uint32_t seed);
+    ~TFixedSeed();
+    TFixedSeed(const TFixedSeed&) = delete;
+    TFixedSeed& operator=(const TFixedSeed&) = delete;
+
+private:
+    bool FWasFixed;
+};
+
+// Counts every draw (for tests that check how many draws code makes).
+uint64_t RandomDrawCount();
+
+} // namespace lf

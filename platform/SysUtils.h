@@ -1,0 +1,43 @@
+#pragma once
+// Errors and small system services the rest of the program relies on:
+// the exception classes with their message texts, the program's own file,
+// the temporary directory and the platform's integer syntax.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace lf {
+
+// Every error the platform raises; what() is the text an error box shows.
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EStreamError : public Exception { using Exception::Exception; };
+class EReadError : public EStreamError { public: EReadError(); };
+class EWriteError : public EStreamError { public: EWriteError(); };
+class EFOpenError : public EStreamError { public: explicit EFOpenError(const std::string& path); };
+class EFCreateError : public EStreamError { public: explicit EFCreateError(const std::string& path); };
+class EConvertError : public Exception { public: explicit EConvertError(std::string_view text); };
+
+// Full path of the running executable (what the system reports for the
+// program itself, not argv[0], so a packed album is found however started).
+std::string ExeName();
+
+// $TMPDIR or /tmp, always with one trailing '/'.
+std::string GetTempDir();
+
+// True when anything (file, directory, dangling link) exists at Path.
+bool PathExists(const std::string& path);
+
+// The platform's integer syntax: optional leading blanks, optional sign,
+// decimal digits, or hexadecimal after "$" or "0x"/"0X". The whole text must
+// convert. Decimal must fit in 32 signed bits; hexadecimal may use all 32 bits
+// and wraps into the signed range ($FFFFFFFF is -1).
+std::optional<int32_t> TryStrToInt(std::string_view text);
+// As TryStrToInt, raising EConvertError("'%s' is not a valid integer value").
+int32_t StrToInt(std::string_view text);
+
+} // namespace lf

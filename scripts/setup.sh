@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs (idempotent, quiet when all
+# is there), then configures and builds.  Usage: scripts/setup.sh [preset]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # photos and raster
+  libjpeg62-turbo-dev libpixman-1-dev
+  # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms
+  qt6-base-dev qt6-qpa-plugins libgl-dev
+  # drawing into a foreign X11 window
+  libxcb1-dev
+  # settings file
+  libsimpleini-dev
+  # music: FluidSynth for MIDI with Debian's General MIDI soundfont, SDL2_mixer for the rest
+  libfluidsynth-dev timgm6mb-soundfont libsdl2-dev libsdl2-mixer-dev
+  # tests, benchmarks, fuzzing
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # end-to-end tests and screenshots
+  xvfb xdotool x11-utils imagemagick xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+[ "${SETUP_NO_BUILD:-}" = 1 ] && exit 0
+preset=${1:-release}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"

@@ -1,0 +1,177 @@
+#include "platform/IntMath.h"
+#include "platform/Random.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+#include "platform/Ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace lf;
+
+TEST(MulDiv, RoundsHalvesAwayFromZeroWith64BitProduct)
+{
+    struct Case { int32_t x, y, z, want; };
+    const Case cases[] = {
+        {1024, 1200, 1600, 768},
+        {1024, 700, 1500, 478},   // 477.87
+        {1024, 813, 1025, 812},   // 812.2
+        {768, 1024, 812, 969},    // 968.5+
+        {3, 1, 2, 2},             // 1.5 -> 2
+        {-3, 1, 2, -2},           // -1.5 -> -2
+        {3, -1, 2, -2},
+        {-3, -1, 2, 2},
+        {5, 1, -2, -3},           // -2.5 -> -3
+        {7, 1, 5, 1},             // 1.4
+        {8, 1, 5, 2},             // 1.6
+        {100000, 100000, 100000, 100000}, // product overflows 32 bits
+        {INT_MAX, 2, 2, INT_MAX},
+        {1, 2, 0, -1},            // zero divisor
+        {INT_MAX, INT_MAX, 1, -1}, // result outside 32 bits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MulDiv(c.x, c.y, c.z), c.want) << c.x << "*" << c.y << "/" << c.z;
+}
+
+TEST(IntegerArithmetic, TruncatesAndWraps)
+{
+    EXPECT_EQ(Div(-7, 2), -3);
+    EXPECT_EQ(Div(7, -2), -3);
+    EXPECT_EQ(WrapAdd(INT_MAX, 1), INT_MIN);
+    EXPECT_EQ(WrapSub(INT_MIN, 1), INT_MAX);
+    EXPECT_EQ(WrapMul(0x10000, 0x10000), 0);
+    EXPECT_EQ(TickSpan(0xFFFFFFF0u, 0x10u), 0x20u);
+}
+
+TEST(Random, FollowsTheRecurrence)
+{
+    TFixedSeed fixed(0);
+    // seed 0 -> 1: upper bits of 1*n are 0
+    EXPECT_EQ(Random(100), 0);
+    EXPECT_EQ(RandSeed(), 1u);
+    // seed 1 -> 134775814; 134775814 * 1000 >> 32 = 31
+    EXPECT_EQ(Random(1000), int32_t((uint64_t(134775814u) * 1000) >> 32));
+    uint32_t s = 134775814u;
+    for (int i = 0; i < 1000; ++i) {
+        s = s * 134775813u + 1u;
+        int32_t want = int32_t((uint64_t(s) * 37u) >> 32);
+        ASSERT_EQ(Random(37), want);
+    }
+    EXPECT_EQ(RandSeed(), s);
+}
+
+TEST(Random, ZeroYieldsZeroAndAdvances)
+{
+    TFixedSeed fixed(12345);
+    uint64_t draws = RandomDrawCount();
+    EXPECT_EQ(Random(0), 0);
+    EXPECT_EQ(RandSeed(), 12345u * 134775813u + 1u);
+    EXPECT_EQ(RandomDrawCount(), draws + 1);
+}
+
+TEST(Random, RandomizeUsesTimeOfDayUnlessFixed)
+{
+    EXPECT_EQ(TimeOfDaySeed(23, 59, 59, 999), 86399999u);
+    EXPECT_EQ(TimeOfDaySeed(1, 2, 3, 4), 3723004u);
+    {
+        TFixedSeed fixed(42);
+        Randomize();
+        EXPECT_EQ(RandSeed(), 42u);
+    }
+    Randomize();
+    EXPECT_LT(RandSeed(), 86400000u);
+}
+
+TEST(StrToInt, PlatformIntegerSyntax)
+{
+    struct Case { const char* text; std::optional<int32_t> want; };
+    const Case cases[] = {
+        {"26", 26}, {"  26", 26}, {"+26", 26}, {"-26", -26}, {"$1A", 26}, {"0x1A", 26}, {"0X1a", 26},
+        {"-$1A", -26}, {"$FFFFFFFF", -1}, {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"2147483648", std::nullopt}, {"$100000000", std::nullopt}, {"", std::nullopt}, {" ", std::nullopt},
+        {"abc", std::nullopt}, {"10s", std::nullopt}, {"26 ", std::nullopt}, {"$", std::nullopt},
+        {"0x", std::nullopt}, {"-", std::nullopt}, {"1A", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TryStrToInt(c.text), c.want) << '"' << c.text << '"';
+    try {
+        StrToInt("abc");
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+    EXPECT_THROW(StrToInt(""), EConvertError);
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/lf-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+using FileStream = TempDir;
+
+TEST_F(FileStream, ReadBufferRaisesOnShortRead)
+{
+    std::string path = dir + "/f";
+    std::ofstream(path) << "abcdef";
+    TFileStream s(path, TFileMode::OpenRead);
+    char buf[8] = {};
+    EXPECT_EQ(s.Read(buf, 8), 6);
+    s.SetPosition(2);
+    s.ReadBuffer(buf, 4);
+    EXPECT_EQ(std::string(buf, 4), "cdef");
+    s.SetPosition(4);
+    try {
+        s.ReadBuffer(buf, 3);
+        FAIL() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "Stream read error");
+    }
+}
+
+TEST_F(FileStream, OpenAndCreateErrorsNameThePath)
+{
+    std::string missing = dir + "/missing";
+    try {
+        TFileStream s(missing, TFileMode::OpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+    }
+    std::string target = dir + "/target";
+    std::string link = dir + "/link";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    try {
+        TFileStream s(link, TFileMode::CreateExclusive);
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + link);
+    }
+    EXPECT_FALSE(std::filesystem::exists(target)) << "a planted link was followed";
+}
+
+TEST_F(TempDir, ExeNameAndTempDir)
+{
+    EXPECT_EQ(std::filesystem::path(ExeName()).filename(), "lumenfold_tests");
+    EXPECT_TRUE(PathExists(ExeName()));
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", dir.c_str(), 1);
+    EXPECT_EQ(GetTempDir(), dir + "/");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(GetTempDir(), "/tmp/");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+}
