@@ -164,7 +164,7 @@ TEST_F(FileStream, OpenAndCreateErrorsNameThePath)
 
 TEST_F(TempDir, ExeNameAndTempDir)
 {
-    EXPECT_EQ(std::filesystem::path(ExeName()).filename(), "lumenfold_tests");
+    EXPECT_EQ(std::filesystem::path(ExeName()).filename(), "platform_tests");
     EXPECT_TRUE(PathExists(ExeName()));
     const char* old = std::getenv("TMPDIR");
     std::string saved = old ? old : "";
