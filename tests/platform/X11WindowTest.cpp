@@ -1,0 +1,114 @@
+#include "platform/X11Window.h"
+#include "tests/support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace lf;
+
+namespace {
+
+struct TClient {
+    xcb_connection_t* C;
+    xcb_screen_t* Screen;
+    explicit TClient(const std::string& display)
+    {
+        C = xcb_connect(display.c_str(), nullptr);
+        Screen = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
+    }
+    ~TClient() { xcb_disconnect(C); }
+
+    uint32_t MakeWindow(uint16_t w, uint16_t h)
+    {
+        uint32_t id = xcb_generate_id(C);
+        uint32_t values[] = {Screen->black_pixel};
+        xcb_create_window(C, XCB_COPY_FROM_PARENT, id, Screen->root, 10, 20, w, h, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(C, id);
+        xcb_flush(C);
+        free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr)); // round trip
+        return id;
+    }
+
+    // Reads one pixel back as 0xRRGGBB (depth 24 or 16, LSB first).
+    uint32_t ReadPixel(uint32_t window, int16_t x, int16_t y)
+    {
+        auto* img = xcb_get_image_reply(
+            C, xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 1, 1, ~0u), nullptr);
+        if (!img)
+            return 0xDEADBEEF;
+        const uint8_t* d = xcb_get_image_data(img);
+        uint32_t v;
+        if (img->depth == 16) {
+            uint32_t p = uint32_t(d[0] | (d[1] << 8));
+            v = ((p >> 11 & 31) * 255 / 31) << 16 | ((p >> 5 & 63) * 255 / 63) << 8 | ((p & 31) * 255 / 31);
+        } else {
+            v = uint32_t(d[0] | (d[1] << 8) | (d[2] << 16));
+        }
+        free(img);
+        return v;
+    }
+};
+
+void Paint(TBitmap& b)
+{
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            b.ScanLine(y)[x] = RGB(uint8_t(x * 7), uint8_t(y * 3), uint8_t((x + y) & 0xE0));
+}
+
+} // namespace
+
+TEST(X11Window, CopiesIntoAForeignWindowAndNoticesItsEnd)
+{
+    test::TXvfbServer server;
+    ASSERT_TRUE(server.Running());
+    TClient host(server.Display());
+    uint32_t id = host.MakeWindow(152, 112);
+
+    TX11Window target(id, server.Display().c_str());
+    ASSERT_TRUE(target.Connected());
+    EXPECT_TRUE(target.Exists());
+    EXPECT_EQ(target.Geometry(), (TRect{10, 20, 162, 132}));
+
+    TBitmap b(152, 112);
+    Paint(b);
+    ASSERT_TRUE(target.PutBitmap(b, 0, 0));
+    for (auto [x, y] : {std::pair{0, 0}, {151, 111}, {75, 40}})
+        EXPECT_EQ(host.ReadPixel(id, int16_t(x), int16_t(y)), b.Pixel(x, y)) << x << "," << y;
+
+    xcb_destroy_window(host.C, id);
+    xcb_flush(host.C);
+    free(xcb_get_input_focus_reply(host.C, xcb_get_input_focus(host.C), nullptr));
+    EXPECT_FALSE(target.Exists());
+    EXPECT_FALSE(target.PutBitmap(b, 0, 0)) << "drawing into a gone window draws nothing";
+    EXPECT_TRUE(target.Connected()) << "the error must not cost the connection";
+    EXPECT_FALSE(TX11Window(0x1234567, server.Display().c_str()).Exists());
+}
+
+TEST(X11Window, SplitsLargeCopiesAndConvertsToOtherDepths)
+{
+    for (const char* screen : {"2400x2200x24", "800x600x16"}) {
+        test::TXvfbServer server(screen);
+        ASSERT_TRUE(server.Running()) << screen;
+        TClient host(server.Display());
+        bool big = std::string(screen).starts_with("2400");
+        uint16_t w = big ? 2300 : 300, h = big ? 2100 : 200; // 2300x2100x4 is over 16 MiB: many requests
+        uint32_t id = host.MakeWindow(w, h);
+        TX11Window target(id, server.Display().c_str());
+        TBitmap b(w, h);
+        Paint(b);
+        ASSERT_TRUE(target.PutBitmap(b, 0, 0)) << screen;
+        for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2 + 1}}) {
+            uint32_t want = b.Pixel(x, y), got = host.ReadPixel(id, int16_t(x), int16_t(y));
+            if (big) {
+                EXPECT_EQ(got, want) << screen << " " << x << "," << y;
+            } else { // 5-6-5 keeps the top bits of each channel
+                EXPECT_EQ(got & 0xF8FCF8, want & 0xF8FCF8) << screen << " " << x << "," << y;
+            }
+        }
+    }
+}
