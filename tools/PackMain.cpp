@@ -144,7 +144,7 @@ std::string MusicExtOf(const std::string& path)
 // measured raises the stream read error.
 void CopyBlock(TStream& from, TStream& to, int64_t count)
 {
-    std::vector<uint8_t> buffer(1 << 20);
+    std::vector<uint8_t> buffer(size_t(std::min<int64_t>(count, 1 << 20)));
     while (count > 0) {
         int32_t n = int32_t(std::min<int64_t>(count, int64_t(buffer.size())));
         from.ReadBuffer(buffer.data(), n);
