@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -23,10 +24,12 @@ void ShowErrorBox(const std::string& message)
 {
     std::fprintf(stderr, "lumenfold: %s\n", message.c_str());
     std::fflush(stderr);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // Widgets live on the main thread only; elsewhere stderr has to do.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
         return;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenfold"), QString::fromStdString(message),
-                    QMessageBox::Ok);
+                    QMessageBox::Ok, QApplication::activeWindow());
     if (Unattended())
         QTimer::singleShot(ErrorBoxUnattendedMs, &box, [&box] { box.done(QMessageBox::Ok); });
     box.exec();

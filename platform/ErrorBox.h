@@ -5,8 +5,8 @@
 
 namespace lf {
 
-// Writes Message to stderr and, when a GUI application object exists, shows
-// it in a modal message box. An unattended run (the "offscreen" Qt platform,
+// Writes Message to stderr and, when a GUI application object exists and this
+// is its thread, shows it in a modal message box. An unattended run (the "offscreen" Qt platform,
 // or LUMENFOLD_UNATTENDED=1) never waits for a person: its box closes itself
 // after ErrorBoxUnattendedMs.
 void ShowErrorBox(const std::string& message);
