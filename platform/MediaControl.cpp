@@ -35,7 +35,9 @@ uint32_t TMediaDevice::Length() const
 
 uint32_t TMediaDevice::Position() const
 {
-    auto position = static_cast<uint32_t>(std::min(FPositionFrames, FLengthFrames) * 1000 / FRate);
+    if (FPositionFrames >= FLengthFrames)
+        return Length();
+    auto position = static_cast<uint32_t>(FPositionFrames * 1000 / FRate);
     // A synthesizer may run a block past the computed length; while it
     // plays it is not at the end yet.
     if (FPlaying && Length() > 0)

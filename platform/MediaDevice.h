@@ -17,7 +17,8 @@ public:
 
     bool Playing() const { return FPlaying; }
     // Milliseconds. The length is rounded up and the position down, so they
-    // meet only when every frame has been played.
+    // meet only when every frame has been played (or the device was sent to
+    // its end).
     uint32_t Length() const;
     uint32_t Position() const;
 

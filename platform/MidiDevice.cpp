@@ -249,7 +249,7 @@ namespace {
 class TMidiDevice : public TMediaDevice {
 public:
     TMidiDevice(int rate, const TMidiTiming& timing, std::vector<uint8_t> file)
-        : TMediaDevice(rate, static_cast<uint64_t>(timing.Seconds * rate + 0.5)), FEndTick(timing.EndTick),
+        : TMediaDevice(rate, static_cast<uint64_t>(timing.Seconds * rate)), FEndTick(timing.EndTick),
           FFile(std::move(file))
     {
     }

@@ -14,7 +14,7 @@ namespace {
 // Below this a frame counts as silence (-60 dBFS).
 constexpr float Silence = 1e-3f;
 
-// Four legato quarter notes at 120 bpm: 2 s; two eighths: 0.5 s.
+// Four legato eighth notes at 120 bpm: 1 s; two sixteenths: 0.25 s.
 const std::vector<TNote> Tune = {{60, 240}, {64, 240}, {67, 240}, {72, 240}};
 const std::vector<TNote> ShortTune = {{67, 120}, {72, 120}};
 
