@@ -1,10 +1,73 @@
 #include "platform/Canvas.h"
 
 #include "platform/Bitmap.h"
+#include "platform/IntMath.h"
 
 #include <pixman.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lf {
+
+namespace {
+
+// Bands whose spans are at least this many and on average narrower than
+// MaskSpanWidth pixels are copied as one masked select over the band.
+constexpr size_t MaskMinSpans = 8;
+constexpr int64_t MaskSpanWidth = 32;
+
+TRect Cut(TRect a, const TRect& b)
+{
+    a.Left = std::max(a.Left, b.Left);
+    a.Top = std::max(a.Top, b.Top);
+    a.Right = std::min(a.Right, b.Right);
+    a.Bottom = std::min(a.Bottom, b.Bottom);
+    return a;
+}
+
+bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+
+// Dst[i] := Src[i] where Mask[i] is all ones, else keeps Dst[i].
+void MaskedSelect(uint32_t* dst, const uint32_t* src, const uint32_t* mask, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        d = _mm_or_si128(_mm_and_si128(m, s), _mm_andnot_si128(m, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), d);
+    }
+#endif
+    for (; i < count; ++i)
+        dst[i] = (src[i] & mask[i]) | (dst[i] & ~mask[i]);
+}
+
+// Along one axis: the pixels that an extent covers, and which source pixel
+// the destination pixel P takes (see the scaling rule in Canvas.h).
+struct TAxis {
+    int64_t Origin, Extent, SourceOrigin, SourceExtent;
+    int64_t Low() const { return Extent > 0 ? Origin : Origin + Extent + 1; }
+    int64_t High() const { return Low() + std::llabs(Extent); }
+    int64_t Map(int64_t p) const
+    {
+        int64_t k = Extent > 0 ? p - Origin : Origin - p;
+        int64_t k2 = (2 * k + 1) * std::llabs(SourceExtent) / (2 * std::llabs(Extent));
+        return SourceExtent > 0 ? SourceOrigin + k2 : SourceOrigin - k2;
+    }
+};
+
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+} // namespace
 
 TCanvas::TCanvas(TBitmap& owner) : FOwner(owner) {}
 
@@ -27,15 +90,130 @@ void TCanvas::FillRect(const TRect& rect, uint32_t color)
     Changed(rect);
 }
 
+template <typename TBand> void TCanvas::ForEachBand(TRect area, TBand&& band)
+{
+    area = Cut(area, {0, 0, FOwner.Width(), FOwner.Height()});
+    if (IsEmpty(area))
+        return;
+    if (!FClip) {
+        TSpan whole{area.Left, area.Right};
+        band(area.Top, area.Bottom, &whole, size_t(1));
+        return;
+    }
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(FClip->Native(), &n);
+    std::vector<TSpan> spans;
+    // pixman keeps boxes in bands: the boxes of a band share top and bottom
+    // and are sorted by x.
+    for (int i = 0; i < n;) {
+        int32_t top = boxes[i].y1, bottom = boxes[i].y2;
+        int j = i;
+        while (j < n && boxes[j].y1 == top)
+            ++j;
+        if (top >= area.Bottom)
+            break;
+        if (bottom > area.Top) {
+            spans.clear();
+            for (int k = i; k < j; ++k) {
+                int32_t l = std::max(boxes[k].x1, area.Left), r = std::min(boxes[k].x2, area.Right);
+                if (l < r)
+                    spans.push_back({l, r});
+            }
+            if (!spans.empty())
+                band(std::max(top, area.Top), std::min(bottom, area.Bottom), spans.data(), spans.size());
+        }
+        i = j;
+    }
+}
+
+void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy)
+{
+    // Only the part of Area whose source pixels exist.
+    TRect part = Cut(area, {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)),
+                            Clamp32(int64_t(source.Width()) - ox), Clamp32(int64_t(source.Height()) - oy)});
+    if (IsEmpty(part))
+        return;
+    bool self = &source == &FOwner;
+    std::vector<uint32_t> mask;
+    ForEachBand(part, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
+        int64_t covered = 0;
+        for (size_t i = 0; i < count; ++i)
+            covered += spans[i].Right - spans[i].Left;
+        if (!self && count >= MaskMinSpans && covered < int64_t(count) * MaskSpanWidth) {
+            int32_t left = spans[0].Left, right = spans[count - 1].Right;
+            mask.assign(size_t(right - left), 0u);
+            for (size_t i = 0; i < count; ++i)
+                std::fill(mask.begin() + (spans[i].Left - left), mask.begin() + (spans[i].Right - left), ~0u);
+            for (int32_t y = top; y < bottom; ++y)
+                MaskedSelect(FOwner.ScanLine(y) + left, source.ScanLine(y + oy) + (left + ox), mask.data(),
+                             mask.size());
+            return;
+        }
+        for (int32_t y = top; y < bottom; ++y) {
+            uint32_t* d = FOwner.ScanLine(y);
+            const uint32_t* s = source.ScanLine(y + oy);
+            for (size_t i = 0; i < count; ++i)
+                std::memmove(d + spans[i].Left, s + (spans[i].Left + ox),
+                             size_t(spans[i].Right - spans[i].Left) * 4);
+        }
+    });
+}
+
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
 {
     std::lock_guard lock(FMutex);
     if (!FOwner.Image() || !source.Image())
         return;
-    TCanvasClipScope clip(*this);
-    pixman_image_composite32(PIXMAN_OP_SRC, source.Image(), nullptr, FOwner.Image(), 0, 0, 0, 0, x, y,
-                             source.Width(), source.Height());
-    Changed({x, y, x + source.Width(), y + source.Height()});
+    TRect area{x, y, Clamp32(int64_t(x) + source.Width()), Clamp32(int64_t(y) + source.Height())};
+    CopyTranslated(area, source, -x, -y);
+    Changed(area);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect)
+{
+    StretchBlt(dest.Left, dest.Top, WrapSub(dest.Right, dest.Left), WrapSub(dest.Bottom, dest.Top),
+               source.Bitmap(), sourceRect.Left, sourceRect.Top, WrapSub(sourceRect.Right, sourceRect.Left),
+               WrapSub(sourceRect.Bottom, sourceRect.Top));
+}
+
+void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const TBitmap& source, int32_t sx,
+                         int32_t sy, int32_t sw, int32_t sh)
+{
+    std::lock_guard lock(FMutex);
+    if (!FOwner.Image() || !source.Image() || dw == 0 || dh == 0 || sw == 0 || sh == 0)
+        return;
+    TAxis ax{dx, dw, sx, sw}, ay{dy, dh, sy, sh};
+    TRect area = Cut({Clamp32(ax.Low()), Clamp32(ay.Low()), Clamp32(ax.High()), Clamp32(ay.High())},
+                     {0, 0, FOwner.Width(), FOwner.Height()});
+    if (IsEmpty(area))
+        return;
+    if (dw == sw && dh == sh && dw > 0 && dh > 0) {
+        CopyTranslated(area, source, sx - dx, sy - dy); // one to one: a plain copy
+    } else {
+        // Source column of every destination column of the area, -1 where
+        // the source has none.
+        std::vector<int32_t> column(size_t(area.Right - area.Left));
+        for (int32_t x = area.Left; x < area.Right; ++x) {
+            int64_t c = ax.Map(x);
+            column[size_t(x - area.Left)] = c >= 0 && c < source.Width() ? int32_t(c) : -1;
+        }
+        ForEachBand(area, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
+            for (int32_t y = top; y < bottom; ++y) {
+                int64_t row = ay.Map(y);
+                if (row < 0 || row >= source.Height())
+                    continue;
+                uint32_t* d = FOwner.ScanLine(y);
+                const uint32_t* s = source.ScanLine(int32_t(row));
+                for (size_t i = 0; i < count; ++i)
+                    for (int32_t x = spans[i].Left; x < spans[i].Right; ++x) {
+                        int32_t c = column[size_t(x - area.Left)];
+                        if (c >= 0)
+                            d[x] = s[c];
+                    }
+            }
+        });
+    }
+    Changed(area);
 }
 
 void TCanvas::IntersectClip(const TRegion& region)
@@ -45,6 +223,15 @@ void TCanvas::IntersectClip(const TRegion& region)
         FClip->Intersect(region);
     else
         FClip = region;
+}
+
+void TCanvas::IntersectClip(TRegion&& region)
+{
+    std::lock_guard lock(FMutex);
+    if (FClip)
+        FClip->Intersect(region);
+    else
+        FClip = std::move(region);
 }
 
 void TCanvas::RemoveClip()

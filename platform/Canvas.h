@@ -5,6 +5,23 @@
 // operations change. The show window's canvas is the canvas of its
 // framebuffer bitmap, drawn into by the pacing thread and shown by the GUI
 // thread, so the lock is what keeps a frame and a repaint apart.
+//
+// Copies (Draw, CopyRect, StretchBlt) are done here row by row rather than
+// through pixman's clipped composite: a transition's clip region can hold
+// thousands of boxes a few pixels wide, and copying those box by box costs
+// far more than the frame. Each band of the clip is copied as memcpy spans
+// when its spans are wide, and as one masked select over the band's width
+// when they are many and narrow, so a clipped copy stays near the cost of a
+// plain one.
+//
+// Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
+// each axis destination pixel k (k = 0 .. |extent| - 1, counted from the
+// origin) takes source pixel k' = floor((k + 0.5) * |source extent| /
+// |destination extent|), counted from the source origin. A positive extent
+// runs right (down) from the origin, a negative one left (up) from it: the
+// origin pixel itself and the |extent| - 1 pixels before it. So opposite
+// signs mirror. Destination pixels whose source pixel lies outside the source
+// bitmap are left as they are.
 #include "platform/Rect.h"
 #include "platform/Region.h"
 
@@ -33,9 +50,17 @@ public:
     void FillRect(const TRect& rect, uint32_t color);
     // Draws Source whole at its own size with its top-left at (X, Y).
     void Draw(int32_t x, int32_t y, const TBitmap& source);
+    // Copies the Source rectangle of Source's bitmap onto Dest, scaling when
+    // the two differ in size (a plain source copy).
+    void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
+    // Copies (SX, SY, SW, SH) of Source onto (DX, DY, DW, DH); see the
+    // scaling rule above. A zero extent copies nothing.
+    void StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const TBitmap& source, int32_t sx,
+                    int32_t sy, int32_t sw, int32_t sh);
 
     // Clipping. With no clip region every pixel may change.
     void IntersectClip(const TRegion& region); // clip := clip AND region
+    void IntersectClip(TRegion&& region);
     void RemoveClip();
     const std::optional<TRegion>& ClipRegion() const { return FClip; }
 
@@ -48,6 +73,17 @@ protected:
     void Changed(const TRect& bounds);
 
 private:
+    struct TSpan {
+        int32_t Left, Right;
+    };
+    // Calls Band(top, bottom, spans, count) for the parts of Area that the
+    // clip lets through, band by band from the top; Area is first cut to the
+    // bitmap.
+    template <typename TBand> void ForEachBand(TRect area, TBand&& band);
+    // Copies source pixel (x + OX, y + OY) to every (x, y) of Area that the
+    // clip lets through and the source has.
+    void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy);
+
     TBitmap& FOwner;
     std::recursive_mutex FMutex;
     std::optional<TRegion> FClip;

@@ -10,12 +10,24 @@ namespace {
 pixman_region32_t* P(const pixman_region32_t* r) { return const_cast<pixman_region32_t*>(r); }
 } // namespace
 
-TRegion::TRegion() { pixman_region32_init(&FRegion); }
-TRegion::~TRegion() { pixman_region32_fini(&FRegion); }
+std::atomic<long> TRegion::FLive{0};
+
+TRegion::TRegion()
+{
+    pixman_region32_init(&FRegion);
+    FLive.fetch_add(1, std::memory_order_relaxed);
+}
+
+TRegion::~TRegion()
+{
+    pixman_region32_fini(&FRegion);
+    FLive.fetch_sub(1, std::memory_order_relaxed);
+}
 
 TRegion::TRegion(const TRegion& other)
 {
     pixman_region32_init(&FRegion);
+    FLive.fetch_add(1, std::memory_order_relaxed);
     pixman_region32_copy(&FRegion, &other.FRegion);
 }
 
@@ -29,6 +41,7 @@ TRegion& TRegion::operator=(const TRegion& other)
 TRegion::TRegion(TRegion&& other) noexcept
 {
     pixman_region32_init(&FRegion);
+    FLive.fetch_add(1, std::memory_order_relaxed);
     std::swap(FRegion, other.FRegion);
 }
 
@@ -50,9 +63,15 @@ TRegion TRegion::FromRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 
 TRegion TRegion::FromRects(const std::vector<TRect>& rects)
 {
+    return FromRects(rects.data(), rects.size());
+}
+
+TRegion TRegion::FromRects(const TRect* rects, size_t count)
+{
     std::vector<pixman_box32_t> boxes;
-    boxes.reserve(rects.size());
-    for (const TRect& rc : rects) {
+    boxes.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const TRect& rc = rects[i];
         int32_t l = std::min(rc.Left, rc.Right), r = std::max(rc.Left, rc.Right);
         int32_t t = std::min(rc.Top, rc.Bottom), b = std::max(rc.Top, rc.Bottom);
         if (l < r && t < b)
@@ -62,6 +81,86 @@ TRegion TRegion::FromRects(const std::vector<TRect>& rects)
     pixman_region32_fini(&region.FRegion);
     pixman_region32_init_rects(&region.FRegion, boxes.data(), int(boxes.size()));
     return region;
+}
+
+namespace {
+
+// ceil(n / d) for d > 0.
+int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+
+struct TCrossing {
+    int64_t X;  // first pixel whose centre is at or right of the edge
+    int Dir;    // +1 edge going down, -1 going up
+};
+
+} // namespace
+
+void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect>& out)
+{
+    if (count < 3)
+        return;
+    int64_t yMin = points[0].Y, yMax = points[0].Y;
+    for (size_t i = 1; i < count; ++i) {
+        yMin = std::min<int64_t>(yMin, points[i].Y);
+        yMax = std::max<int64_t>(yMax, points[i].Y);
+    }
+    std::vector<TCrossing> crossings;
+    std::vector<TRect> open, spans; // rectangles still growing downwards; this row's spans
+    auto closeAll = [&] {
+        out.insert(out.end(), open.begin(), open.end());
+        open.clear();
+    };
+    for (int64_t y = yMin; y < yMax; ++y) {
+        crossings.clear();
+        for (size_t i = 0; i < count; ++i) {
+            TPoint a = points[i], b = points[(i + 1) % count];
+            if (a.Y == b.Y)
+                continue;
+            int dir = 1;
+            if (a.Y > b.Y) {
+                std::swap(a, b);
+                dir = -1;
+            }
+            // The row's centre line y + 0.5 meets the edge when a.Y <= y < b.Y.
+            if (y < a.Y || y >= b.Y)
+                continue;
+            int64_t dy = int64_t(b.Y) - a.Y, dx = int64_t(b.X) - a.X;
+            // x where the edge meets the centre line, minus 0.5, over 2*dy.
+            int64_t n = 2 * int64_t(a.X) * dy + (2 * (y - a.Y) + 1) * dx - dy;
+            crossings.push_back({CeilDiv(n, 2 * dy), dir});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const TCrossing& l, const TCrossing& r) { return l.X < r.X; });
+        spans.clear();
+        int winding = 0;
+        int64_t start = 0;
+        for (const TCrossing& c : crossings) {
+            int before = winding;
+            winding += c.Dir;
+            if (before == 0 && winding != 0)
+                start = c.X;
+            else if (before != 0 && winding == 0 && c.X > start)
+                spans.push_back({int32_t(start), int32_t(y), int32_t(c.X), int32_t(y + 1)});
+        }
+        bool same = spans.size() == open.size();
+        for (size_t i = 0; same && i < spans.size(); ++i)
+            same = spans[i].Left == open[i].Left && spans[i].Right == open[i].Right;
+        if (same) {
+            for (TRect& r : open)
+                r.Bottom = int32_t(y + 1);
+        } else {
+            closeAll();
+            open = spans;
+        }
+    }
+    closeAll();
+}
+
+TRegion TRegion::FromPolygon(const TPoint* points, size_t count)
+{
+    std::vector<TRect> rects;
+    PolygonRects(points, count, rects);
+    return FromRects(rects);
 }
 
 void TRegion::Union(const TRegion& other) { pixman_region32_union(&FRegion, &FRegion, &other.FRegion); }

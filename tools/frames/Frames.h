@@ -21,4 +21,7 @@ void LoadImage(const std::string& path, TBitmap& bitmap);
 // "WxH" -> width, height; throws lf::Exception on anything else.
 void ParseSize(const std::string& text, int32_t& width, int32_t& height);
 
+int RunEffect(const std::vector<std::string>& args);
+int RunGallery(const std::vector<std::string>& args);
+
 } // namespace lf::frames

@@ -19,6 +19,9 @@ struct TEntry {
 
 const TEntry Commands[] = {
     {"fit", lf::frames::RunFit, "fit PHOTO.jpg --size WxH --out OUT.png"},
+    {"effect", lf::frames::RunEffect,
+     "effect --effect N --progress P --size WxH [--step S] [--seed X] [--picture IMG] [--canvas IMG] --out OUT.png"},
+    {"gallery", lf::frames::RunGallery, "gallery --out DIR   (a contact sheet per transition effect)"},
     {nullptr, nullptr, nullptr},
 };
 

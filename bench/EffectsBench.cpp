@@ -1,0 +1,156 @@
+// The cost of a transition's frames, as the show draws them: for every
+// effect and screen size, a whole transition (progress 4, 8, ..., 100) drawn
+// frame by frame onto one canvas, each frame timed. Reported as the mean and
+// the worst frame, in milliseconds and as a ratio to one plain memcpy of a
+// full frame measured in the same run. A summary table follows the
+// benchmark output.
+#include "effects/Effect.h"
+#include "effects/FrameComposer.h"
+#include "platform/Random.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+using namespace lf;
+
+namespace {
+
+struct TSize {
+    int32_t W, H;
+    const char* Name;
+};
+const TSize Sizes[] = {{1920, 1080, "1080p"}, {3840, 2160, "4K"}};
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void Pattern(TBitmap& b)
+{
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x)
+            b.ScanLine(y)[x] = RGB(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y));
+}
+
+// Median of a few full-frame copies.
+double MemcpyMs(const TSize& size)
+{
+    std::vector<uint32_t> a(size_t(size.W) * size.H, 0x123456), b(a.size());
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        auto t0 = Clock::now();
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+        times.push_back(Ms(Clock::now() - t0));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::map<int, double> gMemcpy;
+struct TResult {
+    double Mean, Worst;
+};
+std::map<std::pair<int, int>, TResult> gResults; // (size, effect)
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const TSize& size = Sizes[state.range(0)];
+    std::vector<uint32_t> a(size_t(size.W) * size.H, 0x123456), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(size.Name);
+}
+
+void BM_Transition(benchmark::State& state)
+{
+    const int sizeIndex = int(state.range(0)), effect = int(state.range(1));
+    const TSize& size = Sizes[sizeIndex];
+    if (!gMemcpy.count(sizeIndex))
+        gMemcpy[sizeIndex] = MemcpyMs(size);
+    TBitmap picture(size.W, size.H), target(size.W, size.H);
+    Pattern(picture);
+    TFixedSeed seed{uint32_t(effect)};
+    double total = 0, worst = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        target.Canvas().FillRect({0, 0, size.W, size.H}, 0);
+        TEffect player(target.Canvas(), size.W, size.H);
+        player.FManual = true;
+        player.FEffectType = uint8_t(effect);
+        player.SetPicture(&picture);
+        state.ResumeTiming();
+        for (int p = 4; p <= 100; p += 4) {
+            auto t0 = Clock::now();
+            player.SetProgress(uint8_t(p));
+            double ms = Ms(Clock::now() - t0);
+            total += ms;
+            worst = std::max(worst, ms);
+            ++frames;
+        }
+    }
+    double mean = total / std::max(frames, 1), copy = gMemcpy[sizeIndex];
+    state.counters["mean_ms"] = mean;
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_x"] = mean / copy;
+    state.counters["worst_x"] = worst / copy;
+    state.SetLabel(std::string(size.Name) + " " + EffectName(effect));
+    gResults[{sizeIndex, effect}] = {mean, worst};
+}
+
+void Register()
+{
+    benchmark::RegisterBenchmark("Memcpy", BM_Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    for (int s = 0; s < 2; ++s)
+        for (int e = 1; e <= 35; ++e)
+            benchmark::RegisterBenchmark("Transition", BM_Transition)
+                ->Args({s, e})
+                ->Iterations(2)
+                ->Unit(benchmark::kMillisecond);
+}
+
+void PrintTable()
+{
+    if (gResults.empty())
+        return;
+    std::printf("\nFrame time as a multiple of one full-frame memcpy (1080p: %.2f ms, 4K: %.2f ms)\n",
+                gMemcpy.count(0) ? gMemcpy[0] : 0.0, gMemcpy.count(1) ? gMemcpy[1] : 0.0);
+    std::printf("| no. | effect | 1080p mean | 1080p worst | 4K mean | 4K worst |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (int e = 1; e <= 35; ++e) {
+        std::printf("| %d | %s |", e, EffectName(e));
+        for (int s = 0; s < 2; ++s) {
+            auto it = gResults.find({s, e});
+            if (it == gResults.end())
+                std::printf(" - | - |");
+            else
+                std::printf(" %.2f | %.2f |", it->second.Mean / gMemcpy[s], it->second.Worst / gMemcpy[s]);
+        }
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The animation thread of the player's threaded mode: paces the frames and
+// has each step carried out on the main thread, waiting for it there. It
+// frees itself when it has ended; the player's ThreadDone is its
+// end-of-thread handler.
+#include "platform/Thread.h"
+
+namespace lf {
+
+class TCustomEffect;
+
+class TAnimateThread : public TThread {
+public:
+    // Starts at once. The player's FThread holds the thread before it can
+    // reach its end, whichever thread called Run.
+    explicit TAnimateThread(TCustomEffect& effect);
+
+protected:
+    void Execute() override;
+
+private:
+    void Step();
+    TCustomEffect* FEffect;
+};
+
+} // namespace lf

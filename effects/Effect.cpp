@@ -1,0 +1,120 @@
+#include "effects/Effect.h"
+
+#include "effects/AnimateThread.h"
+#include "platform/MessagePump.h"
+#include "platform/Ticks.h"
+
+#include <algorithm>
+
+namespace lf {
+
+TCustomEffect::TCustomEffect(TCanvas& canvas, int32_t width, int32_t height)
+    : FCanvas(canvas), FWidth(width), FHeight(height), FPicture(std::make_unique<TBitmap>())
+{
+}
+
+TCustomEffect::~TCustomEffect()
+{
+    if (auto control = FThreadControl.load()) {
+        // The thread starts as it is made, so it is never found suspended.
+        control->Terminate();
+        control->WaitFor();
+    }
+}
+
+void TCustomEffect::SetPicture(const TBitmap* bitmap)
+{
+    if (!bitmap || bitmap->Empty()) {
+        FPicture.reset();
+        return;
+    }
+    if (!FPicture)
+        FPicture = std::make_unique<TBitmap>();
+    FPicture->Assign(*bitmap);
+}
+
+uint8_t TCustomEffect::NextProgress() const
+{
+    // At full width, so that any step lands on the end value, not past it.
+    int progress = FProgress, step = FStep;
+    if (FReverse)
+        return uint8_t(progress < step ? 0 : progress - step);
+    return uint8_t(std::min(progress + step, 100));
+}
+
+void TCustomEffect::SetProgress(uint8_t value)
+{
+    if (value > 100)
+        value = 100;
+    if (!((FBusy && value != FProgress) || FManual))
+        return;
+    FProgress = value;
+    if (FPicture)
+        DrawFrame();
+}
+
+void TCustomEffect::Run()
+{
+    if (FBusy || !FPicture)
+        return;
+    FBusy = true;
+    try {
+        Start();
+        if (!FManual)
+            Animate();
+    } catch (...) {
+        FBusy = false;
+        throw;
+    }
+}
+
+void TCustomEffect::Start() { SetProgress(FReverse ? 100 : 0); }
+
+void TCustomEffect::Animate()
+{
+    if (FThreaded) {
+        new TAnimateThread(*this); // stores itself in FThread; frees itself
+        return;
+    }
+    bool done;
+    do {
+        uint32_t t0 = GetTickCount();
+        SetProgress(NextProgress());
+        done = FProgress == EndValue();
+        if (!done) {
+            // Pump at least once, then until strictly more than the delay has
+            // passed since the frame began.
+            do
+                ProcessMessages();
+            while (!(TickSpan(t0, GetTickCount()) > FDelay || !FBusy || FManual || FStopping));
+        }
+    } while (!done && FBusy && !FManual && !FStopping);
+    if (done)
+        ThreadDone();
+}
+
+void TCustomEffect::ThreadDone()
+{
+    FThread = nullptr;
+    FThreadControl.store(std::shared_ptr<TThreadControl>());
+    if (FStopping || !FManual)
+        FBusy = false;
+}
+
+void TCustomEffect::Stop()
+{
+    if (!FBusy || FStopping.exchange(true))
+        return;
+    struct TClear {
+        std::atomic<bool>& Flag;
+        ~TClear() { Flag = false; }
+    } clear{FStopping};
+    if (auto control = FThreadControl.load()) {
+        control->Terminate();
+        control->WaitFor();
+    } else {
+        ThreadDone();
+    }
+}
+
+} // namespace lf

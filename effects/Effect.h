@@ -1,0 +1,95 @@
+#pragma once
+// The effect player: animates one picture onto a target canvas by moving a
+// transition's progress from 0 to 100 percent (or back) in fixed steps and
+// drawing the frame of every step (DrawFrame, FrameComposer.cpp).
+//
+// Three ways of driving a transition:
+// - unthreaded: Run plays the whole transition in the calling thread, waiting
+//   out each frame's delay while it pumps the thread's messages;
+// - threaded: Run starts a TAnimateThread that paces the frames and has each
+//   step carried out on the main thread;
+// - manual: Run draws the starting frame only; the caller moves the progress
+//   with SetProgress.
+//
+// The settings are public fields written by the owner, as a rule between
+// transitions. The flags that other threads read while a transition runs
+// (busy, stopping, manual, progress) are atomics, written whole and read
+// afresh; the player takes no lock of its own.
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace lf {
+
+class TAnimateThread;
+
+class TCustomEffect {
+public:
+    TCustomEffect(TCanvas& canvas, int32_t width, int32_t height);
+    // Ends a running animation thread and waits for it, then frees the
+    // picture. The owner must not destroy the player while a frame loop
+    // runs in Run on some thread: Stop first and let Run return.
+    virtual ~TCustomEffect();
+    TCustomEffect(const TCustomEffect&) = delete;
+    TCustomEffect& operator=(const TCustomEffect&) = delete;
+
+    // The player keeps its own copy. No bitmap, or an empty one, leaves the
+    // player without a picture: Run does nothing until a usable one is set.
+    void SetPicture(const TBitmap* bitmap);
+    // Values above 100 count as 100. Stores and draws only while busy and
+    // changed, or always in manual mode.
+    void SetProgress(uint8_t value);
+    void Run();
+    void Stop();
+
+    bool Busy() const { return FBusy; }
+    uint8_t Progress() const { return FProgress; }
+    const TBitmap* Picture() const { return FPicture.get(); }
+
+private:
+    TCanvas& FCanvas;
+    const int32_t FWidth;
+    const int32_t FHeight;
+    std::unique_ptr<TBitmap> FPicture;
+
+public:
+    std::atomic<bool> FThreaded{true};
+    std::atomic<TThreadPriority> FThreadPriority{TThreadPriority::tpNormal};
+    std::atomic<bool> FManual{false};
+    std::atomic<uint8_t> FEffectType{51}; // 51 names no effect: draws nothing
+    std::atomic<uint16_t> FStep{4};       // percent per frame
+    std::atomic<uint16_t> FDelay{40};     // least milliseconds per frame
+
+private:
+    std::atomic<uint8_t> FProgress{0};
+
+public:
+    std::atomic<bool> FReverse{false};
+
+private:
+    std::atomic<bool> FBusy{false};
+    // Not owned: the thread frees itself. FThreadControl outlives it, so
+    // Stop and the destructor can wait on it from any thread.
+    std::atomic<TAnimateThread*> FThread{nullptr};
+    std::atomic<std::shared_ptr<TThreadControl>> FThreadControl;
+    std::atomic<bool> FStopping{false};
+
+    friend class TAnimateThread;
+    uint8_t EndValue() const { return FReverse ? 0 : 100; }
+    uint8_t NextProgress() const;
+    void Start();
+    void Animate();
+    void ThreadDone();
+    void DrawFrame();
+};
+
+class TEffect : public TCustomEffect {
+public:
+    using TCustomEffect::TCustomEffect;
+};
+
+} // namespace lf

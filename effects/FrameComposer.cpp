@@ -1,0 +1,190 @@
+// The frame composer: paints the frame of the current progress for the
+// chosen effect, over whatever the target already shows. Nothing is erased
+// between frames, so a transition builds its picture up frame by frame and
+// a pixel once revealed stays revealed.
+//
+// Two kinds of effect:
+// - band effects (1 to 11): a few rectangle copies from the picture to the
+//   target; some are intermediate copies made at every progress, the last
+//   one is the "final" rectangle D <- R, drawn only between 0 and 100;
+// - region effects (12 to 35): the whole picture drawn through a clip, the
+//   frame region (RegionBuilders.h).
+// At 100 every effect draws the whole picture unclipped, so a transition
+// always ends on the exact picture. Any other number draws nothing.
+//
+// A frame is computed from the effect number, the progress, the step and
+// the sizes alone (and for some region effects from fresh random draws), so
+// any frame can be drawn without a clock.
+#include "effects/Effect.h"
+#include "effects/FrameComposer.h"
+#include "effects/RegionBuilders.h"
+
+#include <algorithm>
+
+namespace lf {
+
+namespace {
+
+// Rectangle intersection; (0, 0, 0, 0) when the two do not meet.
+TRect IntersectRect(const TRect& a, const TRect& b)
+{
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+    if (r.Left >= r.Right || r.Top >= r.Bottom)
+        return {};
+    return r;
+}
+
+// The band ahead of the revealed part of an unfold: grows with the revealed
+// part at the start, keeps a tenth of the side in the middle, shrinks to
+// nothing at the end.
+int32_t UnfoldBand(int32_t length, int32_t revealed)
+{
+    if (revealed < length / 5)
+        return revealed / 2;
+    if (length - revealed < length / 5)
+        return (length - revealed) / 2;
+    return length / 10;
+}
+
+// Removes all clipping from a canvas when it goes out of scope.
+class TClipReset {
+public:
+    explicit TClipReset(TCanvas& canvas) : FCanvas(canvas) {}
+    ~TClipReset() { FCanvas.RemoveClip(); }
+    TClipReset(const TClipReset&) = delete;
+    TClipReset& operator=(const TClipReset&) = delete;
+
+private:
+    TCanvas& FCanvas;
+};
+
+} // namespace
+
+const char* EffectName(int effect)
+{
+    static const char* const names[] = {
+        "SplitOutHorizontal", "SplitInHorizontal", "UnfoldFromLeft", "UnfoldFromRight",
+        "SplitOutVertical", "UnfoldFromTop", "UnfoldFromBottom", "BoxOut", "BoxIn", "CornersIn",
+        "QuadrantsSlideIn", "CombHorizontal", "RaggedSplitOutHorizontal", "RaggedSplitInHorizontal",
+        "CombVertical", "RaggedSplitOutVertical", "RaggedSplitInVertical", "GridBlindsRightBottom",
+        "GridBlindsLeftBottom", "GridBlindsLeftTop", "GridBlindsSwapLeftBottom", "GridBlindsSwapRightBottom",
+        "RowsRightColumnComb", "RowCombColumnsBottom", "CombGrid", "GridBlindsWeave", "RaggedCrossOut",
+        "RaggedBoxIn", "Pinwheel", "TriangleTiles", "DissolveFromRight", "DissolveFromLeft",
+        "DissolveFromBottom", "DissolveFromTop", "RandomTiles"};
+    return effect >= 1 && effect <= 35 ? names[effect - 1] : nullptr;
+}
+
+void StretchMirrored(TCanvas& canvas, TRect d, TBitmap& bitmap, TRect r, bool mirrorHorizontally,
+                     bool mirrorVertically)
+{
+    r = IntersectRect(r, {0, 0, bitmap.Width(), bitmap.Height()});
+    if (mirrorHorizontally)
+        d = {d.Right + 1, d.Top, d.Left - 1, d.Bottom};
+    if (mirrorVertically)
+        d = {d.Left, d.Bottom + 1, d.Right, d.Top - 1};
+    canvas.StretchBlt(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top, bitmap, r.Left, r.Top,
+                      r.Right - r.Left, r.Bottom - r.Top);
+}
+
+TBandFrame BandFrame(int effect, const TFrameMetrics& m)
+{
+    const int32_t W = m.W, H = m.H, RW = m.RW, RH = m.RH;
+    TBandFrame f;
+    f.D = f.R = {0, 0, W, H};
+    auto copy = [&f](TRect d, TRect r) { f.Copies.push_back({d, r, false, false}); };
+    auto same = [&](TRect d) { copy(d, d); };
+    auto final = [&f](TRect d) { f.D = f.R = d; };
+    switch (effect) {
+    case 1: final({(W - RW) / 2, 0, (W + RW) / 2, H}); break;
+    case 2:
+        same({0, 0, RW / 2 + 1, H});
+        final({W - RW / 2 - 1, 0, W, H});
+        break;
+    case 3: {
+        int32_t b = UnfoldBand(W, RW);
+        f.Copies.push_back({{RW, 0, RW + b, H}, {RW + b, 0, RW + 2 * b, H}, true, false});
+        final({0, 0, RW, H});
+        break;
+    }
+    case 4: {
+        int32_t b = UnfoldBand(W, RW);
+        f.Copies.push_back({{W - RW - b, 0, W - RW, H}, {W - RW - 2 * b, 0, W - RW - b, H}, true, false});
+        final({W - RW, 0, W, H});
+        break;
+    }
+    case 5: final({0, (H - RH) / 2, W, (H + RH) / 2}); break;
+    case 6: {
+        int32_t b = UnfoldBand(H, RH);
+        f.Copies.push_back({{0, RH, W, RH + b}, {0, RH + b, W, RH + 2 * b}, false, true});
+        final({0, 0, W, RH});
+        break;
+    }
+    case 7: {
+        int32_t b = UnfoldBand(H, RH);
+        f.Copies.push_back({{0, H - RH - b, W, H - RH}, {0, H - RH - 2 * b, W, H - RH - b}, false, true});
+        final({0, H - RH, W, H});
+        break;
+    }
+    case 8: final({(W - RW) / 2, (H - RH) / 2, (W + RW) / 2, (H + RH) / 2}); break;
+    case 9:
+        same({0, 0, W, RH / 2});
+        same({0, H - RH / 2, W, H});
+        same({0, 0, RW / 2, H});
+        final({W - RW / 2, 0, W, H});
+        break;
+    case 10:
+        same({0, 0, RW / 2 + 1, RH / 2 + 1});
+        same({0, H - RH / 2 - 1, RW / 2 + 1, H});
+        same({W - RW / 2 - 1, H - RH / 2 - 1, W, H});
+        final({W - RW / 2 - 1, 0, W, RH / 2 + 1});
+        break;
+    case 11:
+        // The quadrants slide in: top-left from the left, top-right from
+        // the top, bottom-right from the right, bottom-left from the bottom.
+        copy({(RW - W) / 2, 0, RW / 2 + 1, H / 2 + 1}, {0, 0, W / 2 + 1, H / 2 + 1});
+        copy({W / 2 - 1, (RH - H) / 2, W, RH / 2 + 1}, {W / 2 - 1, 0, W, H / 2 + 1});
+        copy({W - RW / 2, H / 2 - 1, W + (W - RW) / 2, H}, {W / 2 + 1, H / 2 - 1, W, H});
+        f.D = {0, H - RH / 2, W / 2 + 1, H + (H - RH) / 2};
+        f.R = {0, H / 2 + 1, W / 2 + 1, H};
+        break;
+    }
+    return f;
+}
+
+void TCustomEffect::DrawFrame()
+{
+    TCanvasLock lock(FCanvas);
+    const int effect = FEffectType;
+    const bool band = effect >= 1 && effect <= 11, region = effect >= 12 && effect <= 35;
+    if (!band && !region)
+        return;
+    const TFrameMetrics m = FrameMetrics(FWidth, FHeight, FProgress, FStep);
+    TBitmap& picture = *FPicture;
+    TBandFrame frame;
+    TRegionRef frameRegion; // released when the frame ends, on every path
+    if (band) {
+        frame = BandFrame(effect, m);
+        for (const TBandCopy& c : frame.Copies) {
+            if (c.MirrorHorizontally || c.MirrorVertically)
+                StretchMirrored(FCanvas, c.D, picture, c.R, c.MirrorHorizontally, c.MirrorVertically);
+            else
+                FCanvas.CopyRect(c.D, picture.Canvas(), c.R);
+        }
+    } else {
+        frameRegion = BuildFrameRegion(effect, m);
+    }
+    if (m.P == 100) {
+        FCanvas.Draw(0, 0, picture);
+    } else if (m.P == 0) {
+        // The intermediate copies only.
+    } else if (band) {
+        FCanvas.CopyRect(frame.D, picture.Canvas(), frame.R);
+    } else if (frameRegion) {
+        TClipReset reset(FCanvas); // a clip set before the frame is not restored
+        FCanvas.IntersectClip(std::move(*frameRegion));
+        FCanvas.Draw(0, 0, picture);
+    }
+}
+
+} // namespace lf

@@ -1,0 +1,37 @@
+#pragma once
+// What the frame composer draws, laid open for the tools and the tests: the
+// rectangles of a band effect's frame, and the mirrored copy of the unfold
+// effects.
+#include "effects/RegionBuilders.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Rect.h"
+
+#include <vector>
+
+namespace lf {
+
+// The effect's name (1..35), or nullptr.
+const char* EffectName(int effect);
+
+// One rectangle copy, picture R onto target D.
+struct TBandCopy {
+    TRect D, R;
+    bool MirrorHorizontally = false, MirrorVertically = false;
+};
+
+// A band effect's frame: the intermediate copies in order, then the final
+// D <- R. (For numbers outside 1..11: no copies, D = R = the whole target.)
+struct TBandFrame {
+    std::vector<TBandCopy> Copies;
+    TRect D, R;
+};
+TBandFrame BandFrame(int effect, const TFrameMetrics& m);
+
+// Copies R of Bitmap (cut to the bitmap) onto D of Canvas, mirrored along
+// the axes whose flag is set: the mirrored side of D becomes
+// (old far edge + 1, old near edge - 1), a negative extent.
+void StretchMirrored(TCanvas& canvas, TRect d, TBitmap& bitmap, TRect r, bool mirrorHorizontally,
+                     bool mirrorVertically);
+
+} // namespace lf

@@ -1,0 +1,84 @@
+#pragma once
+// The frame regions of the region effects (12 to 35): which pixels a frame
+// reveals. A builder makes its result in pieces of one or more rectangles;
+// the result is the union of all pieces, and a builder that adds no piece
+// gives "no region" (which differs from an empty region: no region draws
+// nothing, full stop).
+//
+// Pieces go to a TRegionBuilder. The fast one (used for drawing) only
+// collects the rectangles and builds the region from them in one pass at
+// the end; joining thousands of rectangles into a region one by one costs
+// seconds per frame for the bigger effects, the one pass well under a
+// millisecond. The joining one unions rectangle into piece and piece into
+// result as they are made; it is the plain reference the fast one must match
+// pixel for pixel. Both see the same rectangles, made in the same order, and
+// the random draws happen while the rectangles are made, so the order and
+// the number of draws do not depend on the builder.
+//
+// Strips: rows run across the width, columns down the height. At the
+// 10-pixel pitch, rows A are y = 10k .. 10k+4 and rows B y = 10k+5 .. 10k+9:
+//
+//     y  0 +---------------------------+
+//          |   row A (from one edge)   |
+//     y  5 +---------------------------+
+//          |   row B (from the other)  |
+//     y 10 +---------------------------+
+//          |   row A ...               |
+//
+// Columns A and B are the same with x for y, bottom for right and top for
+// left.
+#include "platform/Rect.h"
+#include "platform/Region.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lf {
+
+class TRegionBuilder {
+public:
+    virtual ~TRegionBuilder() = default;
+    // One piece: the union of Rects (corners in any order).
+    virtual void AddPiece(const TRect* rects, size_t count) = 0;
+    void AddPiece(const TRect& rect) { AddPiece(&rect, 1); }
+    void AddPiece(const TRect& a, const TRect& b)
+    {
+        const TRect both[] = {a, b};
+        AddPiece(both, 2);
+    }
+    // The union of the pieces, or no region when none was added.
+    virtual TRegionRef Result() = 0;
+};
+
+enum class TRegionMethod { Fast, Joining };
+std::unique_ptr<TRegionBuilder> MakeRegionBuilder(TRegionMethod method);
+
+// The five builders (X drives the rows, Y the columns; a kind of 0 does
+// nothing in that direction).
+void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
+                      int rowKind, int columnKind);
+void BuildRaggedRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int rowKind,
+                       int columnKind);
+void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int rowKind,
+                         int columnKind);
+void BuildTileRegion(TRegionBuilder& out, int32_t w, int32_t h, uint8_t p);
+// The polygon (x0,y0) (x1,y1) (x2,y2) (x0,y0), winding rule, as one piece.
+void TriangleRegion(TRegionBuilder& out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                    int32_t y2);
+
+// The quantities a frame is drawn from.
+struct TFrameMetrics {
+    int32_t W = 0, H = 0;   // target size
+    int32_t RW = 0, RH = 0; // revealed width and height
+    int32_t S = 0;          // snap distance
+    uint8_t P = 0;          // progress
+};
+TFrameMetrics FrameMetrics(int32_t width, int32_t height, uint8_t progress, uint16_t step);
+
+// The frame region of region effect Effect (12..35); no region for other
+// numbers or when the builder added nothing.
+TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod method = TRegionMethod::Fast);
+
+} // namespace lf

@@ -1,0 +1,36 @@
+#pragma once
+// The main thread's call queue: how other threads get work done on the main
+// thread (a thread's synchronised calls, its end-of-thread handler). The
+// queue is served by whatever runs the main thread's loop (the Qt event loop
+// through the adapter in QtMainLoop.h, which installs a waker that posts a
+// "serve the queue" event) and by every wait on the main thread, so a main
+// thread that waits for another thread never blocks that thread's calls.
+// Nothing here depends on Qt: tests serve the queue by hand.
+#include <functional>
+
+namespace lf {
+
+// The thread that started the program (the first to run static
+// initialisation).
+bool IsMainThread();
+
+// Queues Call to run on the main thread and returns at once.
+void PostToMainThread(std::function<void()> call);
+// Runs Call on the main thread and waits for it; an exception it raises is
+// raised again here. On the main thread itself the call runs at once.
+void SendToMainThread(const std::function<void()>& call);
+
+// Runs the queued calls (main thread only; elsewhere does nothing). Returns
+// whether any ran.
+bool ServeMainThreadQueue();
+
+// On the main thread: serves the queue until Done() holds. Elsewhere: waits
+// until Done() holds. Whoever makes Done() true calls NotifyMainThread.
+void MainThreadWaitUntil(const std::function<bool()>& done);
+void NotifyMainThread();
+
+// Called (from any thread) whenever a call is queued, so that an event loop
+// can schedule ServeMainThreadQueue. Empty: no waker.
+void SetMainThreadWaker(std::function<void()> waker);
+
+} // namespace lf

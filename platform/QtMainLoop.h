@@ -1,0 +1,12 @@
+#pragma once
+// Hooks the main-thread call queue and the message pump into Qt: queued
+// calls are served by the Qt event loop, and ProcessMessages on the main
+// thread also handles Qt's pending events. Call once, on the main thread,
+// after the QApplication exists. (No Qt header here: the caller need not be
+// Qt code.)
+
+namespace lf {
+
+void InstallQtMainLoop();
+
+} // namespace lf

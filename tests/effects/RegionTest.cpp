@@ -1,0 +1,233 @@
+#include "TestSupport.h"
+
+#include "effects/RegionBuilders.h"
+#include "platform/IntMath.h"
+#include "platform/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using namespace lf;
+using namespace lf::test;
+
+namespace {
+
+TRegionRef Frame(int effect, int32_t w, int32_t h, uint8_t p, TRegionMethod method = TRegionMethod::Fast)
+{
+    return BuildFrameRegion(effect, FrameMetrics(w, h, p, 4), method);
+}
+
+bool RowA(int32_t v) { return v % 10 < 5; }
+
+} // namespace
+
+TEST(StripRegion, CombHorizontalExample)
+{
+    TRegionRef r = Frame(12, 1024, 768, 37);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(RegionIs(*r, 1024, 768, [](int32_t x, int32_t y) { return RowA(y) ? x >= 645 : x <= 378; }));
+    // No snap even one step from the end: P = 96 leaves rows short.
+    r = Frame(12, 1024, 768, 96);
+    EXPECT_FALSE(r->Contains(0, 0));
+    EXPECT_TRUE(r->Contains(41, 0));
+}
+
+TEST(StripRegion, GridBlindsSnapAndSecondPass)
+{
+    // P = 47: X = 962, rows A from x = 62; the columns start at y = 46.
+    TRegionRef r = Frame(18, 1024, 768, 47);
+    for (int32_t x = 0; x < 1024; ++x)
+        ASSERT_EQ(r->Contains(x, 0), x >= 62) << x;
+    // P = 48: X = 984 and 984 + 46 > 1024: rows A snap to full length.
+    r = Frame(18, 1024, 768, 48);
+    for (int32_t x = 0; x < 1024; ++x)
+        ASSERT_TRUE(r->Contains(x, 3)) << x;
+    // P = 51: X = 1044: rows A full, rows B from x = 1004; the columns are
+    // in their second pass too (Y = 784): columns A full, columns B from
+    // y = 752.
+    r = Frame(18, 1024, 768, 51);
+    EXPECT_TRUE(RegionIs(*r, 1024, 768, [](int32_t x, int32_t y) {
+        return RowA(y) || x >= 1004 || RowA(x) || y >= 752;
+    }));
+}
+
+TEST(StripRegion, NearTheEndBothExtentsSnapToTheWholeTarget)
+{
+    TFrameMetrics m = FrameMetrics(1024, 768, 96, 4);
+    EXPECT_EQ(std::tie(m.RW, m.RH, m.S), std::make_tuple(983, 737, 46));
+    TRegionRef r = Frame(23, 1024, 768, 96);
+    TRegion target = TRegion::FromRect(0, 0, 1024, 768);
+    r->Intersect(target); // the strips reach past the far edges
+    EXPECT_EQ(*r, target);
+}
+
+TEST(StripRegion, KindZeroAddsNothing)
+{
+    // Effect 12's columns and effect 15's rows: only the other direction.
+    TRegionRef rows = Frame(12, 200, 100, 40), columns = Frame(15, 200, 100, 40);
+    auto out = MakeRegionBuilder(TRegionMethod::Fast);
+    BuildStripRegion(*out, 80, 0, 200, 100, 0, 3, 0);
+    EXPECT_EQ(*rows, *out->Result());
+    out = MakeRegionBuilder(TRegionMethod::Fast);
+    BuildStripRegion(*out, 0, 40, 200, 100, 0, 0, 3);
+    EXPECT_EQ(*columns, *out->Result());
+    out = MakeRegionBuilder(TRegionMethod::Fast);
+    BuildStripRegion(*out, 50, 50, 200, 100, 0, 0, 0);
+    EXPECT_FALSE(out->Result().has_value()) << "no piece: no region";
+}
+
+TEST(RaggedRegion, RowsFollowTheReplayedDraws)
+{
+    // Effect 13 at 1024 x 768, P = 37: J = 146, four draws per strip.
+    const int32_t W = 1024, H = 768, X = 379, J = 146;
+    TFixedSeed seed{12345};
+    uint64_t draws = RandomDrawCount();
+    TRegionRef r = Frame(13, W, H, 37);
+    EXPECT_EQ(RandomDrawCount() - draws, 4u * 154u); // strips at off = 0, 5, ..., 765
+
+    TReplay g{12345};
+    std::vector<TRect> want;
+    for (int32_t off = 0; off < H; off += 5) {
+        int32_t bottom = off + 5 + H % 5;
+        int32_t r1 = g.Next(J), r2 = g.Next(J), r3 = g.Next(J), r4 = g.Next(J);
+        want.push_back({(W - X + r1 - r2) / 2, off, W / 2, bottom});
+        want.push_back({W / 2, off, (W + X + r3 - r4) / 2, bottom});
+    }
+    EXPECT_EQ(*r, TRegion::FromRects(want));
+    EXPECT_EQ(RandSeed(), g.Seed);
+}
+
+TEST(RaggedRegion, ColumnsAndTheEndValue)
+{
+    // Effect 17 on a 103 x 61 target: columns from top and bottom.
+    const int32_t W = 103, H = 61;
+    TFrameMetrics m = FrameMetrics(W, H, 30, 4);
+    TFixedSeed seed{99};
+    TRegionRef r = Frame(17, W, H, 30);
+    TReplay g{99};
+    std::vector<TRect> want;
+    const int32_t J = H / 7, Y = m.RH;
+    for (int32_t off = 0; off < W; off += 5) {
+        int32_t right = off + 5 + W % 5;
+        int32_t r1 = g.Next(J), r2 = g.Next(J), r3 = g.Next(J), r4 = g.Next(J);
+        want.push_back({off, H - (Y + r1 - r2) / 2, right, H});
+        want.push_back({off, 0, right, (Y + r3 - r4) / 2});
+    }
+    EXPECT_EQ(*r, TRegion::FromRects(want));
+
+    // At the end the draws are still made (each Random(0)), edges straight.
+    uint64_t draws = RandomDrawCount();
+    r = Frame(13, W, H, 100);
+    EXPECT_EQ(RandomDrawCount() - draws, 4u * 13u);
+    EXPECT_EQ(*r, TRegion::FromRect(0, 0, W, 60 + 5 + H % 5)) << "the last strip ends below the target";
+}
+
+TEST(DissolveRegion, DrawCountsAndTiles)
+{
+    {
+        // 1024 x 768, RW < W: e = 102, f = 5, n = 20: 384 rows of 20 draws.
+        TFixedSeed seed{5};
+        uint64_t draws = RandomDrawCount();
+        Frame(31, 1024, 768, 37);
+        EXPECT_EQ(RandomDrawCount() - draws, 384u * 20u);
+        draws = RandomDrawCount();
+        Frame(33, 1024, 768, 37);
+        // The columns: e = 76, f = 3, n = 25, s = 0, 1, ..., 1023.
+        EXPECT_EQ(RandomDrawCount() - draws, 1024u * 25u);
+        draws = RandomDrawCount();
+        TRegionRef full = Frame(32, 1024, 768, 100);
+        EXPECT_EQ(RandomDrawCount(), draws) << "at the end: no tiles, no draws";
+        EXPECT_EQ(*full, TRegion::FromRect(0, 0, 1024, 769));
+    }
+    // Effect 32 (from the left) on 300 x 20, replayed tile by tile.
+    const int32_t W = 300, H = 20;
+    TFrameMetrics m = FrameMetrics(W, H, 40, 4);
+    TFixedSeed seed{77};
+    TRegionRef r = Frame(32, W, H, 40);
+    TReplay g{77};
+    const int32_t e = W / 10, f = std::max(e / 20, 2), n = e / f, q = ((3 * e) / f) / 4, X = m.RW;
+    ASSERT_EQ(std::make_tuple(e, f, n, q), std::make_tuple(30, 2, 15, 11));
+    std::vector<TRect> want;
+    for (int32_t s = 0; s < H; s += f / 2) {
+        want.push_back({0, s, X, s + f});
+        for (int32_t i = n; i >= 1; --i) {
+            int32_t d = g.Next(i);
+            if (i <= q ? d <= 1 : d == 0)
+                want.push_back({X + (i - 1) * f, s, X + i * f, s + f});
+        }
+    }
+    EXPECT_EQ(*r, TRegion::FromRects(want));
+}
+
+TEST(TileRegion, OneDrawPerGridPoint)
+{
+    TFixedSeed seed{3};
+    uint64_t draws = RandomDrawCount();
+    Frame(35, 1024, 768, 37); // d = 18: 57 x 43 points
+    EXPECT_EQ(RandomDrawCount() - draws, 57u * 43u);
+    draws = RandomDrawCount();
+    EXPECT_FALSE(Frame(35, 1024, 768, 0).has_value()) << "nothing chosen: no region";
+    EXPECT_EQ(RandomDrawCount() - draws, uint64_t(((1024 + 14) / 15) * ((768 + 14) / 15)));
+
+    // Replayed on a small target: x outer, y inner.
+    const int32_t W = 70, H = 45;
+    const uint8_t P = 55;
+    SetRandSeed(31);
+    TRegionRef r = Frame(35, W, H, P);
+    TReplay g{31};
+    const int32_t d = std::max(std::min(W, H) / 50 + P / 10, 1);
+    std::vector<TRect> want;
+    for (int32_t x = 0; x < W; x += d)
+        for (int32_t y = 0; y < H; y += d)
+            if (g.Next(100) < P)
+                want.push_back({x - d, y - d, x + d, y + d});
+    EXPECT_EQ(*r, TRegion::FromRects(want));
+}
+
+TEST(TriangleRegions, PinwheelCoversAllAtTheEnd)
+{
+    TRegionRef r = Frame(29, 1024, 768, 100);
+    EXPECT_EQ(*r, TRegion::FromRect(0, 0, 1024, 768));
+    r = Frame(29, 1024, 768, 0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(r->Empty()) << "four flat triangles: a region, but empty";
+}
+
+TEST(TriangleRegions, TilesAtHalfwayCoverTheTopLeftHalfOfEachCell)
+{
+    const int32_t W = 1000, H = 500;
+    TFrameMetrics m = FrameMetrics(W, H, 50, 4);
+    ASSERT_EQ(m.RW, W / 2);
+    TRegionRef r = Frame(30, W, H, 50);
+    const int32_t tw = m.RW / 5, th = MulDiv(tw, H, W); // 100 x 50: the whole cell
+    EXPECT_TRUE(RegionIs(*r, W, H, [&](int32_t x, int32_t y) {
+        int32_t cx = x % 100, cy = y % 50;
+        // Centre strictly left of the diagonal from (tw, 0) to (0, th).
+        return (2 * cx + 1) * th + (2 * cy + 1) * tw < 2 * tw * th;
+    }));
+}
+
+// The fast builder and the joining one give the same pixels and make the
+// same draws, for every region effect.
+class FastRegion : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(FastRegion, MatchesJoiningOneByOne)
+{
+    auto [effect, p] = GetParam();
+    for (auto [w, h] : {std::pair{160, 120}, std::pair{97, 203}}) {
+        SetRandSeed(uint32_t(effect * 1000 + p));
+        TRegionRef fast = Frame(effect, w, h, uint8_t(p), TRegionMethod::Fast);
+        uint32_t fastSeed = RandSeed();
+        SetRandSeed(uint32_t(effect * 1000 + p));
+        TRegionRef slow = Frame(effect, w, h, uint8_t(p), TRegionMethod::Joining);
+        EXPECT_EQ(RandSeed(), fastSeed) << "the same draws";
+        ASSERT_EQ(fast.has_value(), slow.has_value());
+        if (fast) {
+            EXPECT_EQ(*fast, *slow) << w << "x" << h;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, FastRegion,
+                         ::testing::Combine(::testing::Range(12, 36), ::testing::Values(0, 4, 37, 52, 96, 100)));

@@ -1,0 +1,59 @@
+#pragma once
+// Small helpers shared by the effects tests.
+#include "platform/Bitmap.h"
+#include "platform/Region.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace lf::test {
+
+// A picture where every pixel differs from its neighbours and from black.
+inline void Paint(TBitmap& b, uint32_t seed = 1)
+{
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x)
+            b.ScanLine(y)[x] = (((seed * 2654435761u) ^ uint32_t(y * 4099 + x * 131 + 7)) & 0xFFFFFF) | 0x010101;
+}
+
+// Compares two bitmaps; on a mismatch names the first differing pixel.
+inline ::testing::AssertionResult SamePixels(const TBitmap& got, const TBitmap& want)
+{
+    if (got.Width() != want.Width() || got.Height() != want.Height())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int32_t y = 0; y < got.Height(); ++y)
+        for (int32_t x = 0; x < got.Width(); ++x)
+            if (got.Pixel(x, y) != want.Pixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "first difference at (" << x << ", " << y << "): got " << std::hex << got.Pixel(x, y)
+                       << ", want " << want.Pixel(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+// Compares a region with a predicate over the pixels of (0, 0, W, H).
+inline ::testing::AssertionResult RegionIs(const TRegion& region, int32_t w, int32_t h,
+                                           const std::function<bool(int32_t, int32_t)>& inside)
+{
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (region.Contains(x, y) != inside(x, y))
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                                     << (inside(x, y) ? "missing" : "extra");
+    return ::testing::AssertionSuccess();
+}
+
+// The generator's recurrence, replayed independently of the program's.
+struct TReplay {
+    uint32_t Seed;
+    int32_t Next(int32_t n)
+    {
+        Seed = Seed * 134775813u + 1u;
+        return int32_t((uint64_t(Seed) * uint64_t(uint32_t(n))) >> 32);
+    }
+};
+
+} // namespace lf::test
