@@ -43,3 +43,20 @@ private:
 };
 
 } // namespace lf
+
+#include "platform/DeviceContext.h"
+
+namespace lf {
+
+// The device context of a foreign X11 window: copies go into the window
+// through the window's own connection.
+class TX11DC : public TDeviceContext {
+public:
+    explicit TX11DC(TX11Window& window) : FWindow(window) {}
+    void CopyBitmap(int32_t x, int32_t y, const TBitmap& source) override { FWindow.PutBitmap(source, x, y); }
+
+private:
+    TX11Window& FWindow;
+};
+
+} // namespace lf

@@ -1,9 +1,18 @@
 #include "shell/ScreenSaver.h"
 
 #include "platform/ErrorBox.h"
+#include "platform/InstanceMarker.h"
+#include "platform/QtMainLoop.h"
+#include "platform/SysUtils.h"
 #include "settings/OptionDialog.h"
+#include "shell/PreviewThread.h"
+#include "shell/ShowWindow.h"
+#include "shell/Termination.h"
 
 #include <QApplication>
+
+#include <cstdlib>
+#include <memory>
 
 #include <cstdio>
 #include <exception>
@@ -38,6 +47,7 @@ int RunConfigure(int argc, char** argv)
         // No owner window: the dialog is the main window, and closing it
         // (OK, Cancel, Escape or the close button) ends the loop.
         TdlgOption dlgOption;
+        OnTermination([&] { dlgOption.reject(); });
         dlgOption.show();
         return app.exec();
     } catch (const std::exception& e) {
@@ -46,22 +56,66 @@ int RunConfigure(int argc, char** argv)
     }
 }
 
+int RunShow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InstallQtMainLoop();
+    std::unique_ptr<TfmMain> fmMain;
+    try {
+        fmMain = std::make_unique<TfmMain>();
+    } catch (const std::exception& e) {
+        // Without its browser the show cannot go on: say why and end.
+        ShowErrorBox(e.what());
+        return 1;
+    }
+    OnTermination([&] { fmMain->EndShow(); });
+    fmMain->show();
+    int code = app.exec();
+    fmMain.reset(); // stops and waits for the pacing thread if still running
+    return code;
+}
+
+int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
+{
+    // The error box needs an application object; without a display there is
+    // no host window either, and errors go to stderr alone.
+    std::unique_ptr<QApplication> app;
+    if (const char* display = std::getenv("DISPLAY"); display && *display)
+        app = std::make_unique<QApplication>(argc, argv);
+    if (app)
+        InstallQtMainLoop();
+    try {
+        TInstanceMarker marker(PreviewMarkerName);
+        if (marker.AlreadyExists())
+            return 0; // another preview runs: leave its window alone
+        int32_t wnd = StrToInt(args.size() > 1 ? args[1] : std::string());
+        TPreviewThread thread(uint32_t(wnd), ExeName());
+        thread.WaitFor();
+        return 0;
+    } catch (const std::exception& e) {
+        ShowErrorBox(e.what());
+        return 1;
+    }
+}
+
 int RunScreenSaver(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    InstallTermination();
     // The application object is made by the mode that needs one: none and
     // preview open no window of ours and must run without a display.
     try {
         switch (ChooseMode(args)) {
         case TSaverMode::Configure:
             return RunConfigure(argc, argv);
+        case TSaverMode::Show:
+            return RunShow(argc, argv);
+        case TSaverMode::Preview:
+            return RunPreview(argc, argv, args);
         case TSaverMode::None:
             return 0;
-        default:
-            // The show window and the preview join here as they are built.
-            std::fprintf(stderr, "lumenfold: this mode is not available in this build yet\n");
-            return 0;
         }
+        return 0;
     } catch (const std::exception& e) {
         ShowErrorBox(e.what());
         return 1;

@@ -16,6 +16,16 @@ TSaverMode ChooseMode(const std::vector<std::string>& args);
 // An error that escapes a mode is shown in the error box and gives 1.
 int RunScreenSaver(int argc, char** argv);
 
+// Exists while a preview process runs: one preview per user at a time.
+inline constexpr const char* PreviewMarkerName = "Vistaloom Screensaver";
+
+// Show mode: the full-screen show window as the main window until it closes.
+int RunShow(int argc, char** argv);
+
+// Preview mode: paints into the host window named by the second argument
+// until that window is gone.
+int RunPreview(int argc, char** argv, const std::vector<std::string>& args);
+
 // Configure mode: the options dialog as the main window until it closes.
 int RunConfigure(int argc, char** argv);
 

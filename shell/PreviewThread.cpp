@@ -1,0 +1,50 @@
+#include "shell/PreviewThread.h"
+
+#include "album/AlbumBrowser.h"
+#include "platform/Ticks.h"
+#include "shell/Termination.h"
+
+#include <cstdio>
+
+namespace lf {
+
+TPreviewThread::TPreviewThread(uint32_t wnd, const std::string& fileName) : FWnd(wnd)
+{
+    FWindow = std::make_unique<TX11Window>(FWnd);
+    FDC = std::make_unique<TX11DC>(*FWindow);
+    TRect r = FWindow->Geometry().value_or(TRect{});
+    FBrowser = std::make_unique<TScreenBrowser>(fileName, r.Right - r.Left, r.Bottom - r.Top);
+    FBrowser->SetPhotoOrder(1);
+    Start();
+}
+
+TPreviewThread::~TPreviewThread()
+{
+    WaitFor(); // the owner waits first; this only guards a failure path
+    FBrowser.reset();
+}
+
+void TPreviewThread::Execute()
+{
+    try {
+        FBrowser->Advance();
+        FBrowser->CopyToDC(FDC.get());
+        int32_t countdown = 2000;
+        // The host's window alone ends the loop; a termination signal too,
+        // so that the daemon that started us can stop us cleanly.
+        while (FWindow->Exists() && !TerminationRequested()) {
+            Sleep(100);
+            countdown -= 100;
+            if (countdown <= 0) {
+                FBrowser->Advance();
+                FBrowser->CopyToDC(FDC.get());
+                countdown = 2000;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumenfold: %s\n", e.what());
+        throw;
+    }
+}
+
+} // namespace lf

@@ -1,0 +1,34 @@
+#pragma once
+// The preview: a new photo of the album, fitted to the host's small window,
+// painted into that window about every 2 seconds until the host destroys it.
+// No transitions, no music, no settings.
+#include "platform/Thread.h"
+#include "platform/X11Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace lf {
+
+class TScreenBrowser;
+
+class TPreviewThread : public TThread {
+public:
+    // Builds everything on the calling thread, then starts the thread.
+    TPreviewThread(uint32_t wnd, const std::string& fileName);
+    ~TPreviewThread() override;
+
+protected:
+    void Execute() override;
+
+private:
+    std::unique_ptr<TScreenBrowser> FBrowser;
+    uint32_t FWnd;
+    // The thread's own connection to the display and the window's "device
+    // context" on it.
+    std::unique_ptr<TX11Window> FWindow;
+    std::unique_ptr<TX11DC> FDC;
+};
+
+} // namespace lf
