@@ -1,0 +1,232 @@
+#pragma once
+// What the end-to-end tests of the player share: a private X server, an
+// album packed onto the real player, a settings file, the player started as
+// a child process, the screen read back, and input sent with xdotool.
+#include "album/AlbumBrowser.h"
+#include "album/AlbumContainer.h"
+#include "platform/Bitmap.h"
+#include "tests/support/JpegFixture.h"
+#include "tests/support/XvfbServer.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace lf::test {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+inline std::string PlayerPath() { return LUMENFOLD_PLAYER; }
+
+inline std::string TempDir()
+{
+    char tmpl[] = "/tmp/lf-e2e-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+// Photos with distinct content, sizes and proportions.
+inline std::vector<uint8_t> TestPhoto(int index, int32_t w, int32_t h)
+{
+    TJpegOptions o;
+    o.Width = w;
+    o.Height = h;
+    return EncodeJpeg(o, [=](int32_t y, uint8_t* rgb) {
+        for (int32_t x = 0; x < w; ++x) {
+            rgb[3 * x + 0] = uint8_t(index == 0 ? 200 : index == 1 ? x * 255 / w : 40);
+            rgb[3 * x + 1] = uint8_t(index == 1 ? 90 : y * 255 / h);
+            rgb[3 * x + 2] = uint8_t(index == 2 ? 220 - y * 100 / h : 60 + (x / 40 % 2) * 100);
+        }
+    });
+}
+
+// The player with an album of Photos and Effects appended.
+inline std::string PackAlbum(const std::string& dir, const std::vector<std::vector<uint8_t>>& photos,
+                             const std::vector<uint8_t>& effects)
+{
+    std::ifstream in(PlayerPath(), std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    TAlbumHeader h;
+    h.PhotoOrder = 1;
+    h.EffectOrder = 1;
+    h.EffectCount = uint8_t(effects.size());
+    std::copy(effects.begin(), effects.end(), h.EffectList.begin());
+    h.PhotoCount = uint16_t(photos.size());
+    std::vector<TPhotoEntry> entries;
+    for (const auto& p : photos) {
+        entries.push_back({uint32_t(file.size()), uint32_t(p.size())});
+        file.insert(file.end(), p.begin(), p.end());
+    }
+    auto tail = EncodeAlbumTail(h, "test", "test", entries, uint32_t(file.size()));
+    file.insert(file.end(), tail.begin(), tail.end());
+    std::string path = dir + "/Album.scr";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+inline void WriteSettings(const std::string& dir, int photoDelay, int effectDelay)
+{
+    std::ofstream(dir + "/Lumenfold ScreenSaver.INI")
+        << "[ScreenSaver]\nPhotoDelay=" << photoDelay << "\nEffectDelay=" << effectDelay << "\nPlay Sound=0\n";
+}
+
+// The fitted photo exactly as the player computes it.
+inline void FittedPhoto(const std::string& album, int32_t w, int32_t h, int index, TBitmap& out)
+{
+    TScreenBrowser browser(album, w, h);
+    browser.GoTo(index);
+    browser.AssignPhotoTo(&out);
+}
+
+class TPlayer {
+public:
+    TPlayer(const std::string& exe, const std::vector<std::string>& args, const std::string& display,
+            const std::string& configDir)
+    {
+        FErr = TempDir() + "/stderr";
+        FPid = fork();
+        if (FPid == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("LUMENFOLD_UNATTENDED", "1", 1);
+            unsetenv("QT_QPA_PLATFORM");
+            if (!freopen(FErr.c_str(), "w", stderr))
+                _exit(126);
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~TPlayer()
+    {
+        if (FPid > 0 && !FExit) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+    // The exit code once the process has ended within Timeout, else nothing.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout)
+    {
+        auto end = Clock::now() + timeout;
+        while (!FExit) {
+            int status;
+            if (waitpid(FPid, &status, WNOHANG) == FPid)
+                FExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else if (Clock::now() > end)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return FExit;
+    }
+    bool Running() { return !WaitExit(std::chrono::milliseconds(0)); }
+    std::string Stderr()
+    {
+        std::ifstream in(FErr);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    pid_t Pid() const { return FPid; }
+
+private:
+    pid_t FPid = -1;
+    std::optional<int> FExit;
+    std::string FErr;
+};
+
+class TScreen {
+public:
+    explicit TScreen(const std::string& display)
+    {
+        C = xcb_connect(display.c_str(), nullptr);
+        Root = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
+    }
+    ~TScreen() { xcb_disconnect(C); }
+
+    // Reads a window (the root by default) into Out as 0xRRGGBB.
+    bool Grab(TBitmap& out, uint32_t window = 0)
+    {
+        if (!window)
+            window = Root->root;
+        auto* g = xcb_get_geometry_reply(C, xcb_get_geometry(C, window), nullptr);
+        if (!g)
+            return false;
+        uint16_t w = g->width, h = g->height;
+        free(g);
+        auto* img = xcb_get_image_reply(C, xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, w, h, ~0u),
+                                        nullptr);
+        if (!img)
+            return false;
+        out.SetSize(w, h);
+        const auto* d = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.ScanLine(y)[x] = d[size_t(y) * w + size_t(x)] & 0xFFFFFF;
+        free(img);
+        return true;
+    }
+
+    uint32_t MakeWindow(uint16_t w, uint16_t h)
+    {
+        uint32_t id = xcb_generate_id(C);
+        uint32_t values[] = {Root->white_pixel};
+        xcb_create_window(C, XCB_COPY_FROM_PARENT, id, Root->root, 30, 30, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          Root->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(C, id);
+        Sync();
+        return id;
+    }
+    void Destroy(uint32_t id)
+    {
+        xcb_destroy_window(C, id);
+        Sync();
+    }
+    void Sync() { free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr)); }
+
+    xcb_connection_t* C;
+    xcb_screen_t* Root;
+};
+
+inline bool Same(const TBitmap& a, const TBitmap& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return false;
+    return true;
+}
+
+inline bool AllBlack(const TBitmap& a)
+{
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y))
+                return false;
+    return true;
+}
+
+inline int Xdotool(const std::string& display, const std::string& args)
+{
+    return std::system(("DISPLAY=" + display + " xdotool " + args).c_str());
+}
+
+} // namespace lf::test

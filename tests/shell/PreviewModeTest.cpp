@@ -1,0 +1,114 @@
+// The preview end to end: the player painting into a window that the test
+// creates on a private X server, as a host's preview pane.
+#include "E2eSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace lf;
+using namespace lf::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PreviewMode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server.Running());
+        Dir = TempDir();
+        Screen = std::make_unique<TScreen>(Server.Display());
+        AlbumPath = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900), TestPhoto(2, 400, 300)}, {3});
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::unique_ptr<TPlayer> Start(const std::vector<std::string>& args, const std::string& exe = {})
+    {
+        return std::make_unique<TPlayer>(exe.empty() ? AlbumPath : exe, args, Server.Display(), Dir);
+    }
+    bool WaitFor(uint32_t window, const TBitmap& want, std::chrono::milliseconds timeout)
+    {
+        TBitmap shot;
+        for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(10ms))
+            if (Screen->Grab(shot, window) && Same(shot, want))
+                return true;
+        return false;
+    }
+
+    TXvfbServer Server{"640x480x24"};
+    std::string Dir, AlbumPath;
+    std::unique_ptr<TScreen> Screen;
+};
+
+std::string Hex(const char* format, uint32_t id)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, id);
+    return buf;
+}
+
+} // namespace
+
+TEST_F(PreviewMode, PaintsTheNextPhotosAndEndsWithTheWindow)
+{
+    uint32_t host = Screen->MakeWindow(152, 112);
+    TBitmap photo1, photo2;
+    FittedPhoto(AlbumPath, 152, 112, 1, photo1);
+    FittedPhoto(AlbumPath, 152, 112, 2, photo2);
+
+    auto preview = Start({"/p", std::to_string(host)});
+    ASSERT_TRUE(WaitFor(host, photo1, 3s)) << preview->Stderr();
+    auto shown = Clock::now();
+    ASSERT_TRUE(WaitFor(host, photo2, 4s)) << preview->Stderr();
+    auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shown);
+    EXPECT_GT(interval, 1500ms);
+
+    // A second preview while this one runs leaves at once.
+    auto second = Start({"/p", std::to_string(host)});
+    EXPECT_EQ(second->WaitExit(2s), 0);
+
+    Screen->Destroy(host);
+    auto gone = Clock::now();
+    EXPECT_EQ(preview->WaitExit(3s), 0) << preview->Stderr();
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gone);
+    EXPECT_LT(took, 1000ms);
+    std::printf("window destroyed to preview exit: %lld ms\n", static_cast<long long>(took.count()));
+}
+
+TEST_F(PreviewMode, HandleInHexadecimalForms)
+{
+    for (const char* format : {"$%X", "0x%x"}) {
+        uint32_t host = Screen->MakeWindow(120, 90);
+        TBitmap photo1;
+        FittedPhoto(AlbumPath, 120, 90, 1, photo1);
+        auto preview = Start({"/p", Hex(format, host)});
+        EXPECT_TRUE(WaitFor(host, photo1, 3s)) << format << preview->Stderr();
+        Screen->Destroy(host);
+        EXPECT_EQ(preview->WaitExit(3s), 0) << format;
+    }
+}
+
+TEST_F(PreviewMode, BadHandlesAndOtherModes)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"/p"}, 1, "'' is not a valid integer value"},
+        {{"/p", "abc"}, 1, "'abc' is not a valid integer value"},
+        {{"/p", "12abc"}, 1, "'12abc' is not a valid integer value"},
+        {{"/p", "$1A"}, 0, nullptr}, // window 26 does not exist: one try, then the end
+        {{"/a", "1234"}, 0, nullptr},
+        {{"/xs"}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto player = Start(c.Args);
+        EXPECT_EQ(player->WaitExit(5s), c.Code) << c.Args[0] << " " << (c.Args.size() > 1 ? c.Args[1] : "");
+        if (c.Message) {
+            EXPECT_NE(player->Stderr().find(c.Message), std::string::npos) << player->Stderr();
+        }
+    }
+}

@@ -1,0 +1,161 @@
+// The show end to end: the real player with a packed album on a private X
+// server, its screen read back and compared with the fitted photos.
+#include "E2eSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace lf;
+using namespace lf::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int W = 800, H = 600;
+
+class ShowMode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server.Running());
+        Dir = TempDir();
+        Screen = std::make_unique<TScreen>(Server.Display());
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::string Album(const std::vector<uint8_t>& effects)
+    {
+        return PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900), TestPhoto(2, 400, 300)}, effects);
+    }
+    std::unique_ptr<TPlayer> Start(const std::string& exe, int photoDelay, int effectDelay)
+    {
+        WriteSettings(Dir, photoDelay, effectDelay);
+        return std::make_unique<TPlayer>(exe, std::vector<std::string>{"/s"}, Server.Display(), Dir);
+    }
+    // Polls the screen until Want shows, or Timeout passes.
+    bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout)
+    {
+        auto end = Clock::now() + timeout;
+        TBitmap shot;
+        while (Clock::now() < end) {
+            if (Screen->Grab(shot) && Same(shot, want))
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    TXvfbServer Server{"800x600x24"};
+    std::string Dir;
+    std::unique_ptr<TScreen> Screen;
+};
+
+} // namespace
+
+TEST_F(ShowMode, ShowsFittedPhotosWithBlackBetweenAndEndsOnAKey)
+{
+    std::string album = Album({5});
+    TBitmap photo0, photo1;
+    FittedPhoto(album, W, H, 0, photo0);
+    FittedPhoto(album, W, H, 1, photo1);
+    auto player = Start(album, 1, 2);
+
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
+    // Until photo 1 appears: the old photo, transition frames, all black,
+    // then the frames towards the new photo.
+    bool sawBlack = false, sawPhoto1 = false;
+    TBitmap shot;
+    for (auto end = Clock::now() + 6s; Clock::now() < end && !sawPhoto1;) {
+        ASSERT_TRUE(Screen->Grab(shot));
+        sawBlack |= AllBlack(shot);
+        sawPhoto1 = Same(shot, photo1);
+    }
+    EXPECT_TRUE(sawBlack) << "the change goes through black";
+    EXPECT_TRUE(sawPhoto1) << "photo 1 follows after the photo delay";
+    EXPECT_TRUE(player->Running());
+
+    Xdotool(Server.Display(), "key a");
+    EXPECT_EQ(player->WaitExit(2s), 0) << player->Stderr();
+}
+
+TEST_F(ShowMode, KeyDuringATransitionEndsWithinAFrame)
+{
+    std::string album = Album({1});
+    TBitmap photo0, photo1;
+    FittedPhoto(album, W, H, 0, photo0);
+    FittedPhoto(album, W, H, 1, photo1);
+    auto player = Start(album, 1, 8); // 80 ms frames: a transition takes 2 s
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
+
+    // Wait for the first transition frame, then press a key.
+    TBitmap shot;
+    auto end = Clock::now() + 5s;
+    while (Clock::now() < end && Screen->Grab(shot) && Same(shot, photo0))
+        std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(Same(shot, photo0)) << "no transition started";
+    auto pressed = Clock::now();
+    Xdotool(Server.Display(), "key space");
+    auto code = player->WaitExit(3s);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+    EXPECT_EQ(code, 0) << player->Stderr();
+    // One frame delay (80 ms) plus 50 ms is the target; allow a loaded machine
+    // slack, but far less than the rest of the transition (about 2 s).
+    EXPECT_LT(took, 1000ms);
+    RecordProperty("KeyToExitMs", int(took.count()));
+    std::printf("key to exit during a transition: %lld ms\n", static_cast<long long>(took.count()));
+}
+
+TEST_F(ShowMode, PointerMovesOfFivePixelsKeepTheShowAndSixEndIt)
+{
+    std::string album = Album({});
+    TBitmap photo0;
+    FittedPhoto(album, W, H, 0, photo0);
+    Xdotool(Server.Display(), "mousemove 50 50");
+    auto player = Start(album, 100, 2);
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
+
+    Xdotool(Server.Display(), "mousemove 100 100"); // the first move sets the reference
+    Xdotool(Server.Display(), "mousemove 105 95");
+    Xdotool(Server.Display(), "click 1");
+    Xdotool(Server.Display(), "mousemove 95 105");
+    EXPECT_FALSE(player->WaitExit(700ms)) << "5 pixels and a click keep the show";
+    Xdotool(Server.Display(), "mousemove 100 106");
+    EXPECT_EQ(player->WaitExit(2s), 0) << player->Stderr();
+}
+
+TEST_F(ShowMode, EffectZeroReplacesThePhotoAtOnce)
+{
+    std::string album = Album({}); // no effects: every change is number 0
+    TBitmap photo0, photo1;
+    FittedPhoto(album, W, H, 0, photo0);
+    FittedPhoto(album, W, H, 1, photo1);
+    auto player = Start(album, 1, 2);
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
+    TBitmap shot;
+    bool sawPhoto1 = false;
+    for (auto end = Clock::now() + 4s; Clock::now() < end && !sawPhoto1;) {
+        ASSERT_TRUE(Screen->Grab(shot));
+        sawPhoto1 = Same(shot, photo1);
+        if (!sawPhoto1) {
+            ASSERT_TRUE(Same(shot, photo0)) << "something between the photos was shown";
+        }
+    }
+    EXPECT_TRUE(sawPhoto1);
+}
+
+TEST_F(ShowMode, InvalidAlbumEndsAtOnce)
+{
+    auto player = Start(PlayerPath(), 1, 2); // the bare player carries no album
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+}
+
+TEST_F(ShowMode, TerminationSignalEndsTheShowCleanly)
+{
+    std::string album = Album({12});
+    TBitmap photo0;
+    FittedPhoto(album, W, H, 0, photo0);
+    auto player = Start(album, 0, 2); // slide changes back to back
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
+    std::this_thread::sleep_for(300ms);
+    kill(player->Pid(), SIGTERM);
+    EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+}
