@@ -23,5 +23,6 @@ void ParseSize(const std::string& text, int32_t& width, int32_t& height);
 
 int RunEffect(const std::vector<std::string>& args);
 int RunGallery(const std::vector<std::string>& args);
+int RunGrab(const std::vector<std::string>& args);
 
 } // namespace lf::frames

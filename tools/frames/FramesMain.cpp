@@ -22,6 +22,7 @@ const TEntry Commands[] = {
     {"effect", lf::frames::RunEffect,
      "effect --effect N --progress P --size WxH [--step S] [--seed X] [--picture IMG] [--canvas IMG] --out OUT.png"},
     {"gallery", lf::frames::RunGallery, "gallery --out DIR   (a contact sheet per transition effect)"},
+    {"grab", lf::frames::RunGrab, "grab --out OUT.png   (the whole X screen, at once)"},
     {nullptr, nullptr, nullptr},
 };
 
