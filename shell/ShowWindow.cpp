@@ -7,6 +7,7 @@
 #include "platform/ErrorBox.h"
 #include "platform/IntMath.h"
 #include "platform/SysUtils.h"
+#include "platform/Ticks.h"
 #include "settings/Settings.h"
 #include "shell/BrowserThread.h"
 
@@ -76,7 +77,13 @@ void TfmMain::FormCreate()
     FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
     FFrame.SetPixelFormat(TPixelFormat::pf32bit);
     FFrame.SetSize(size.width(), size.height());
-    FFrame.Canvas().OnChanged = [this](const TRect&) { RequestPresent(); };
+    if (const char* log = std::getenv("LUMENFOLD_FRAME_LOG"); log && *log)
+        FFrameLog = std::fopen(log, "w");
+    FFrame.Canvas().OnChanged = [this](const TRect&) {
+        if (FFrameLog)
+            LogFrame();
+        RequestPresent();
+    };
 
     FEffect = std::make_unique<TEffect>(FFrame.Canvas(), size.width(), size.height());
     FEffect->FDelay = uint16_t(WrapMul(FEffectDelay, 10)); // the low 16 bits, as stored
@@ -116,6 +123,17 @@ void TfmMain::FormShow()
     FSound = std::make_unique<TPlaySound>(path);
     if (FSound->Opened() && FPlaySound)
         FSound->Play();
+}
+
+void TfmMain::LogFrame()
+{
+    // Under the canvas lock on the drawing thread; one line per new progress.
+    int progress = FEffect && FEffect->Busy() ? FEffect->Progress() : -1;
+    if (progress == FLoggedProgress)
+        return;
+    FLoggedProgress = progress;
+    if (progress >= 0)
+        std::fprintf(FFrameLog, "%u %d\n", GetTickCount(), progress);
 }
 
 void TfmMain::RequestPresent()
@@ -238,6 +256,10 @@ void TfmMain::FormClose()
         if (FEffect->Busy())
             FEffect->Stop();
         FEffect.reset();
+    }
+    if (FFrameLog) {
+        std::fclose(FFrameLog);
+        FFrameLog = nullptr;
     }
     if (FCursorHidden) {
         QGuiApplication::restoreOverrideCursor();

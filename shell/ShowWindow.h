@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 namespace lf {
@@ -59,6 +60,7 @@ private:
     void BrowserChange(TAlbumBrowser& sender);
     void AppMessage(QEvent* event);
     void RequestPresent();
+    void LogFrame();
 
     TBitmap FFrame;
     qreal FPixelRatio = 1;
@@ -66,6 +68,10 @@ private:
     bool FPresentOnly = false;
     bool FCursorHidden = false;
     std::atomic<bool> FPresentPending{false};
+    // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition
+    // frame (its first drawing) goes to that file, for the pacing benchmark.
+    FILE* FFrameLog = nullptr;
+    int FLoggedProgress = -1;
 };
 
 } // namespace lf
