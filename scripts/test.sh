@@ -16,3 +16,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   ctest --preset debug -j2
+
+# The threads of the show under ThreadSanitizer: start, slide changes back to
+# back, a key press during a transition, the preview's thread and the effect
+# player's threads. Reports inside uninstrumented system libraries are
+# suppressed (tests/tsan.supp); our own code is not.
+SETUP_NO_BUILD=1 scripts/setup.sh
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target shell_tests effects_tests platform_tests
+QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
+  ctest --preset tsan -j2 \
+    -R 'ShowMode\.(KeyDuring|Termination|PointerMoves)|PreviewMode\.Paints|Player|Thread|MainThread'
