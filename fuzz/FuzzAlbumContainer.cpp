@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes, as a whole program file, to the container reader.
+// A text running past the end may raise the stream read error; anything else
+// thrown, any sanitizer report or a broken invariant below is a fault.
+#include "album/AlbumContainer.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace lf;
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TMemoryStream stream(std::vector<uint8_t>(data, data + size));
+    TAlbumContainer album;
+    try {
+        album = ReadAlbumContainer(stream);
+    } catch (const EReadError&) {
+        return 0;
+    }
+
+    if (!album.Valid) {
+        // Only the signature decides; an invalid album holds nothing.
+        Check(size < 8 || Get32(data + size - 4) != AlbumSignature);
+        Check(album.Header == TAlbumHeader{});
+        Check(album.Photos.empty() && album.GeneratorName.empty() && album.GeneratorMaker.empty());
+        return 0;
+    }
+    Check(size >= 8 && Get32(data + size - 4) == AlbumSignature);
+    Check(album.Trailer.HeaderOffset == Get32(data + size - 8));
+    Check(album.Photos.size() == album.Header.PhotoCount);
+    Check(MusicExtText(album.Header).size() <= size_t(MusicExtSize));
+    // A text can only hold bytes that the file has.
+    Check(album.GeneratorName.size() + album.GeneratorMaker.size() <= size);
+
+    // When the whole tail lies in the file with non-negative text lengths,
+    // writing back what was read must give the same bytes.
+    uint64_t at = album.Trailer.HeaderOffset;
+    if (at + AlbumHeaderSize + 4 <= size && int32_t(Get32(data + at + AlbumHeaderSize)) >= 0) {
+        uint64_t makerAt = at + AlbumHeaderSize + 4 + album.GeneratorName.size();
+        if (makerAt + 4 <= size && int32_t(Get32(data + makerAt)) >= 0) {
+            auto tail = EncodeAlbumTail(album.Header, album.GeneratorName, album.GeneratorMaker, album.Photos,
+                                        album.Trailer.HeaderOffset);
+            if (at + tail.size() == size)
+                Check(std::memcmp(tail.data(), data + at, tail.size()) == 0);
+        }
+    }
+    return 0;
+}
