@@ -12,4 +12,11 @@ enum class TSaverMode { Configure, Show, Preview, None };
 // order of precedence; anything else is none.
 TSaverMode ChooseMode(const std::vector<std::string>& args);
 
+// Start-up: chooses the mode from argv and runs it; the program's exit code.
+// An error that escapes a mode is shown in the error box and gives 1.
+int RunScreenSaver(int argc, char** argv);
+
+// Configure mode: the options dialog as the main window until it closes.
+int RunConfigure(int argc, char** argv);
+
 } // namespace lf

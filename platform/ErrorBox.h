@@ -1,0 +1,20 @@
+#pragma once
+// The error box: how an error that no handler catches reaches the user.
+#include <functional>
+#include <string>
+
+namespace lf {
+
+// Writes Message to stderr and, when a GUI application object exists and this
+// is its thread, shows it in a modal message box. An unattended run (the "offscreen" Qt platform,
+// or LUMENFOLD_UNATTENDED=1) never waits for a person: its box closes itself
+// after ErrorBoxUnattendedMs.
+void ShowErrorBox(const std::string& message);
+inline constexpr int ErrorBoxUnattendedMs = 1000;
+
+// Runs a window's event handler; an error it raises is shown in the error
+// box and the program goes on. Errors must not unwind through the Qt event
+// loop, so every handler that can raise runs through here.
+void RunHandler(const std::function<void()>& handler);
+
+} // namespace lf

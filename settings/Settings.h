@@ -1,0 +1,48 @@
+#pragma once
+// The five settings of the show, kept in one INI file shared by every
+// program file built from this player. The table below is the only place
+// that names a key, its default and the range the options dialog offers.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace lf {
+
+enum class TSetting { EffectSeq, PhotoSeq, PhotoDelay, EffectDelay, PlaySound };
+
+struct TSettingInfo {
+    const char* Key;
+    int32_t Default;
+    int32_t Min, Max; // what the options dialog offers
+};
+
+// In file order: the order of reading and of writing.
+inline constexpr std::array<TSettingInfo, 5> SettingsTable{{
+    {"Effect Seq", 1, 0, 1},   // 0 random, 1 forward (2 backward: file only)
+    {"Photo Seq", 1, 0, 1},
+    {"PhotoDelay", 3, 1, 10},  // seconds between slide changes
+    {"EffectDelay", 4, 2, 8},  // frame time in units of 10 ms
+    {"Play Sound", 1, 0, 1},   // boolean
+}};
+
+constexpr const TSettingInfo& SettingInfo(TSetting s) { return SettingsTable[static_cast<size_t>(s)]; }
+
+inline constexpr const char* SettingsSection = "ScreenSaver";
+inline constexpr const char* SettingsProduct = "Lumenfold";
+
+// GetWindowsDir() + "Lumenfold ScreenSaver.INI", built anew on every call.
+std::string SettingsFileName();
+
+// Reads the five settings; a missing file, key or unreadable value gives the
+// default. The two orders keep the low 8 bits of what the file holds; the
+// delays are taken as they are, without range checks.
+void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDelay, int32_t& photoDelay,
+                  bool& playSound);
+
+// Writes all five, one key at a time in file order. Raises
+// Exception("Unable to write to <path>") at the first write refused; the
+// keys before it stay written.
+void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay,
+                  bool playSound);
+
+} // namespace lf

@@ -1,0 +1,221 @@
+#include "platform/ErrorBox.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
+#include "settings/Settings.h"
+
+#include "TempConfigDir.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace lf;
+using namespace lf::test;
+
+namespace {
+
+struct TLoaded {
+    uint8_t EffectOrder = 0, PhotoOrder = 0;
+    int32_t EffectDelay = 0, PhotoDelay = 0;
+    bool PlaySound = false;
+};
+
+TLoaded Load()
+{
+    TLoaded s;
+    LoadSettings(s.EffectOrder, s.PhotoOrder, s.EffectDelay, s.PhotoDelay, s.PlaySound);
+    return s;
+}
+
+std::vector<std::string> DirEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+using SettingsFile = TempConfigDir;
+
+TEST_F(SettingsFile, NoFileGivesDefaultsAndCreatesNothing)
+{
+    TLoaded s = Load();
+    EXPECT_EQ(s.EffectOrder, 1);
+    EXPECT_EQ(s.PhotoOrder, 1);
+    EXPECT_EQ(s.PhotoDelay, 3);
+    EXPECT_EQ(s.EffectDelay, 4);
+    EXPECT_TRUE(s.PlaySound);
+    EXPECT_FALSE(std::filesystem::exists(IniPath()));
+    EXPECT_TRUE(DirEntries(FDir).empty());
+}
+
+TEST_F(SettingsFile, ReadsValuesInTheIntegerSyntaxElseTheDefault)
+{
+    struct Case { const char* key; const char* text; int32_t want; };
+    const Case cases[] = {
+        {"PhotoDelay", "0x0A", 10}, {"PhotoDelay", "$A", 10}, {"PhotoDelay", "0XA", 10},
+        {"PhotoDelay", "ten", 3}, {"PhotoDelay", "10s", 3}, {"PhotoDelay", "", 3},
+        {"PhotoDelay", "0x", 3}, {"PhotoDelay", "0x-1", 3}, {"PhotoDelay", "1 0", 3},
+        {"PhotoDelay", "  7  ", 7}, {"PhotoDelay", "+12", 12}, {"PhotoDelay", "-5", -5},
+        {"PhotoDelay", "99", 99}, {"PhotoDelay", "2147483648", 3}, {"PhotoDelay", "\"6\"", 6},
+        {"EffectDelay", "1", 1}, {"EffectDelay", "0x10", 16}, {"EffectDelay", "x", 4},
+        {"Effect Seq", "258", 2}, {"Effect Seq", "-1", 255}, {"Effect Seq", "2", 2},
+        {"Effect Seq", "0x1FF", 255}, {"Effect Seq", "one", 1}, {"Photo Seq", "256", 0},
+        {"Photo Seq", "$102", 2}, {"Photo Seq", "", 1},
+        {"Play Sound", "", 1}, {"Play Sound", "0", 0}, {"Play Sound", "2", 1},
+        {"Play Sound", "yes", 1}, {"Play Sound", "0x0", 0}, {"Play Sound", "-1", 1},
+    };
+    for (const auto& c : cases) {
+        WriteText(IniPath(), std::string("[ScreenSaver]\n") + c.key + "=" + c.text + "\n");
+        TLoaded s = Load();
+        const std::string key = c.key;
+        int32_t got = key == "PhotoDelay"    ? s.PhotoDelay
+                      : key == "EffectDelay" ? s.EffectDelay
+                      : key == "Effect Seq"  ? s.EffectOrder
+                      : key == "Photo Seq"   ? s.PhotoOrder
+                                             : int32_t(s.PlaySound);
+        EXPECT_EQ(got, c.want) << c.key << "=" << c.text;
+    }
+}
+
+TEST_F(SettingsFile, FindsSectionAndKeysWhateverTheirCase)
+{
+    WriteText(IniPath(), "[other]\nPhotoDelay=9\n[screensaver]\n photodelay = 7\nEFFECT SEQ=0\n");
+    TLoaded s = Load();
+    EXPECT_EQ(s.PhotoDelay, 7);
+    EXPECT_EQ(s.EffectOrder, 0);
+    EXPECT_EQ(s.EffectDelay, 4);
+}
+
+TEST_F(SettingsFile, SavesFiveKeysInOrderAndReadsThemBack)
+{
+    SaveSettings(0, 1, 8, 10, false);
+    EXPECT_EQ(ReadText(IniPath()),
+              "[ScreenSaver]\nEffect Seq=0\nPhoto Seq=1\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=0\n");
+    TLoaded s = Load();
+    EXPECT_EQ(s.EffectOrder, 0);
+    EXPECT_EQ(s.PhotoOrder, 1);
+    EXPECT_EQ(s.PhotoDelay, 10);
+    EXPECT_EQ(s.EffectDelay, 8);
+    EXPECT_FALSE(s.PlaySound);
+
+    SaveSettings(255, 2, -3, 0, true);
+    EXPECT_EQ(ReadText(IniPath()),
+              "[ScreenSaver]\nEffect Seq=255\nPhoto Seq=2\nPhotoDelay=0\nEffectDelay=-3\nPlay Sound=1\n");
+}
+
+TEST_F(SettingsFile, SaveKeepsEverythingElseInTheFile)
+{
+    const std::string before =
+        "; written by hand\n"
+        "[Display]\n"
+        "PhotoDelay=77\n"
+        "\n"
+        "[screensaver]\n"
+        "; the show\n"
+        "photo seq = 2   \n"
+        "Extra=keep me\n"
+        "\n"
+        "[Last]\n"
+        "Key=Value";
+    WriteText(IniPath(), before);
+    chmod(IniPath().c_str(), 0640);
+    SaveSettings(0, 1, 8, 10, false);
+    EXPECT_EQ(ReadText(IniPath()),
+              "; written by hand\n"
+              "[Display]\n"
+              "PhotoDelay=77\n"
+              "\n"
+              "[screensaver]\n"
+              "; the show\n"
+              "photo seq=1\n"
+              "Extra=keep me\n"
+              "Effect Seq=0\n"
+              "PhotoDelay=10\n"
+              "EffectDelay=8\n"
+              "Play Sound=0\n"
+              "\n"
+              "[Last]\n"
+              "Key=Value");
+    struct stat st;
+    ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsFile, DirectoryEndingInSlashGivesDoubleSeparator)
+{
+    setenv("XDG_CONFIG_HOME", (FDir + "/").c_str(), 1);
+    EXPECT_EQ(SettingsFileName(), FDir + "//Lumenfold ScreenSaver.INI");
+    SaveSettings(1, 1, 4, 3, true);
+    EXPECT_EQ(Load().PhotoDelay, 3);
+    EXPECT_TRUE(std::filesystem::exists(IniPath()));
+}
+
+TEST_F(SettingsFile, WindowsDirFallsBackToHomeConfig)
+{
+    const char* oldHome = std::getenv("HOME");
+    std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", FDir.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(GetWindowsDir(), FDir + "/.config/");
+    setenv("XDG_CONFIG_HOME", "", 1);
+    EXPECT_EQ(GetWindowsDir(), FDir + "/.config/");
+    // A missing directory is made on the first write.
+    SaveSettings(1, 0, 4, 3, true);
+    EXPECT_EQ(ReadText(FDir + "/.config/Lumenfold ScreenSaver.INI").substr(0, 27), "[ScreenSaver]\nEffect Seq=1\n");
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+TEST_F(SettingsFile, RefusedWriteRaisesUnableToWriteWithThePath)
+{
+    WriteText(FDir + "/plain", "not a directory");
+    setenv("XDG_CONFIG_HOME", (FDir + "/plain/cfg").c_str(), 1);
+    try {
+        SaveSettings(1, 1, 4, 3, true);
+        FAIL() << "no error raised";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), ("Unable to write to " + FDir + "/plain/cfg/Lumenfold ScreenSaver.INI").c_str());
+    }
+    EXPECT_EQ(ReadText(FDir + "/plain"), "not a directory");
+}
+
+TEST_F(SettingsFile, WriteFailingMidwayKeepsTheKeysBeforeItAndNoPartFile)
+{
+    // The first two keys make a 39-byte file and the third a 52-byte one, so
+    // a 45-byte file size limit refuses exactly the third write.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 45;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+        SaveSettings(0, 0, 8, 10, false);
+    } catch (const Exception& e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(error, "Unable to write to " + IniPath());
+    EXPECT_EQ(ReadText(IniPath()), "[ScreenSaver]\nEffect Seq=0\nPhoto Seq=0\n");
+    EXPECT_EQ(DirEntries(FDir), std::vector<std::string>{"Lumenfold ScreenSaver.INI"});
+}
+
+TEST(ErrorBox, ReportsOnStderrAndNeverWaitsInAnUnattendedRun)
+{
+    testing::internal::CaptureStderr();
+    ShowErrorBox("Unable to write to /x/y.INI");
+    RunHandler([] { throw Exception("Cannot open file /nowhere"); });
+    bool ran = false;
+    RunHandler([&] { ran = true; });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Unable to write to /x/y.INI"), std::string::npos) << err;
+    EXPECT_NE(err.find("Cannot open file /nowhere"), std::string::npos) << err;
+    EXPECT_TRUE(ran);
+}
