@@ -99,6 +99,8 @@ TEST(PlaySound, MidiTuneLoopsWithoutAddedSilence)
     }
     EXPECT_GE(seeks, 3u);
     EXPECT_EQ(commands.back().Command, MCI_CLOSE);
+    // The notices were raised on the audio thread but handled here.
+    EXPECT_EQ(log.CountFromOtherThreads(), 0u);
 }
 
 // Only an extension reading ".MID" in upper case loops; everything else,
