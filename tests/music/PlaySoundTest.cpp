@@ -110,6 +110,11 @@ struct TExtensionCase {
     bool Loops;
 };
 
+void PrintTo(const TExtensionCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 std::string ExtensionCaseName(const ::testing::TestParamInfo<TExtensionCase>& param)
 {
     std::string name = param.param.Name;
@@ -183,6 +188,11 @@ struct TUnopenedCase {
     const char* Name; // in the test's folder; nullptr: the empty path
     std::vector<uint8_t> Bytes;
 };
+
+void PrintTo(const TUnopenedCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}
 
 std::string UnopenedCaseName(const ::testing::TestParamInfo<TUnopenedCase>& param)
 {
