@@ -1,0 +1,45 @@
+#pragma once
+// The album's music in an endless loop. The player has no timer or thread
+// of its own: it names its hidden notification window as the receiver of
+// the device's completion notices, and on every message that window gets it
+// looks at the device and, at the end of the tune, plays it again from the
+// start. So the loop runs on the thread that created the player, from that
+// thread's message loop.
+#include "platform/MediaControl.h"
+#include "platform/UtilityWindow.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lf {
+
+class TPlaySound {
+public:
+    // Opens the device for FileName (an empty name opens nothing); plays nothing.
+    explicit TPlaySound(const std::string& fileName);
+    // Releases the window first, so that no notice is handled any more, then
+    // closes the device, which stops the music.
+    ~TPlaySound();
+    TPlaySound(const TPlaySound&) = delete;
+    TPlaySound& operator=(const TPlaySound&) = delete;
+
+    bool Opened() const { return FOpened; }
+    // Plays from the device's current position to the end, with a notice to
+    // the window. True when the command succeeded.
+    bool Play();
+
+private:
+    bool OpenDevice();
+    bool CloseDevice();
+    bool SeekToStart();
+    std::uintptr_t QueryStatus(uint32_t item);
+    void WndProc(TMessage& message);
+
+    std::string FFileName;
+    bool FPlaying = false;
+    MCIDEVICEID FDeviceID = 0;
+    TWindowHandle FWindow = 0;
+    bool FOpened = false;
+};
+
+} // namespace lf
