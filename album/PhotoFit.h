@@ -61,6 +61,9 @@ private:
     int32_t FSourceWidth = 0, FSourceHeight = 0;
     bool FCopy = false; // same size: rows copied unchanged
     std::vector<TBilinearTap> FColumnTaps, FRowTaps;
+    // The column taps as separate arrays, which vectorise as gathers.
+    std::vector<int32_t> FColumnFirst, FColumnSecond;
+    std::vector<uint32_t> FColumnWeight;
     int32_t FNextTarget = 0;
     // Two horizontally resampled source rows, each as 16-bit red|blue lanes
     // and green, with the source row each holds (-1: none).
