@@ -91,11 +91,9 @@ void TBilinearRows::Start(int32_t sourceWidth, int32_t sourceHeight, TBitmap& ta
     FColumnTaps = BilinearTaps(sourceWidth, rect.Width());
     FRowTaps = BilinearTaps(sourceHeight, rect.Height());
     FColumnFirst.resize(FColumnTaps.size());
-    FColumnSecond.resize(FColumnTaps.size());
     FColumnWeight.resize(FColumnTaps.size());
     for (size_t i = 0; i < FColumnTaps.size(); ++i) {
         FColumnFirst[i] = FColumnTaps[i].First;
-        FColumnSecond[i] = FColumnTaps[i].Second;
         FColumnWeight[i] = FColumnTaps[i].Weight;
     }
     FNextTarget = 0;
@@ -128,13 +126,17 @@ int32_t TBilinearRows::NextNeededRow() const
 
 namespace {
 
+// Pixels must hold one pixel more than the row (read with weight 0).
 LF_VECTOR_CLONES
 void HorizontalPass(const uint32_t* __restrict pixels, const int32_t* __restrict first,
-                    const int32_t* __restrict second, const uint32_t* __restrict weight,
-                    uint32_t* __restrict redBlue, uint32_t* __restrict green, size_t n)
+                    const uint32_t* __restrict weight, uint32_t* __restrict redBlue, uint32_t* __restrict green,
+                    size_t n)
 {
     for (size_t x = 0; x < n; ++x) {
-        uint32_t a = pixels[first[x]], b = pixels[second[x]];
+        // The two neighbours in one load.
+        uint64_t pair;
+        std::memcpy(&pair, pixels + first[x], sizeof pair);
+        uint32_t a = uint32_t(pair), b = uint32_t(pair >> 32);
         uint32_t w = weight[x], w0 = 256 - w;
         // Red and blue side by side in 16-bit lanes: each sum is at most
         // 255 * 256, so nothing carries from one lane to the other.
@@ -160,7 +162,7 @@ void VerticalPass(const uint32_t* __restrict rb0, const uint32_t* __restrict g0,
 
 void TBilinearRows::Horizontal(const uint32_t* pixels, uint32_t* redBlue, uint32_t* green) const
 {
-    HorizontalPass(pixels, FColumnFirst.data(), FColumnSecond.data(), FColumnWeight.data(), redBlue, green,
+    HorizontalPass(pixels, FColumnFirst.data(), FColumnWeight.data(), redBlue, green,
                    FColumnTaps.size());
 }
 
@@ -208,7 +210,8 @@ void TPhotoFitter::Fit(TJpegImage& photo, TBitmap& bitmap)
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     FRows.Start(photo.Width(), photo.Height(), bitmap, r);
-    FLine.resize(size_t(photo.Width()));
+    FLine.resize(size_t(photo.Width()) + 1);
+    FLine.back() = 0;
     while (!FRows.Done()) {
         int32_t row = FRows.NextNeededRow();
         photo.SkipRows(row - photo.NextRow());
@@ -231,9 +234,12 @@ void TPhotoFitter::Fit(const TBitmap& photo, TBitmap& bitmap)
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     FRows.Start(photo.Width(), photo.Height(), bitmap, r);
+    FLine.resize(size_t(photo.Width()) + 1);
+    FLine.back() = 0;
     while (!FRows.Done()) {
         int32_t row = FRows.NextNeededRow();
-        FRows.PushRow(row, photo.ScanLine(row));
+        std::copy_n(photo.ScanLine(row), photo.Width(), FLine.begin());
+        FRows.PushRow(row, FLine.data());
     }
 }
 

@@ -141,6 +141,23 @@ void SlideLoadVsDecode(benchmark::State& state)
 
 BENCHMARK(DecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SlideLoad)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+// The same for libjpeg writing 4-byte pixels: what the pixel format costs.
+void BgrxDecodeVsDecode(benchmark::State& state)
+{
+    const auto& photo = Photo();
+    std::vector<uint8_t> row;
+    auto& ratios = PairRatios["Decode to BGRX"];
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        Decode(photo, row, false);
+        double t1 = ThreadSeconds();
+        Decode(photo, row, true);
+        double t2 = ThreadSeconds();
+        ratios.push_back((t2 - t1) / (t1 - t0));
+    }
+}
+
+BENCHMARK(BgrxDecodeVsDecode)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(SlideLoadVsDecode)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Keeps every repetition's CPU time by benchmark, for the medians: on a
@@ -185,7 +202,7 @@ int main(int argc, char** argv)
         std::printf("\nmedians of the repetitions (CPU time), against decode only (libjpeg, 6000x4000 4:2:0, "
                     "%.1f ms):\n", base);
         for (const auto& [name, times] : reporter.Times)
-            if (name != "DecodeOnly/0" && name.rfind("SlideLoadVsDecode", 0) != 0)
+            if (name != "DecodeOnly/0" && name.find("VsDecode") == std::string::npos)
                 std::printf("  %-22s %6.1f ms = %.3fx\n", name.c_str(), Median(times), Median(times) / base);
     }
     if (!PairRatios.empty())
