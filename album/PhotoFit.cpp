@@ -117,8 +117,10 @@ int32_t TBilinearRows::NextNeededRow() const
 
 // The two inner loops, where a slide load spends its time after decoding.
 // Plain loops over unaliased arrays that the compiler vectorises; on CPUs
-// with AVX2 a second copy of each is chosen at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// with AVX2 a second copy of each is chosen at load time (by an ifunc
+// resolver, which runs before a sanitizer's runtime is up: not under them).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define LF_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LF_VECTOR_CLONES
