@@ -47,8 +47,11 @@ struct TJpegLimits {
     // photo (2 bytes per sample); a 100-megapixel 4:2:0 progressive photo
     // needs 300 MB.
     static constexpr long MaxMemory = 512L << 20;
-    // As libjpeg-turbo's own TurboJPEG API.
-    static constexpr int MaxScans = 500;
+    // Encoders write up to a few dozen scans (libjpeg's own progression: 10);
+    // libjpeg-turbo's TurboJPEG API stops at 500, but 500 scans of a
+    // 24-megapixel photo take seconds, all that time keeping the show from
+    // ending. 100 cost well under a second.
+    static constexpr int MaxScans = 100;
 };
 
 // Our message number for the scan limit, beyond libjpeg's own table.
