@@ -11,8 +11,8 @@
 //   - a header claiming more than MaxPixels pixels: JERR_IMAGE_TOO_BIG;
 //   - buffers for a multi-scan (progressive) image above MaxMemory:
 //     libjpeg's own JERR_NO_BACKING_STORE;
-//   - more than MaxScans scans: JpegTooManyScans (a progressive image of
-//     thousands of scans costs minutes of CPU for one photo).
+//   - more than MaxScans scans: JpegTooManyScans (each scan is a pass over
+//     the whole photo, so a file of thousands costs many seconds of CPU).
 // libjpeg's other warnings (corrupt data it can step over) stay silent.
 #include "platform/SysUtils.h"
 
