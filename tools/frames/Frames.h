@@ -11,6 +11,9 @@ namespace lf::frames {
 // One subcommand: gets the arguments after its name, returns the exit code.
 using TCommand = int (*)(const std::vector<std::string>& args);
 
+// fit PHOTO.jpg --size WxH --out OUT.png
+int RunFit(const std::vector<std::string>& args);
+
 // Writes Bitmap as a PNG; throws lf::Exception when it cannot.
 void SavePng(const TBitmap& bitmap, const std::string& path);
 // Reads any image Qt can read into a bitmap; throws lf::Exception.

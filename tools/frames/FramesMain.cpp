@@ -18,6 +18,7 @@ struct TEntry {
 };
 
 const TEntry Commands[] = {
+    {"fit", lf::frames::RunFit, "fit PHOTO.jpg --size WxH --out OUT.png"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,277 @@
+#include "album/AlbumBrowser.h"
+
+#include "platform/Canvas.h"
+#include "platform/DeviceContext.h"
+#include "platform/JpegImage.h"
+#include "platform/Random.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+
+#include <atomic>
+#include <climits>
+
+namespace lf {
+
+namespace {
+
+// Only the pacing thread moves it once the show runs; atomic all the same,
+// so that a browser on another thread is never a data race.
+std::atomic<int32_t> GEffectCursor{-1};
+
+// Moves Source's pixels into Target under Target's canvas lock; Source gets
+// Target's old pixels, to be reused by the next load.
+void SwapInto(TBitmap& source, TBitmap& target)
+{
+    TCanvasLock lock(target.Canvas());
+    TBitmap old;
+    old.TakeOver(target);
+    target.TakeOver(source);
+    source.TakeOver(old);
+}
+
+} // namespace
+
+int32_t TAlbumBrowser::EffectCursor() { return GEffectCursor.load(std::memory_order_relaxed); }
+void TAlbumBrowser::ResetEffectCursor() { GEffectCursor.store(-1, std::memory_order_relaxed); }
+
+TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t height)
+{
+    Randomize();
+    SetViewSize(width, height);
+    FStream = std::make_unique<TFileStream>(fileName, TFileMode::OpenRead);
+    TAlbumContainer album = ReadAlbumContainer(*FStream);
+    FValid = album.Valid;
+    if (!FValid) {
+        FStream.reset();
+        return;
+    }
+    FHeader = album.Header;
+    FGeneratorName = std::move(album.GeneratorName);
+    FGeneratorMaker = std::move(album.GeneratorMaker);
+    FPhotos = std::move(album.Photos);
+    if (!FPhotos.empty())
+        LoadPhoto(FBitmap, FPhotos[0], false);
+}
+
+TAlbumBrowser::~TAlbumBrowser() = default;
+
+void TAlbumBrowser::SetStatus(uint8_t value)
+{
+    if (value == FStatus)
+        return;
+    FStatus = value;
+    if (OnChange)
+        OnChange(*this);
+}
+
+// A block must lie inside the file: one that runs past its end would decode
+// as garbage (or claim gigabytes), so it is a read error before anything is
+// allocated for it.
+void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block)
+{
+    if (!FStream || size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+        throw EReadError();
+    block.resize(size);
+    FStream->SetPosition(offset);
+    FStream->ReadBuffer(block.data(), int32_t(size));
+}
+
+void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
+{
+    if (entry.Size == 0)
+        return;
+    ReadBlock(entry.Offset, entry.Size, FBlock);
+    TJpegImage photo(FBlock.data(), FBlock.size());
+    if (asIs) {
+        TBitmap decoded;
+        photo.DecodeTo(decoded);
+        SwapInto(decoded, bitmap);
+        return;
+    }
+    FBackBitmap.SetSize(FViewWidth, FViewHeight);
+    FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    FFitter.Fit(photo, FBackBitmap);
+    SwapInto(FBackBitmap, bitmap);
+}
+
+int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
+int32_t TAlbumBrowser::GetPhotoCount() { return FHeader.PhotoCount; }
+int32_t TAlbumBrowser::GetHeaderValue() { return int32_t(FHeader.HeaderValue); }
+
+void TAlbumBrowser::ShowPhoto()
+{
+    LoadPhoto(FBitmap, FPhotos.at(size_t(FPhotoIndex)), false);
+    if (OnChange)
+        OnChange(*this);
+}
+
+void TAlbumBrowser::First()
+{
+    if (GetPhotoIndex() != 0) {
+        FPhotoIndex = 0;
+        ShowPhoto();
+    }
+}
+
+void TAlbumBrowser::Last()
+{
+    int32_t count = GetPhotoCount();
+    if (count > 0 && GetPhotoIndex() != count - 1) {
+        FPhotoIndex = count - 1;
+        ShowPhoto();
+    }
+}
+
+void TAlbumBrowser::Next()
+{
+    if (GetPhotoIndex() < GetPhotoCount() - 1) {
+        FPhotoIndex = GetPhotoIndex() + 1;
+        ShowPhoto();
+    }
+}
+
+void TAlbumBrowser::Prior()
+{
+    if (GetPhotoIndex() > 0) {
+        FPhotoIndex = GetPhotoIndex() - 1;
+        ShowPhoto();
+    }
+}
+
+void TAlbumBrowser::GoTo(int32_t index)
+{
+    if (index >= 0 && index < GetPhotoCount()) {
+        FPhotoIndex = index;
+        ShowPhoto();
+    }
+}
+
+void TAlbumBrowser::Advance()
+{
+    switch (FHeader.PhotoOrder) {
+    case 0:
+        FPhotoIndex = Random(GetPhotoCount());
+        GoTo(GetPhotoIndex()); // reloads and notifies even for the same photo
+        break;
+    case 1:
+        if (GetPhotoIndex() == GetPhotoCount() - 1)
+            First();
+        else
+            Next();
+        break;
+    case 2:
+        if (GetPhotoIndex() != 0)
+            Prior();
+        else
+            Last();
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t TAlbumBrowser::NextEffect()
+{
+    int32_t n = FHeader.EffectCount;
+    if (n == 0)
+        return 0;
+    int32_t cursor = GEffectCursor.load(std::memory_order_relaxed);
+    switch (FHeader.EffectOrder) {
+    case 0:
+        cursor = Random(n);
+        break;
+    case 1:
+        cursor = cursor < n - 1 ? cursor + 1 : 0;
+        break;
+    case 2:
+        // A cursor left beyond this list by a browser with a longer one
+        // counts as just past its end.
+        cursor = cursor <= 0 || cursor > n ? n - 1 : cursor - 1;
+        break;
+    default:
+        // The cursor stays; where it names no entry of this list (-1 at the
+        // start, or beyond it) there is no transition.
+        if (cursor < 0 || cursor >= n)
+            return 0;
+        break;
+    }
+    GEffectCursor.store(cursor, std::memory_order_relaxed);
+    return FHeader.EffectList[size_t(cursor)];
+}
+
+uint8_t TAlbumBrowser::SetPhotoOrder(uint8_t value)
+{
+    uint8_t old = GetPhotoOrder();
+    if (value != old)
+        FHeader.PhotoOrder = value;
+    return old;
+}
+
+uint8_t TAlbumBrowser::SetEffectOrder(uint8_t value)
+{
+    uint8_t old = GetEffectOrder();
+    if (value != old)
+        FHeader.EffectOrder = value;
+    return old;
+}
+
+void TAlbumBrowser::SetViewSize(int32_t width, int32_t height)
+{
+    FViewWidth = width;
+    FViewHeight = height;
+}
+
+void TAlbumBrowser::AssignPhotoTo(TBitmap* bitmap)
+{
+    if (!FValid || !bitmap)
+        return;
+    TCanvasLock lock(FBitmap.Canvas());
+    bitmap->Assign(FBitmap);
+}
+
+void TAlbumBrowser::DrawOn(TCanvas& canvas)
+{
+    if (!FValid)
+        return;
+    TCanvasLock target(canvas);
+    TCanvasLock photo(FBitmap.Canvas());
+    canvas.Draw(0, 0, FBitmap);
+}
+
+void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
+{
+    if (!dc)
+        return;
+    TCanvasLock photo(FBitmap.Canvas());
+    dc->CopyBitmap(0, 0, FBitmap);
+}
+
+std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
+{
+    if (FHeader.MusicSize == 0 || !FValid)
+        return {};
+    // The program's name without its 4-character extension, then the
+    // album's extension. The name must stay one plain entry of the
+    // temporary directory: an extension with a separator, a name that is
+    // "." or "..", or a program name too short to lose 4 characters would
+    // put the file elsewhere, so nothing is written.
+    std::string name = exeName.substr(exeName.find_last_of('/') + 1);
+    if (name.size() < 4)
+        return {};
+    std::string ext = MusicExtText(FHeader);
+    name = name.substr(0, name.size() - 4) + ext;
+    if (ext.find('/') != std::string::npos || name.empty() || name == "." || name == "..")
+        return {};
+    std::string path = GetTempDir() + name;
+    if (!PathExists(path)) {
+        std::vector<uint8_t> music;
+        ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
+        // Exclusive: a link planted at the path is not followed, and a file
+        // that appeared meanwhile is not overwritten.
+        TFileStream file(path, TFileMode::CreateExclusive);
+        file.WriteBuffer(music.data(), int32_t(music.size()));
+    }
+    return path;
+}
+
+} // namespace lf

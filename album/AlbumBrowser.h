@@ -1,0 +1,121 @@
+#pragma once
+// The program's view of its album: the container at the end of the program
+// file, the current photo decoded and fitted to the view, the photo and
+// effect orders, the change listener, drawing the photo, and the music
+// written out for the music player.
+//
+// Threads. The show's pacing thread loads photos (Advance and the rest of
+// the navigation) while the main thread paints the current photo (DrawOn). A
+// photo is decoded and fitted into a private back bitmap without any lock;
+// only then are the back bitmap's pixels swapped into FBitmap, under the lock
+// of FBitmap's own canvas, which DrawOn, AssignPhotoTo and CopyToDC hold too.
+// So a paint sees the old photo or the new one, never half of each, and is
+// kept waiting only for the swap, not for the decoding.
+#include "album/AlbumContainer.h"
+#include "album/PhotoFit.h"
+#include "platform/Bitmap.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lf {
+
+class TCanvas;
+class TDeviceContext;
+class TFileStream;
+
+class TAlbumBrowser {
+public:
+    using TNotify = std::function<void(TAlbumBrowser& sender)>;
+
+    // Re-seeds the random generator, opens FileName (the program's own
+    // file), reads its container and loads photo 0 fitted to Width x Height.
+    // Fails with the error of the file, the container or the photo.
+    TAlbumBrowser(const std::string& fileName, int32_t width, int32_t height);
+    virtual ~TAlbumBrowser();
+    TAlbumBrowser(const TAlbumBrowser&) = delete;
+    TAlbumBrowser& operator=(const TAlbumBrowser&) = delete;
+
+    // The virtual operations, in the order of their slots. Navigation reads
+    // the index and the count and loads only through these, so a derived
+    // class that overrides them changes navigation with them.
+    virtual void SetStatus(uint8_t value);
+    // Decodes Entry's block into Bitmap: at the photo's own size (AsIs) or
+    // fitted into the view size. An entry of size 0 leaves Bitmap as it is.
+    virtual void LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs);
+    virtual int32_t GetPhotoIndex();
+    virtual int32_t GetPhotoCount();
+    virtual int32_t GetHeaderValue();
+    virtual void ShowPhoto();
+
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void GoTo(int32_t index);
+    // One step in the photo order: 0 random, 1 forward, 2 backward (both
+    // wrapping around); any other order does nothing.
+    void Advance();
+    // The next entry of the effect list in the effect order; 0 (no
+    // transition) for an empty list.
+    uint8_t NextEffect();
+
+    uint8_t GetPhotoOrder() const { return FHeader.PhotoOrder; }
+    uint8_t GetEffectOrder() const { return FHeader.EffectOrder; }
+    uint8_t SetPhotoOrder(uint8_t value); // returns the previous order
+    uint8_t SetEffectOrder(uint8_t value);
+    // Applies from the next load on; the current photo is not refitted.
+    void SetViewSize(int32_t width, int32_t height);
+
+    // Bitmap becomes a copy of the current photo (valid album only).
+    void AssignPhotoTo(TBitmap* bitmap);
+    // Draws the current photo at (0, 0) under Canvas's lock (valid album only).
+    void DrawOn(TCanvas& canvas);
+    // Copies the current photo to (0, 0) of DC; an empty photo draws nothing.
+    void CopyToDC(TDeviceContext* dc);
+    // Writes the music to the temporary directory, named after ExeName, once;
+    // returns its path, or the empty text when there is no music or no safe
+    // name for it.
+    std::string ExtractMusic(const std::string& exeName);
+
+    bool Valid() const { return FValid; }
+
+    // Called after a new current photo has been loaded, and when the status
+    // changes; on the thread that caused it.
+    TNotify OnChange;
+
+    // The effect cursor is one for the whole program, shared by every
+    // browser: -1 at the start. Tests put it back.
+    static int32_t EffectCursor();
+    static void ResetEffectCursor();
+
+protected:
+    std::vector<TPhotoEntry> FPhotos;
+    TBitmap FBitmap;
+    uint8_t FStatus = 0;
+    bool FValid = false;
+    std::unique_ptr<TFileStream> FStream;
+    TAlbumHeader FHeader;
+    int32_t FPhotoIndex = 0;
+    int32_t FViewWidth = 0, FViewHeight = 0;
+    std::string FGeneratorName, FGeneratorMaker;
+
+private:
+    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block);
+
+    // Kept between loads: the block, the back bitmap and the fitter's rows.
+    std::vector<uint8_t> FBlock;
+    TBitmap FBackBitmap;
+    TPhotoFitter FFitter;
+};
+
+// The class the show and the preview create.
+class TScreenBrowser : public TAlbumBrowser {
+public:
+    using TAlbumBrowser::TAlbumBrowser;
+};
+
+} // namespace lf

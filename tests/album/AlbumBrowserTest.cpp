@@ -1,0 +1,569 @@
+#include "album/AlbumBrowser.h"
+#include "platform/Canvas.h"
+#include "platform/DeviceContext.h"
+#include "platform/JpegImage.h"
+#include "platform/Random.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+#include "tests/support/JpegFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace lf;
+using namespace lf::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Photo i is one flat colour, far from the others'.
+uint32_t PhotoColour(int i) { return RGB(uint8_t(30 + 50 * i), uint8_t(220 - 45 * i), uint8_t(i % 2 ? 200 : 40)); }
+
+std::vector<uint8_t> FlatPhoto(int i, int32_t w = 32, int32_t h = 24)
+{
+    uint32_t c = PhotoColour(i);
+    return EncodeJpeg({.Width = w, .Height = h}, RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+bool Near(uint32_t a, uint32_t b)
+{
+    return std::abs(RedOf(a) - RedOf(b)) <= 3 && std::abs(GreenOf(a) - GreenOf(b)) <= 3 &&
+           std::abs(BlueOf(a) - BlueOf(b)) <= 3;
+}
+
+// Which photo a bitmap shows (by its centre), or -1.
+int ShownPhoto(const TBitmap& b)
+{
+    if (b.Empty())
+        return -1;
+    uint32_t c = b.Pixel(b.Width() / 2, b.Height() / 2);
+    for (int i = 0; i < 6; ++i)
+        if (Near(c, PhotoColour(i)))
+            return i;
+    return -1;
+}
+
+struct TAlbumPlan {
+    std::vector<std::vector<uint8_t>> Photos;
+    std::vector<uint8_t> Music;
+    std::string MusicExt = ".mid";
+    std::vector<uint8_t> Effects;
+    uint8_t PhotoOrder = 1, EffectOrder = 1;
+    uint16_t HeaderValue = 0;
+    std::vector<TPhotoEntry> Entries; // overrides the computed directory
+};
+
+class Browser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TAlbumBrowser::ResetEffectCursor();
+        char dir[] = "/tmp/lf-browser-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        FDir = dir;
+        fs::create_directory(FDir + "/tmp");
+        const char* old = std::getenv("TMPDIR");
+        FOldTmp = old ? old : "";
+        FHadTmp = old != nullptr;
+        setenv("TMPDIR", (FDir + "/tmp").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (FHadTmp)
+            setenv("TMPDIR", FOldTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        fs::remove_all(FDir);
+    }
+
+    // A program file: a fake image, the photos, the music, the tail.
+    std::string WriteAlbum(const TAlbumPlan& plan, const std::string& name = "Garden.scr")
+    {
+        std::vector<uint8_t> file(100, 0x90);
+        const char image[] = "\x7F" "ELF fake program image";
+        std::copy(image, image + sizeof image, file.begin());
+        std::vector<TPhotoEntry> entries;
+        for (const auto& p : plan.Photos) {
+            entries.push_back({uint32_t(file.size()), uint32_t(p.size())});
+            file.insert(file.end(), p.begin(), p.end());
+        }
+        if (!plan.Entries.empty())
+            entries = plan.Entries;
+        TAlbumHeader h;
+        h.PhotoOrder = plan.PhotoOrder;
+        h.EffectOrder = plan.EffectOrder;
+        h.HeaderValue = plan.HeaderValue;
+        h.EffectCount = uint8_t(plan.Effects.size());
+        std::copy(plan.Effects.begin(), plan.Effects.end(), h.EffectList.begin());
+        h.PhotoCount = uint16_t(entries.size());
+        h.MusicOffset = uint32_t(file.size());
+        h.MusicSize = uint32_t(plan.Music.size());
+        SetMusicExt(h, plan.MusicExt);
+        file.insert(file.end(), plan.Music.begin(), plan.Music.end());
+        auto tail = EncodeAlbumTail(h, "Maker of albums", "Someone", entries, uint32_t(file.size()));
+        file.insert(file.end(), tail.begin(), tail.end());
+        std::string path = FDir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        return path;
+    }
+
+    static TAlbumPlan Photos(int count, uint8_t order = 1)
+    {
+        TAlbumPlan s;
+        for (int i = 0; i < count; ++i)
+            s.Photos.push_back(FlatPhoto(i));
+        s.PhotoOrder = order;
+        return s;
+    }
+
+    // Records each notification: the index and the photo then shown.
+    void Watch(TAlbumBrowser& b)
+    {
+        b.OnChange = [this](TAlbumBrowser& sender) {
+            TBitmap copy;
+            sender.AssignPhotoTo(&copy);
+            FSeen.push_back({sender.GetPhotoIndex(), ShownPhoto(copy)});
+        };
+    }
+    std::vector<std::pair<int, int>> Seen() { return std::exchange(FSeen, {}); }
+
+    std::string FDir, FOldTmp;
+    bool FHadTmp = false;
+    std::vector<std::pair<int, int>> FSeen;
+};
+
+TEST_F(Browser, OpensTheAlbumWithPhotoZeroFitted)
+{
+    auto plan = Photos(3);
+    plan.HeaderValue = 65535;
+    TScreenBrowser b(WriteAlbum(plan), 16, 16);
+    EXPECT_TRUE(b.Valid());
+    EXPECT_EQ(b.GetPhotoCount(), 3);
+    EXPECT_EQ(b.GetPhotoIndex(), 0);
+    EXPECT_EQ(b.GetHeaderValue(), 65535) << "widened without sign";
+    TBitmap shown;
+    b.AssignPhotoTo(&shown);
+    ASSERT_EQ(shown.Width(), 16);
+    ASSERT_EQ(shown.Height(), 16);
+    EXPECT_EQ(shown.PixelFormat(), TPixelFormat::pf24bit);
+    // 32 x 24 in 16 x 16: 16 x 12 at top 2, black above and below.
+    EXPECT_EQ(ShownPhoto(shown), 0);
+    EXPECT_EQ(shown.Pixel(8, 1), 0u);
+    EXPECT_EQ(shown.Pixel(8, 14), 0u);
+    EXPECT_TRUE(Near(shown.Pixel(0, 2), PhotoColour(0)));
+    EXPECT_TRUE(Near(shown.Pixel(15, 13), PhotoColour(0)));
+}
+
+TEST_F(Browser, ConstructionFailsWithTheFileOrPhotoError)
+{
+    EXPECT_THROW(
+        {
+            try {
+                TScreenBrowser b(FDir + "/missing.scr", 8, 8);
+            } catch (const EFOpenError& e) {
+                EXPECT_EQ(std::string(e.what()), "Cannot open file " + FDir + "/missing.scr");
+                throw;
+            }
+        },
+        EFOpenError);
+    auto plan = Photos(2);
+    plan.Photos[0].resize(plan.Photos[0].size() / 2);
+    EXPECT_THROW(TScreenBrowser(WriteAlbum(plan), 8, 8), EJpegError);
+    // A block running past the end of the file.
+    plan = Photos(1);
+    plan.Entries = {{100, 1u << 30}};
+    EXPECT_THROW(TScreenBrowser(WriteAlbum(plan), 8, 8), EReadError);
+}
+
+TEST_F(Browser, InvalidAlbumDoesNothing)
+{
+    std::string path = FDir + "/plain.scr";
+    std::ofstream(path) << "just a program, no album";
+    TScreenBrowser b(path, 8, 8);
+    Watch(b);
+    EXPECT_FALSE(b.Valid());
+    EXPECT_EQ(b.GetPhotoCount(), 0);
+    for (int order : {0, 1, 2}) {
+        b.SetPhotoOrder(uint8_t(order));
+        b.Advance();
+    }
+    b.First();
+    b.Last();
+    b.Next();
+    b.Prior();
+    b.GoTo(0);
+    EXPECT_TRUE(Seen().empty());
+    EXPECT_EQ(b.GetPhotoIndex(), 0);
+    EXPECT_EQ(b.NextEffect(), 0);
+
+    TBitmap target(4, 4);
+    target.Canvas().FillRect({0, 0, 4, 4}, RGB(9, 9, 9));
+    b.AssignPhotoTo(&target);
+    b.DrawOn(target.Canvas());
+    TMemoryDC dc(4, 4);
+    dc.Bitmap().Canvas().FillRect({0, 0, 4, 4}, RGB(9, 9, 9));
+    b.CopyToDC(&dc);
+    EXPECT_EQ(target.Width(), 4);
+    EXPECT_EQ(target.Pixel(1, 1), RGB(9, 9, 9));
+    EXPECT_EQ(dc.Bitmap().Pixel(1, 1), RGB(9, 9, 9));
+    EXPECT_EQ(b.ExtractMusic("/usr/bin/Garden.scr"), "");
+}
+
+TEST_F(Browser, AdvanceFollowsThePhotoOrder)
+{
+    TScreenBrowser b(WriteAlbum(Photos(4)), 16, 12);
+    Watch(b);
+    for (int i = 0; i < 5; ++i)
+        b.Advance();
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}, {0, 0}, {1, 1}}));
+
+    b.GoTo(0);
+    Seen();
+    EXPECT_EQ(b.SetPhotoOrder(2), 1);
+    EXPECT_EQ(b.SetPhotoOrder(2), 2);
+    for (int i = 0; i < 5; ++i)
+        b.Advance();
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{3, 3}, {2, 2}, {1, 1}, {0, 0}, {3, 3}}));
+
+    b.SetPhotoOrder(7); // unknown order: nothing
+    b.Advance();
+    EXPECT_TRUE(Seen().empty());
+
+    // Random: each step draws Random(count) and reloads, also the same photo.
+    b.SetPhotoOrder(0);
+    TFixedSeed seed(12345);
+    std::vector<std::pair<int, int>> want;
+    {
+        SetRandSeed(12345);
+        for (int i = 0; i < 8; ++i) {
+            int index = Random(4);
+            want.push_back({index, index});
+        }
+        SetRandSeed(12345);
+    }
+    for (int i = 0; i < 8; ++i)
+        b.Advance();
+    EXPECT_EQ(Seen(), want);
+}
+
+TEST_F(Browser, OnePhotoInEachOrder)
+{
+    for (uint8_t order : {1, 2, 0}) {
+        TScreenBrowser b(WriteAlbum(Photos(1, order)), 16, 12);
+        Watch(b);
+        b.Advance();
+        b.Advance();
+        if (order == 0)
+            EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}})) << "random reloads photo 0";
+        else
+            EXPECT_TRUE(Seen().empty()) << "order " << int(order) << " neither reloads nor notifies";
+    }
+}
+
+TEST_F(Browser, NavigationEdges)
+{
+    TScreenBrowser b(WriteAlbum(Photos(3)), 16, 12);
+    Watch(b);
+    b.First();
+    b.Prior();
+    b.GoTo(-1);
+    b.GoTo(3);
+    EXPECT_TRUE(Seen().empty());
+    b.GoTo(0);
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{0, 0}})) << "GoTo the current photo reloads";
+    b.Last();
+    b.Last();
+    b.Next();
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{2, 2}}));
+    b.Prior();
+    b.First();
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{1, 1}, {0, 0}}));
+
+    TScreenBrowser empty(WriteAlbum(Photos(0), "Empty.scr"), 16, 12);
+    Watch(empty);
+    EXPECT_TRUE(empty.Valid());
+    for (uint8_t order : {0, 1, 2}) {
+        empty.SetPhotoOrder(order);
+        empty.Advance();
+    }
+    empty.Last();
+    empty.First();
+    empty.Next();
+    empty.GoTo(0);
+    EXPECT_TRUE(Seen().empty());
+    TBitmap shown;
+    empty.AssignPhotoTo(&shown);
+    EXPECT_TRUE(shown.Empty()) << "nothing loaded yet";
+}
+
+TEST_F(Browser, ChangesAreAnnouncedOnlyAfterASuccessfulLoad)
+{
+    auto plan = Photos(4);
+    plan.Photos[1] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}; // broken
+    plan.Photos[2].resize(plan.Photos[2].size() - 40);   // cut short
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
+    Watch(b);
+    EXPECT_THROW(b.Next(), EJpegError);
+    EXPECT_EQ(b.GetPhotoIndex(), 1) << "the index has moved already";
+    EXPECT_THROW(b.Next(), EJpegError);
+    EXPECT_EQ(b.GetPhotoIndex(), 2);
+    EXPECT_TRUE(Seen().empty());
+    TBitmap shown;
+    b.AssignPhotoTo(&shown);
+    EXPECT_EQ(ShownPhoto(shown), 0) << "the last good photo stays";
+    b.Next();
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{3, 3}}));
+}
+
+TEST_F(Browser, AnEntryOfSizeZeroKeepsThePhoto)
+{
+    auto plan = Photos(2);
+    TScreenBrowser probe(WriteAlbum(plan, "Probe.scr"), 16, 12);
+    plan.Entries = {{100, uint32_t(plan.Photos[0].size())}, {100, 0}};
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
+    Watch(b);
+    b.SetViewSize(20, 20);
+    b.Next();
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{1, 0}})) << "notified, photo 0 still shown";
+    TBitmap shown;
+    b.AssignPhotoTo(&shown);
+    EXPECT_EQ(shown.Width(), 16) << "not even resized";
+}
+
+TEST_F(Browser, ViewSizeAppliesFromTheNextLoad)
+{
+    TScreenBrowser b(WriteAlbum(Photos(2)), 16, 12);
+    b.SetViewSize(40, 30);
+    TBitmap shown;
+    b.AssignPhotoTo(&shown);
+    EXPECT_EQ(shown.Width(), 16);
+    b.Next();
+    b.AssignPhotoTo(&shown);
+    EXPECT_EQ(shown.Width(), 40);
+    EXPECT_EQ(shown.Height(), 30);
+    // Smaller than the view: own size, centred.
+    EXPECT_EQ(shown.Pixel(3, 15), 0u);
+    EXPECT_TRUE(Near(shown.Pixel(4, 3), PhotoColour(1)));
+    EXPECT_TRUE(Near(shown.Pixel(35, 26), PhotoColour(1)));
+    EXPECT_EQ(shown.Pixel(36, 15), 0u);
+}
+
+TEST_F(Browser, LoadPhotoAsIsGivesThePhotoAtItsOwnSize)
+{
+    auto plan = Photos(2);
+    plan.Photos[1] = FlatPhoto(1, 50, 20);
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
+    TBitmap target(3, 3);
+    b.LoadPhoto(target, {uint32_t(100 + plan.Photos[0].size()), uint32_t(plan.Photos[1].size())}, true);
+    EXPECT_EQ(target.Width(), 50);
+    EXPECT_EQ(target.Height(), 20);
+    EXPECT_EQ(ShownPhoto(target), 1);
+}
+
+TEST_F(Browser, StatusNotifiesOnlyOnAChange)
+{
+    TScreenBrowser b(WriteAlbum(Photos(1)), 8, 8);
+    int calls = 0;
+    TAlbumBrowser* sender = nullptr;
+    b.OnChange = [&](TAlbumBrowser& s) {
+        ++calls;
+        sender = &s;
+    };
+    b.SetStatus(0);
+    EXPECT_EQ(calls, 0);
+    b.SetStatus(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sender, &b);
+    b.SetStatus(1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Browser, EffectsFollowTheEffectOrderWithOneCursorForAll)
+{
+    auto plan = Photos(1);
+    plan.Effects = {6, 7, 13};
+    std::string path = WriteAlbum(plan);
+    {
+        TScreenBrowser b(path, 8, 8);
+        EXPECT_EQ(TAlbumBrowser::EffectCursor(), -1);
+        std::vector<int> got;
+        for (int i = 0; i < 4; ++i)
+            got.push_back(b.NextEffect());
+        EXPECT_EQ(got, (std::vector<int>{6, 7, 13, 6}));
+    }
+    TAlbumBrowser::ResetEffectCursor();
+    {
+        TScreenBrowser b(path, 8, 8);
+        b.SetEffectOrder(2);
+        std::vector<int> got;
+        for (int i = 0; i < 4; ++i)
+            got.push_back(b.NextEffect());
+        EXPECT_EQ(got, (std::vector<int>{13, 7, 6, 13}));
+    }
+    TAlbumBrowser::ResetEffectCursor();
+    {
+        TScreenBrowser first(path, 8, 8), second(path, 8, 8);
+        EXPECT_EQ(first.NextEffect(), 6);
+        EXPECT_EQ(first.NextEffect(), 7);
+        EXPECT_EQ(second.NextEffect(), 13) << "the second browser continues the cursor";
+        EXPECT_EQ(first.NextEffect(), 6);
+        // Random: the drawn entry, the cursor set to it.
+        first.SetEffectOrder(0);
+        TFixedSeed seed(99);
+        for (int i = 0; i < 6; ++i) {
+            uint32_t before = RandSeed();
+            SetRandSeed(before);
+            int drawn = Random(3);
+            SetRandSeed(before);
+            EXPECT_EQ(first.NextEffect(), plan.Effects[size_t(drawn)]);
+            EXPECT_EQ(TAlbumBrowser::EffectCursor(), drawn);
+        }
+        // An unknown order keeps the cursor and repeats its entry.
+        first.SetEffectOrder(9);
+        int32_t cursor = TAlbumBrowser::EffectCursor();
+        EXPECT_EQ(first.NextEffect(), plan.Effects[size_t(cursor)]);
+        EXPECT_EQ(TAlbumBrowser::EffectCursor(), cursor);
+    }
+    TAlbumBrowser::ResetEffectCursor();
+    {
+        TScreenBrowser b(path, 8, 8);
+        b.SetEffectOrder(9);
+        EXPECT_EQ(b.NextEffect(), 0) << "unknown order before any step: no transition";
+    }
+    // A longer list leaves the cursor beyond a shorter one.
+    auto longer = Photos(1);
+    longer.Effects = {1, 2, 3, 4, 5, 8};
+    TScreenBrowser wide(WriteAlbum(longer, "Long.scr"), 8, 8);
+    TScreenBrowser narrow(path, 8, 8);
+    TAlbumBrowser::ResetEffectCursor();
+    for (int i = 0; i < 6; ++i)
+        wide.NextEffect();
+    narrow.SetEffectOrder(2);
+    EXPECT_EQ(narrow.NextEffect(), 13);
+    EXPECT_EQ(narrow.NextEffect(), 7);
+}
+
+TEST_F(Browser, NoEffectsGiveNoTransitionInEveryOrder)
+{
+    TScreenBrowser b(WriteAlbum(Photos(1)), 8, 8);
+    TFixedSeed seed(5);
+    for (uint8_t order : {0, 1, 2, 3}) {
+        b.SetEffectOrder(order);
+        uint32_t before = RandSeed();
+        EXPECT_EQ(b.NextEffect(), 0);
+        EXPECT_EQ(TAlbumBrowser::EffectCursor(), -1);
+        EXPECT_EQ(RandSeed(), before) << "no draw";
+    }
+}
+
+TEST_F(Browser, DrawsOnCanvasesAndDeviceContexts)
+{
+    TScreenBrowser b(WriteAlbum(Photos(2)), 16, 12);
+    TBitmap screen(20, 20);
+    screen.Canvas().FillRect({0, 0, 20, 20}, RGB(9, 9, 9));
+    b.DrawOn(screen.Canvas());
+    EXPECT_TRUE(Near(screen.Pixel(0, 0), PhotoColour(0)));
+    EXPECT_TRUE(Near(screen.Pixel(15, 11), PhotoColour(0)));
+    EXPECT_EQ(screen.Pixel(16, 0), RGB(9, 9, 9));
+    EXPECT_EQ(screen.Pixel(0, 12), RGB(9, 9, 9));
+
+    b.Next();
+    TMemoryDC dc(10, 10);
+    b.CopyToDC(&dc);
+    b.CopyToDC(nullptr);
+    EXPECT_EQ(dc.CopyCount(), 1);
+    EXPECT_TRUE(Near(dc.Bitmap().Pixel(9, 9), PhotoColour(1)));
+}
+
+// The pacing thread loads while the main thread paints: every paint shows one
+// whole photo, never parts of two.
+TEST_F(Browser, APaintNeverSeesAHalfLoadedPhoto)
+{
+    auto plan = Photos(2);
+    plan.Photos = {FlatPhoto(0, 320, 240), FlatPhoto(1, 320, 240)};
+    TScreenBrowser b(WriteAlbum(plan), 320, 240);
+    std::atomic<bool> stop{false};
+    std::thread pacing([&] {
+        for (int i = 0; i < 60; ++i)
+            b.Advance();
+        stop = true;
+    });
+    TBitmap screen(320, 240);
+    int paints = 0, mixed = 0;
+    while (!stop) {
+        b.DrawOn(screen.Canvas());
+        ++paints;
+        int first = ShownPhoto(screen);
+        for (int32_t y = 0; y < 240; y += 7) {
+            uint32_t p = screen.Pixel(0, y);
+            if (!Near(p, PhotoColour(first)))
+                ++mixed;
+        }
+    }
+    pacing.join();
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(mixed, 0);
+}
+
+TEST_F(Browser, ExtractMusicWritesOnceIntoTheTemporaryDirectory)
+{
+    auto plan = Photos(1);
+    plan.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 1, 2, 3};
+    TScreenBrowser b(WriteAlbum(plan), 8, 8);
+    std::string want = FDir + "/tmp/Garden.mid";
+    EXPECT_EQ(b.ExtractMusic("/opt/shows/Garden.scr"), want);
+    std::ifstream in(want, std::ios::binary);
+    std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, plan.Music);
+
+    std::ofstream(want, std::ios::binary) << "changed";
+    EXPECT_EQ(b.ExtractMusic("/opt/shows/Garden.scr"), want);
+    std::ifstream again(want);
+    std::string text;
+    again >> text;
+    EXPECT_EQ(text, "changed") << "an existing file is left alone";
+
+    auto silent = Photos(1);
+    TScreenBrowser quiet(WriteAlbum(silent, "Quiet.scr"), 8, 8);
+    EXPECT_EQ(quiet.ExtractMusic("/opt/shows/Quiet.scr"), "");
+    EXPECT_FALSE(PathExists(FDir + "/tmp/Quiet.mid"));
+}
+
+TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
+{
+    struct TCase {
+        std::string Ext, Exe;
+    };
+    const TCase cases[] = {
+        {"/../x", "/opt/Garden.scr"}, {"/x", "/opt/Garden.scr"}, {"..", "/opt/.scr"},
+        {".", "/opt/..scr"},          {".mid", "/opt/ab"},        {"", "/opt/.scr"},
+    };
+    for (const auto& c : cases) {
+        auto plan = Photos(1);
+        plan.Music = {1, 2, 3};
+        plan.MusicExt = c.Ext;
+        TScreenBrowser b(WriteAlbum(plan), 8, 8);
+        EXPECT_EQ(b.ExtractMusic(c.Exe), "") << c.Ext << " " << c.Exe;
+    }
+    EXPECT_TRUE(fs::is_empty(FDir + "/tmp"));
+    EXPECT_FALSE(PathExists(FDir + "/x"));
+}
+
+TEST_F(Browser, ExtractMusicDoesNotFollowAPlantedLink)
+{
+    auto plan = Photos(1);
+    plan.Music = {1, 2, 3};
+    TScreenBrowser b(WriteAlbum(plan), 8, 8);
+    std::string victim = FDir + "/victim";
+    fs::create_symlink(victim, FDir + "/tmp/Garden.mid"); // dangling
+    EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), FDir + "/tmp/Garden.mid");
+    EXPECT_FALSE(fs::exists(victim)) << "nothing written through the link";
+    EXPECT_TRUE(fs::is_symlink(FDir + "/tmp/Garden.mid"));
+}
+
+} // namespace
