@@ -90,6 +90,12 @@ void TBilinearRows::Start(int32_t sourceWidth, int32_t sourceHeight, TBitmap& ta
     FCopy = rect.Width() == sourceWidth && rect.Height() == sourceHeight;
     FColumnTaps = BilinearTaps(sourceWidth, rect.Width());
     FRowTaps = BilinearTaps(sourceHeight, rect.Height());
+    FColumnFirst.resize(FColumnTaps.size());
+    FColumnWeight.resize(FColumnTaps.size());
+    for (size_t i = 0; i < FColumnTaps.size(); ++i) {
+        FColumnFirst[i] = FColumnTaps[i].First;
+        FColumnWeight[i] = FColumnTaps[i].Weight;
+    }
     FNextTarget = 0;
     FHeld[0] = FHeld[1] = -1;
     if (!FCopy)
@@ -109,13 +115,31 @@ int32_t TBilinearRows::NextNeededRow() const
     return tap.Second; // held already when the weight is 0: EmitRow runs first
 }
 
-void TBilinearRows::Horizontal(const uint32_t* pixels, uint32_t* redBlue, uint32_t* green) const
+// The two inner loops, where a slide load spends its time after decoding.
+// Plain loops over unaliased arrays that the compiler vectorises; on CPUs
+// with AVX2 a second copy of each is chosen at load time (by an ifunc
+// resolver, which runs before a sanitizer's runtime is up: not under them).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define LF_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LF_VECTOR_CLONES
+#endif
+
+namespace {
+
+// Pixels must hold one pixel more than the row (read with weight 0).
+LF_VECTOR_CLONES
+void HorizontalPass(const uint32_t* __restrict pixels, const int32_t* __restrict first,
+                    const uint32_t* __restrict weight, uint32_t* __restrict redBlue, uint32_t* __restrict green,
+                    size_t n)
 {
-    const TBilinearTap* taps = FColumnTaps.data();
-    const size_t n = FColumnTaps.size();
     for (size_t x = 0; x < n; ++x) {
-        uint32_t a = pixels[taps[x].First], b = pixels[taps[x].Second];
-        uint32_t w = taps[x].Weight, w0 = 256 - w;
+        // The two neighbours in one load.
+        uint64_t pair;
+        std::memcpy(&pair, pixels + first[x], sizeof pair);
+        uint32_t a = uint32_t(pair), b = uint32_t(pair >> 32);
+        uint32_t w = weight[x], w0 = 256 - w;
         // Red and blue side by side in 16-bit lanes: each sum is at most
         // 255 * 256, so nothing carries from one lane to the other.
         redBlue[x] = (a & 0xFF00FFu) * w0 + (b & 0xFF00FFu) * w;
@@ -123,24 +147,34 @@ void TBilinearRows::Horizontal(const uint32_t* pixels, uint32_t* redBlue, uint32
     }
 }
 
-void TBilinearRows::EmitRow(int32_t targetRow)
+LF_VECTOR_CLONES
+void VerticalPass(const uint32_t* __restrict rb0, const uint32_t* __restrict g0, const uint32_t* __restrict rb1,
+                  const uint32_t* __restrict g1, uint32_t w, uint32_t* __restrict out, size_t n)
 {
-    const TBilinearTap& tap = FRowTaps[size_t(targetRow)];
-    int s0 = FHeld[0] == tap.First ? 0 : 1;
-    int s1 = FHeld[0] == tap.Second ? 0 : 1;
-    const uint32_t* rb0 = FRedBlue[s0].data();
-    const uint32_t* rb1 = FRedBlue[s1].data();
-    const uint32_t* g0 = FGreen[s0].data();
-    const uint32_t* g1 = FGreen[s1].data();
-    const uint32_t w = tap.Weight, w0 = 256 - w;
-    uint32_t* out = FTarget->ScanLine(FRect.Top + targetRow) + FRect.Left;
-    const size_t n = FColumnTaps.size();
+    const uint32_t w0 = 256 - w;
     for (size_t x = 0; x < n; ++x) {
         uint32_t r = ((rb0[x] >> 16) * w0 + (rb1[x] >> 16) * w + 32768) >> 16;
         uint32_t b = ((rb0[x] & 0xFFFFu) * w0 + (rb1[x] & 0xFFFFu) * w + 32768) >> 16;
         uint32_t g = (g0[x] * w0 + g1[x] * w + 32768) >> 16;
         out[x] = Black | (r << 16) | (g << 8) | b;
     }
+}
+
+} // namespace
+
+void TBilinearRows::Horizontal(const uint32_t* pixels, uint32_t* redBlue, uint32_t* green) const
+{
+    HorizontalPass(pixels, FColumnFirst.data(), FColumnWeight.data(), redBlue, green,
+                   FColumnTaps.size());
+}
+
+void TBilinearRows::EmitRow(int32_t targetRow)
+{
+    const TBilinearTap& tap = FRowTaps[size_t(targetRow)];
+    int s0 = FHeld[0] == tap.First ? 0 : 1;
+    int s1 = FHeld[0] == tap.Second ? 0 : 1;
+    VerticalPass(FRedBlue[s0].data(), FGreen[s0].data(), FRedBlue[s1].data(), FGreen[s1].data(), tap.Weight,
+                 FTarget->ScanLine(FRect.Top + targetRow) + FRect.Left, FColumnTaps.size());
 }
 
 void TBilinearRows::PushRow(int32_t sourceRow, const uint32_t* pixels)
@@ -178,7 +212,8 @@ void TPhotoFitter::Fit(TJpegImage& photo, TBitmap& bitmap)
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     FRows.Start(photo.Width(), photo.Height(), bitmap, r);
-    FLine.resize(size_t(photo.Width()));
+    FLine.resize(size_t(photo.Width()) + 1);
+    FLine.back() = 0;
     while (!FRows.Done()) {
         int32_t row = FRows.NextNeededRow();
         photo.SkipRows(row - photo.NextRow());
@@ -201,9 +236,12 @@ void TPhotoFitter::Fit(const TBitmap& photo, TBitmap& bitmap)
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
     FRows.Start(photo.Width(), photo.Height(), bitmap, r);
+    FLine.resize(size_t(photo.Width()) + 1);
+    FLine.back() = 0;
     while (!FRows.Done()) {
         int32_t row = FRows.NextNeededRow();
-        FRows.PushRow(row, photo.ScanLine(row));
+        std::copy_n(photo.ScanLine(row), photo.Width(), FLine.begin());
+        FRows.PushRow(row, FLine.data());
     }
 }
 

@@ -47,8 +47,10 @@ public:
     void Start(int32_t sourceWidth, int32_t sourceHeight, TBitmap& target, const TRect& rect);
     // The next source row this resampler needs, or SourceHeight when done.
     int32_t NextNeededRow() const;
-    // Source row SourceRow (x8r8g8b8, SourceWidth pixels), in increasing order;
-    // rows that NextNeededRow passes over may be skipped.
+    // Source row SourceRow (x8r8g8b8), in increasing order; rows that
+    // NextNeededRow passes over may be skipped. Pixels holds SourceWidth + 1
+    // pixels: each target pixel loads its two neighbours at once, and the
+    // last one reads the extra pixel with weight 0.
     void PushRow(int32_t sourceRow, const uint32_t* pixels);
     bool Done() const { return FNextTarget >= int32_t(FRowTaps.size()); }
 
@@ -61,6 +63,9 @@ private:
     int32_t FSourceWidth = 0, FSourceHeight = 0;
     bool FCopy = false; // same size: rows copied unchanged
     std::vector<TBilinearTap> FColumnTaps, FRowTaps;
+    // The column taps as separate arrays, which vectorise as gathers.
+    std::vector<int32_t> FColumnFirst;
+    std::vector<uint32_t> FColumnWeight;
     int32_t FNextTarget = 0;
     // Two horizontally resampled source rows, each as 16-bit red|blue lanes
     // and green, with the source row each holds (-1: none).

@@ -154,11 +154,10 @@ TJpegImage::TJpegImage(const uint8_t* data, size_t size) : FState(std::make_uniq
 
     if (!GuardedReadHeader(&s.Info, &s.Error, data, size))
         Fail();
-    if (int64_t(s.Info.image_width) * int64_t(s.Info.image_height) > TJpegLimits::MaxPixels) {
-        s.Error.Pub.msg_code = JERR_IMAGE_TOO_BIG;
-        s.Error.Pub.msg_parm.i[0] = int(TJpegLimits::MaxPixels);
-        Fail();
-    }
+    if (int64_t(s.Info.image_width) * int64_t(s.Info.image_height) > TJpegLimits::MaxPixels)
+        throw EJpegError(JERR_IMAGE_TOO_BIG, "Image of " + std::to_string(s.Info.image_width) + "x" +
+                                                 std::to_string(s.Info.image_height) + " pixels is over the limit of " +
+                                                 std::to_string(TJpegLimits::MaxPixels) + " pixels");
     s.Cmyk = s.Info.jpeg_color_space == JCS_CMYK || s.Info.jpeg_color_space == JCS_YCCK;
     s.Inverted = s.Info.saw_Adobe_marker;
     // x8r8g8b8 is B, G, R, X in memory: libjpeg writes our pixels directly.

@@ -11,8 +11,8 @@
 //   - a header claiming more than MaxPixels pixels: JERR_IMAGE_TOO_BIG;
 //   - buffers for a multi-scan (progressive) image above MaxMemory:
 //     libjpeg's own JERR_NO_BACKING_STORE;
-//   - more than MaxScans scans: JpegTooManyScans (a progressive image of
-//     thousands of scans costs minutes of CPU for one photo).
+//   - more than MaxScans scans: JpegTooManyScans (each scan is a pass over
+//     the whole photo, so a file of thousands costs many seconds of CPU).
 // libjpeg's other warnings (corrupt data it can step over) stay silent.
 #include "platform/SysUtils.h"
 
@@ -47,8 +47,11 @@ struct TJpegLimits {
     // photo (2 bytes per sample); a 100-megapixel 4:2:0 progressive photo
     // needs 300 MB.
     static constexpr long MaxMemory = 512L << 20;
-    // As libjpeg-turbo's own TurboJPEG API.
-    static constexpr int MaxScans = 500;
+    // Encoders write up to a few dozen scans (libjpeg's own progression: 10);
+    // libjpeg-turbo's TurboJPEG API stops at 500, but 500 scans of a
+    // 24-megapixel photo take seconds, all that time keeping the show from
+    // ending. 100 cost well under a second.
+    static constexpr int MaxScans = 100;
 };
 
 // Our message number for the scan limit, beyond libjpeg's own table.

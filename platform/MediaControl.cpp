@@ -123,8 +123,7 @@ void SDLCALL MixDevices(void*, Uint8* stream, int length)
     const int frames = length / static_cast<int>(2 * sizeof(float));
     std::memset(stream, 0, static_cast<std::size_t>(length));
 
-    TNotice notices[8];
-    int noticeCount = 0;
+    std::vector<TNotice> notices; // allocates only when a tune ends
     {
         std::lock_guard lock(TableLock);
         const uint64_t first = FramesMixed;
@@ -137,16 +136,16 @@ void SDLCALL MixDevices(void*, Uint8* stream, int length)
                 continue;
             if (Tap)
                 Tap->Ended(id, first + static_cast<uint64_t>(end));
-            if (open.NotifyWindow && noticeCount < 8)
-                notices[noticeCount++] = {open.NotifyWindow, MCI_NOTIFY_SUCCESSFUL, id};
+            if (open.NotifyWindow)
+                notices.push_back({open.NotifyWindow, MCI_NOTIFY_SUCCESSFUL, id});
             open.NotifyWindow = 0;
         }
         if (Tap)
             Tap->Mixed(mix, frames, OutputRate, first);
         FramesMixed += static_cast<uint64_t>(frames);
     }
-    for (int i = 0; i < noticeCount; ++i)
-        Post(notices[i]);
+    for (const TNotice& notice : notices)
+        Post(notice);
 }
 
 // Opens the output for one more device. Fails cleanly (false) where there

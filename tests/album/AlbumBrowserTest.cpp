@@ -48,7 +48,7 @@ int ShownPhoto(const TBitmap& b)
     return -1;
 }
 
-struct TAlbumSpec {
+struct TAlbumPlan {
     std::vector<std::vector<uint8_t>> Photos;
     std::vector<uint8_t> Music;
     std::string MusicExt = ".mid";
@@ -82,29 +82,29 @@ protected:
     }
 
     // A program file: a fake image, the photos, the music, the tail.
-    std::string WriteAlbum(const TAlbumSpec& spec, const std::string& name = "Garden.scr")
+    std::string WriteAlbum(const TAlbumPlan& plan, const std::string& name = "Garden.scr")
     {
         std::vector<uint8_t> file(100, 0x90);
         const char image[] = "\x7F" "ELF fake program image";
         std::copy(image, image + sizeof image, file.begin());
         std::vector<TPhotoEntry> entries;
-        for (const auto& p : spec.Photos) {
+        for (const auto& p : plan.Photos) {
             entries.push_back({uint32_t(file.size()), uint32_t(p.size())});
             file.insert(file.end(), p.begin(), p.end());
         }
-        if (!spec.Entries.empty())
-            entries = spec.Entries;
+        if (!plan.Entries.empty())
+            entries = plan.Entries;
         TAlbumHeader h;
-        h.PhotoOrder = spec.PhotoOrder;
-        h.EffectOrder = spec.EffectOrder;
-        h.HeaderValue = spec.HeaderValue;
-        h.EffectCount = uint8_t(spec.Effects.size());
-        std::copy(spec.Effects.begin(), spec.Effects.end(), h.EffectList.begin());
+        h.PhotoOrder = plan.PhotoOrder;
+        h.EffectOrder = plan.EffectOrder;
+        h.HeaderValue = plan.HeaderValue;
+        h.EffectCount = uint8_t(plan.Effects.size());
+        std::copy(plan.Effects.begin(), plan.Effects.end(), h.EffectList.begin());
         h.PhotoCount = uint16_t(entries.size());
         h.MusicOffset = uint32_t(file.size());
-        h.MusicSize = uint32_t(spec.Music.size());
-        SetMusicExt(h, spec.MusicExt);
-        file.insert(file.end(), spec.Music.begin(), spec.Music.end());
+        h.MusicSize = uint32_t(plan.Music.size());
+        SetMusicExt(h, plan.MusicExt);
+        file.insert(file.end(), plan.Music.begin(), plan.Music.end());
         auto tail = EncodeAlbumTail(h, "Maker of albums", "Someone", entries, uint32_t(file.size()));
         file.insert(file.end(), tail.begin(), tail.end());
         std::string path = FDir + "/" + name;
@@ -112,9 +112,9 @@ protected:
         return path;
     }
 
-    static TAlbumSpec Photos(int count, uint8_t order = 1)
+    static TAlbumPlan Photos(int count, uint8_t order = 1)
     {
-        TAlbumSpec s;
+        TAlbumPlan s;
         for (int i = 0; i < count; ++i)
             s.Photos.push_back(FlatPhoto(i));
         s.PhotoOrder = order;
@@ -139,9 +139,9 @@ protected:
 
 TEST_F(Browser, OpensTheAlbumWithPhotoZeroFitted)
 {
-    auto spec = Photos(3);
-    spec.HeaderValue = 65535;
-    TScreenBrowser b(WriteAlbum(spec), 16, 16);
+    auto plan = Photos(3);
+    plan.HeaderValue = 65535;
+    TScreenBrowser b(WriteAlbum(plan), 16, 16);
     EXPECT_TRUE(b.Valid());
     EXPECT_EQ(b.GetPhotoCount(), 3);
     EXPECT_EQ(b.GetPhotoIndex(), 0);
@@ -171,13 +171,13 @@ TEST_F(Browser, ConstructionFailsWithTheFileOrPhotoError)
             }
         },
         EFOpenError);
-    auto spec = Photos(2);
-    spec.Photos[0].resize(spec.Photos[0].size() / 2);
-    EXPECT_THROW(TScreenBrowser(WriteAlbum(spec), 8, 8), EJpegError);
+    auto plan = Photos(2);
+    plan.Photos[0].resize(plan.Photos[0].size() / 2);
+    EXPECT_THROW(TScreenBrowser(WriteAlbum(plan), 8, 8), EJpegError);
     // A block running past the end of the file.
-    spec = Photos(1);
-    spec.Entries = {{100, 1u << 30}};
-    EXPECT_THROW(TScreenBrowser(WriteAlbum(spec), 8, 8), EReadError);
+    plan = Photos(1);
+    plan.Entries = {{100, 1u << 30}};
+    EXPECT_THROW(TScreenBrowser(WriteAlbum(plan), 8, 8), EReadError);
 }
 
 TEST_F(Browser, InvalidAlbumDoesNothing)
@@ -303,10 +303,10 @@ TEST_F(Browser, NavigationEdges)
 
 TEST_F(Browser, ChangesAreAnnouncedOnlyAfterASuccessfulLoad)
 {
-    auto spec = Photos(4);
-    spec.Photos[1] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}; // broken
-    spec.Photos[2].resize(spec.Photos[2].size() - 40);   // cut short
-    TScreenBrowser b(WriteAlbum(spec), 16, 12);
+    auto plan = Photos(4);
+    plan.Photos[1] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}; // broken
+    plan.Photos[2].resize(plan.Photos[2].size() - 40);   // cut short
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
     Watch(b);
     EXPECT_THROW(b.Next(), EJpegError);
     EXPECT_EQ(b.GetPhotoIndex(), 1) << "the index has moved already";
@@ -322,10 +322,10 @@ TEST_F(Browser, ChangesAreAnnouncedOnlyAfterASuccessfulLoad)
 
 TEST_F(Browser, AnEntryOfSizeZeroKeepsThePhoto)
 {
-    auto spec = Photos(2);
-    TScreenBrowser probe(WriteAlbum(spec, "Probe.scr"), 16, 12);
-    spec.Entries = {{100, uint32_t(spec.Photos[0].size())}, {100, 0}};
-    TScreenBrowser b(WriteAlbum(spec), 16, 12);
+    auto plan = Photos(2);
+    TScreenBrowser probe(WriteAlbum(plan, "Probe.scr"), 16, 12);
+    plan.Entries = {{100, uint32_t(plan.Photos[0].size())}, {100, 0}};
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
     Watch(b);
     b.SetViewSize(20, 20);
     b.Next();
@@ -355,11 +355,11 @@ TEST_F(Browser, ViewSizeAppliesFromTheNextLoad)
 
 TEST_F(Browser, LoadPhotoAsIsGivesThePhotoAtItsOwnSize)
 {
-    auto spec = Photos(2);
-    spec.Photos[1] = FlatPhoto(1, 50, 20);
-    TScreenBrowser b(WriteAlbum(spec), 16, 12);
+    auto plan = Photos(2);
+    plan.Photos[1] = FlatPhoto(1, 50, 20);
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
     TBitmap target(3, 3);
-    b.LoadPhoto(target, {uint32_t(100 + spec.Photos[0].size()), uint32_t(spec.Photos[1].size())}, true);
+    b.LoadPhoto(target, {uint32_t(100 + plan.Photos[0].size()), uint32_t(plan.Photos[1].size())}, true);
     EXPECT_EQ(target.Width(), 50);
     EXPECT_EQ(target.Height(), 20);
     EXPECT_EQ(ShownPhoto(target), 1);
@@ -385,9 +385,9 @@ TEST_F(Browser, StatusNotifiesOnlyOnAChange)
 
 TEST_F(Browser, EffectsFollowTheEffectOrderWithOneCursorForAll)
 {
-    auto spec = Photos(1);
-    spec.Effects = {6, 7, 13};
-    std::string path = WriteAlbum(spec);
+    auto plan = Photos(1);
+    plan.Effects = {6, 7, 13};
+    std::string path = WriteAlbum(plan);
     {
         TScreenBrowser b(path, 8, 8);
         EXPECT_EQ(TAlbumBrowser::EffectCursor(), -1);
@@ -420,13 +420,13 @@ TEST_F(Browser, EffectsFollowTheEffectOrderWithOneCursorForAll)
             SetRandSeed(before);
             int drawn = Random(3);
             SetRandSeed(before);
-            EXPECT_EQ(first.NextEffect(), spec.Effects[size_t(drawn)]);
+            EXPECT_EQ(first.NextEffect(), plan.Effects[size_t(drawn)]);
             EXPECT_EQ(TAlbumBrowser::EffectCursor(), drawn);
         }
         // An unknown order keeps the cursor and repeats its entry.
         first.SetEffectOrder(9);
         int32_t cursor = TAlbumBrowser::EffectCursor();
-        EXPECT_EQ(first.NextEffect(), spec.Effects[size_t(cursor)]);
+        EXPECT_EQ(first.NextEffect(), plan.Effects[size_t(cursor)]);
         EXPECT_EQ(TAlbumBrowser::EffectCursor(), cursor);
     }
     TAlbumBrowser::ResetEffectCursor();
@@ -484,9 +484,9 @@ TEST_F(Browser, DrawsOnCanvasesAndDeviceContexts)
 // whole photo, never parts of two.
 TEST_F(Browser, APaintNeverSeesAHalfLoadedPhoto)
 {
-    auto spec = Photos(2);
-    spec.Photos = {FlatPhoto(0, 320, 240), FlatPhoto(1, 320, 240)};
-    TScreenBrowser b(WriteAlbum(spec), 320, 240);
+    auto plan = Photos(2);
+    plan.Photos = {FlatPhoto(0, 320, 240), FlatPhoto(1, 320, 240)};
+    TScreenBrowser b(WriteAlbum(plan), 320, 240);
     std::atomic<bool> stop{false};
     std::thread pacing([&] {
         for (int i = 0; i < 60; ++i)
@@ -512,14 +512,14 @@ TEST_F(Browser, APaintNeverSeesAHalfLoadedPhoto)
 
 TEST_F(Browser, ExtractMusicWritesOnceIntoTheTemporaryDirectory)
 {
-    auto spec = Photos(1);
-    spec.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 1, 2, 3};
-    TScreenBrowser b(WriteAlbum(spec), 8, 8);
+    auto plan = Photos(1);
+    plan.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 1, 2, 3};
+    TScreenBrowser b(WriteAlbum(plan), 8, 8);
     std::string want = FDir + "/tmp/Garden.mid";
     EXPECT_EQ(b.ExtractMusic("/opt/shows/Garden.scr"), want);
     std::ifstream in(want, std::ios::binary);
     std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, spec.Music);
+    EXPECT_EQ(written, plan.Music);
 
     std::ofstream(want, std::ios::binary) << "changed";
     EXPECT_EQ(b.ExtractMusic("/opt/shows/Garden.scr"), want);
@@ -544,10 +544,10 @@ TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
         {".", "/opt/..scr"},          {".mid", "/opt/ab"},        {"", "/opt/.scr"},
     };
     for (const auto& c : cases) {
-        auto spec = Photos(1);
-        spec.Music = {1, 2, 3};
-        spec.MusicExt = c.Ext;
-        TScreenBrowser b(WriteAlbum(spec), 8, 8);
+        auto plan = Photos(1);
+        plan.Music = {1, 2, 3};
+        plan.MusicExt = c.Ext;
+        TScreenBrowser b(WriteAlbum(plan), 8, 8);
         EXPECT_EQ(b.ExtractMusic(c.Exe), "") << c.Ext << " " << c.Exe;
     }
     EXPECT_TRUE(fs::is_empty(FDir + "/tmp"));
@@ -556,9 +556,9 @@ TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
 
 TEST_F(Browser, ExtractMusicDoesNotFollowAPlantedLink)
 {
-    auto spec = Photos(1);
-    spec.Music = {1, 2, 3};
-    TScreenBrowser b(WriteAlbum(spec), 8, 8);
+    auto plan = Photos(1);
+    plan.Music = {1, 2, 3};
+    TScreenBrowser b(WriteAlbum(plan), 8, 8);
     std::string victim = FDir + "/victim";
     fs::create_symlink(victim, FDir + "/tmp/Garden.mid"); // dangling
     EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), FDir + "/tmp/Garden.mid");

@@ -101,6 +101,11 @@ struct TDeviceCase {
     uint32_t Length; // ms
 };
 
+void PrintTo(const TDeviceCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class MediaDevice : public ::testing::TestWithParam<TDeviceCase> {};
 
 // Length and position are reported for every kind; a tune that ends reports

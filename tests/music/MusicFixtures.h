@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lf::test {
@@ -198,6 +199,8 @@ public:
         SetMediaCommandObserver([this](const TMediaCommand& c) {
             std::lock_guard lock(Lock);
             Commands.push_back(c);
+            if (std::this_thread::get_id() != Owner)
+                ++FromOtherThreads;
         });
     }
     ~TCommandLog() { SetMediaCommandObserver({}); }
@@ -218,6 +221,12 @@ public:
         return static_cast<size_t>(std::count_if(Commands.begin(), Commands.end(),
                                                  [&](const TMediaCommand& c) { return c.Command == command; }));
     }
+    // Commands sent from any thread but the one that made the log.
+    size_t CountFromOtherThreads()
+    {
+        std::lock_guard lock(Lock);
+        return FromOtherThreads;
+    }
     // The notification window, as named in the open command.
     TWindowHandle Window()
     {
@@ -231,6 +240,8 @@ public:
 private:
     std::mutex Lock;
     std::vector<TMediaCommand> Commands;
+    const std::thread::id Owner = std::this_thread::get_id();
+    size_t FromOtherThreads = 0;
 };
 
 // Runs the thread's event loop until Done holds or Ms milliseconds pass.

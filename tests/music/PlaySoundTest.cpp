@@ -99,6 +99,8 @@ TEST(PlaySound, MidiTuneLoopsWithoutAddedSilence)
     }
     EXPECT_GE(seeks, 3u);
     EXPECT_EQ(commands.back().Command, MCI_CLOSE);
+    // The notices were raised on the audio thread but handled here.
+    EXPECT_EQ(log.CountFromOtherThreads(), 0u);
 }
 
 // Only an extension reading ".MID" in upper case loops; everything else,
@@ -107,6 +109,11 @@ struct TExtensionCase {
     const char* Name;
     bool Loops;
 };
+
+void PrintTo(const TExtensionCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 std::string ExtensionCaseName(const ::testing::TestParamInfo<TExtensionCase>& param)
 {
@@ -181,6 +188,11 @@ struct TUnopenedCase {
     const char* Name; // in the test's folder; nullptr: the empty path
     std::vector<uint8_t> Bytes;
 };
+
+void PrintTo(const TUnopenedCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}
 
 std::string UnopenedCaseName(const ::testing::TestParamInfo<TUnopenedCase>& param)
 {

@@ -1,0 +1,214 @@
+// One slide load (read the block from the program file, decode, fit) of a
+// 24-megapixel 4:2:0 photo, against libjpeg decoding the same file alone
+// into a reused row, measured in the same run. Prints the ratios at the end.
+#include "album/AlbumBrowser.h"
+#include "album/AlbumContainer.h"
+#include "platform/Bitmap.h"
+#include "tests/support/JpegFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+namespace {
+
+constexpr int32_t PhotoWidth = 6000, PhotoHeight = 4000;
+
+const std::vector<uint8_t>& Photo()
+{
+    static const std::vector<uint8_t> photo = lf::test::EncodeJpeg(
+        {.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
+        [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
+    return photo;
+}
+
+// A program file holding the photo, removed at exit.
+struct TAlbumFile {
+    std::string Path;
+    TAlbumFile()
+    {
+        Path = std::filesystem::temp_directory_path() / ("lf-photo-bench-" + std::to_string(getpid()) + ".scr");
+        std::vector<uint8_t> file(4096, 0x90);
+        const auto& photo = Photo();
+        lf::TPhotoEntry entry{uint32_t(file.size()), uint32_t(photo.size())};
+        file.insert(file.end(), photo.begin(), photo.end());
+        lf::TAlbumHeader h;
+        h.PhotoOrder = 1;
+        h.PhotoCount = 1;
+        auto tail = lf::EncodeAlbumTail(h, "bench", "bench", {entry}, uint32_t(file.size()));
+        file.insert(file.end(), tail.begin(), tail.end());
+        std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    ~TAlbumFile() { std::filesystem::remove(Path); }
+};
+
+const std::string& AlbumPath()
+{
+    static TAlbumFile file;
+    return file.Path;
+}
+
+// libjpeg alone, with its default settings: RGB rows into one reused row.
+// (Bgrx: the 4-byte pixels the photo loader asks for, to see what they cost.)
+void Decode(const std::vector<uint8_t>& photo, std::vector<uint8_t>& row, bool bgrx)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, photo.data(), static_cast<unsigned long>(photo.size()));
+    jpeg_read_header(&info, TRUE);
+    if (bgrx)
+        info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    row.resize(size_t(info.output_width) * size_t(info.output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, rows, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    benchmark::DoNotOptimize(row.data());
+}
+
+void DecodeOnly(benchmark::State& state)
+{
+    const auto& photo = Photo();
+    std::vector<uint8_t> row;
+    for (auto _ : state)
+        Decode(photo, row, state.range(0) != 0);
+    state.SetLabel(std::to_string(photo.size() >> 10) + " KiB file");
+}
+
+// One browser per view size lives through all repetitions, as through a
+// show: its buffers are reused, not faulted in anew.
+lf::TScreenBrowser& Browser(int64_t width, int64_t height)
+{
+    static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<lf::TScreenBrowser>> browsers;
+    auto& browser = browsers[{width, height}];
+    if (!browser) {
+        browser = std::make_unique<lf::TScreenBrowser>(AlbumPath(), int32_t(width), int32_t(height));
+        browser->GoTo(0); // the second load allocates the back bitmap
+    }
+    return *browser;
+}
+
+// GoTo the current photo: the browser reads, decodes and fits it again, as
+// every slide change does.
+void SlideLoad(benchmark::State& state)
+{
+    auto& browser = Browser(state.range(0), state.range(1));
+    for (auto _ : state)
+        browser.GoTo(0);
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::map<std::string, std::vector<double>> PairRatios;
+
+// A slide load and libjpeg's decode alone, back to back in every iteration:
+// the ratio of each pair sees the same state of a shared machine.
+void SlideLoadVsDecode(benchmark::State& state)
+{
+    auto& browser = Browser(state.range(0), state.range(1));
+    const auto& photo = Photo();
+    std::vector<uint8_t> row;
+    auto& ratios = PairRatios["SlideLoad/" + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1))];
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        Decode(photo, row, false);
+        double t1 = ThreadSeconds();
+        browser.GoTo(0);
+        double t2 = ThreadSeconds();
+        ratios.push_back((t2 - t1) / (t1 - t0));
+    }
+}
+
+BENCHMARK(DecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlideLoad)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+// The same for libjpeg writing 4-byte pixels: what the pixel format costs.
+void BgrxDecodeVsDecode(benchmark::State& state)
+{
+    const auto& photo = Photo();
+    std::vector<uint8_t> row;
+    auto& ratios = PairRatios["Decode to BGRX"];
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        Decode(photo, row, false);
+        double t1 = ThreadSeconds();
+        Decode(photo, row, true);
+        double t2 = ThreadSeconds();
+        ratios.push_back((t2 - t1) / (t1 - t0));
+    }
+}
+
+BENCHMARK(BgrxDecodeVsDecode)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(SlideLoadVsDecode)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Keeps every repetition's CPU time by benchmark, for the medians: on a
+// shared machine the wall clock mostly measures the neighbours.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                Times[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)].push_back(
+                    r.GetAdjustedCPUTime());
+    }
+    std::map<std::string, std::vector<double>> Times;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Repetitions interleaved by default, so that a busy neighbour on the
+    // machine slows all candidates alike; the command line can override.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=7", interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {reps.data(), interleave.data()});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    Photo();
+    AlbumPath();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto decode = reporter.Times.find("DecodeOnly/0");
+    if (decode != reporter.Times.end()) {
+        double base = Median(decode->second);
+        std::printf("\nmedians of the repetitions (CPU time), against decode only (libjpeg, 6000x4000 4:2:0, "
+                    "%.1f ms):\n", base);
+        for (const auto& [name, times] : reporter.Times)
+            if (name != "DecodeOnly/0" && name.find("VsDecode") == std::string::npos)
+                std::printf("  %-22s %6.1f ms = %.3fx\n", name.c_str(), Median(times), Median(times) / base);
+    }
+    if (!PairRatios.empty())
+        std::printf("\nmedian of paired ratios (slide load / decode only, back to back):\n");
+    for (const auto& [name, ratios] : PairRatios)
+        std::printf("  %-22s %.3fx  (%zu pairs)\n", name.c_str(), Median(ratios), ratios.size());
+    benchmark::Shutdown();
+    return 0;
+}
