@@ -51,6 +51,27 @@ void MaskedSelect(uint32_t* dst, const uint32_t* src, const uint32_t* mask, size
         dst[i] = (src[i] & mask[i]) | (dst[i] & ~mask[i]);
 }
 
+// How many runs of set mask words start at x in [A, B), and how many words
+// in [A, B) are set.
+int64_t RunStarts(const uint32_t* mask, int32_t a, int32_t b)
+{
+    int64_t n = 0;
+    uint32_t left = a > 0 ? mask[a - 1] : 0u;
+    for (int32_t x = a; x < b; ++x) {
+        n += (mask[x] & ~left) & 1u;
+        left = mask[x];
+    }
+    return n;
+}
+
+int64_t Covered(const uint32_t* mask, int32_t a, int32_t b)
+{
+    int64_t n = 0;
+    for (int32_t x = a; x < b; ++x)
+        n += mask[x] & 1u;
+    return n;
+}
+
 // Along one axis: the pixels that an extent covers, and which source pixel
 // the destination pixel P takes (see the scaling rule in Canvas.h).
 struct TAxis {
@@ -92,16 +113,21 @@ void TCanvas::FillRect(const TRect& rect, uint32_t color)
 
 template <typename TBand> void TCanvas::ForEachBand(TRect area, TBand&& band)
 {
+    ForEachBand(area, FClip ? &*FClip : nullptr, band);
+}
+
+template <typename TBand> void TCanvas::ForEachBand(TRect area, const TRegion* clip, TBand&& band)
+{
     area = Cut(area, {0, 0, FOwner.Width(), FOwner.Height()});
     if (IsEmpty(area))
         return;
-    if (!FClip) {
+    if (!clip) {
         TSpan whole{area.Left, area.Right};
         band(area.Top, area.Bottom, &whole, size_t(1));
         return;
     }
     int n = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(FClip->Native(), &n);
+    const pixman_box32_t* boxes = pixman_region32_rectangles(clip->Native(), &n);
     std::vector<TSpan> spans;
     // pixman keeps boxes in bands: the boxes of a band share top and bottom
     // and are sorted by x.
@@ -126,7 +152,8 @@ template <typename TBand> void TCanvas::ForEachBand(TRect area, TBand&& band)
     }
 }
 
-void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy)
+void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                             const TRegion* clip)
 {
     // Only the part of Area whose source pixels exist.
     TRect part = Cut(area, {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)),
@@ -135,7 +162,7 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
         return;
     bool self = &source == &FOwner;
     std::vector<uint32_t> mask;
-    ForEachBand(part, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
+    auto copyBand = [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
         int64_t covered = 0;
         for (size_t i = 0; i < count; ++i)
             covered += spans[i].Right - spans[i].Left;
@@ -156,7 +183,122 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
                 std::memmove(d + spans[i].Left, s + (spans[i].Left + ox),
                              size_t(spans[i].Right - spans[i].Left) * 4);
         }
+    };
+    if (clip)
+        ForEachBand(part, clip, copyBand);
+    else
+        ForEachBand(part, copyBand);
+}
+
+void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
+                                const std::vector<std::vector<TRect>>& layers)
+{
+    TRect area = Cut(Cut(area0, {0, 0, FOwner.Width(), FOwner.Height()}),
+                     {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(source.Width()) - ox),
+                      Clamp32(int64_t(source.Height()) - oy)});
+    if (IsEmpty(area))
+        return;
+    const int32_t w = area.Width(), h = area.Height();
+    const size_t k = layers.size();
+
+    // Edge events by row (counting sort): +1 at a rectangle's top row, -1
+    // at its bottom row, over its columns, per list.
+    struct TEvent {
+        int32_t Left, Right;
+        uint32_t Layer;
+        int32_t Delta;
+    };
+    std::vector<uint32_t> start(size_t(h) + 2, 0);
+    auto visit = [&](auto&& f) {
+        for (size_t l = 0; l < k; ++l)
+            for (const TRect& r : layers[l]) {
+                int32_t x1 = std::max(std::min(r.Left, r.Right), area.Left) - area.Left;
+                int32_t x2 = std::min(std::max(r.Left, r.Right), area.Right) - area.Left;
+                int32_t y1 = std::max(std::min(r.Top, r.Bottom), area.Top) - area.Top;
+                int32_t y2 = std::min(std::max(r.Top, r.Bottom), area.Bottom) - area.Top;
+                if (x1 < x2 && y1 < y2)
+                    f(x1, x2, y1, y2, uint32_t(l));
+            }
+    };
+    visit([&](int32_t, int32_t, int32_t y1, int32_t y2, uint32_t) {
+        ++start[size_t(y1) + 1];
+        if (y2 < h)
+            ++start[size_t(y2) + 1];
     });
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<TEvent> events(start[size_t(h)]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    visit([&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, uint32_t l) {
+        events[fill[size_t(y1)]++] = {x1, x2, l, +1};
+        if (y2 < h)
+            events[fill[size_t(y2)]++] = {x1, x2, l, -1};
+    });
+
+    std::vector<uint32_t> cover(k * size_t(w), 0), mask(size_t(w), 0);
+    int64_t covered = 0, runs = 0;
+    std::vector<TSpan> spans;
+    bool spansValid = false;
+    for (int32_t y = 0; y < h; ++y) {
+        bool changed = false;
+        for (uint32_t e = start[size_t(y)]; e < start[size_t(y) + 1]; ++e) {
+            const TEvent& ev = events[e];
+            // The mask changes only inside the event's columns, so the run
+            // starts can change only there and just right of them.
+            const int32_t l = ev.Left, r = ev.Right, b = std::min(r + 1, w);
+            int64_t startsBefore = RunStarts(mask.data(), l, b), coveredBefore = Covered(mask.data(), l, r);
+            uint32_t* c = cover.data() + size_t(ev.Layer) * size_t(w);
+            const uint32_t delta = uint32_t(ev.Delta);
+            if (k == 1) {
+                for (int32_t x = l; x < r; ++x) {
+                    c[x] += delta;
+                    mask[size_t(x)] = c[x] ? ~0u : 0u;
+                }
+            } else {
+                for (int32_t x = l; x < r; ++x)
+                    c[x] += delta;
+                for (int32_t x = l; x < r; ++x) {
+                    uint32_t m = ~0u;
+                    for (size_t j = 0; j < k; ++j)
+                        m &= cover[j * size_t(w) + size_t(x)] ? ~0u : 0u;
+                    mask[size_t(x)] = m;
+                }
+            }
+            int64_t startsAfter = RunStarts(mask.data(), l, b), coveredAfter = Covered(mask.data(), l, r);
+            if (startsAfter != startsBefore || coveredAfter != coveredBefore) {
+                runs += startsAfter - startsBefore;
+                covered += coveredAfter - coveredBefore;
+                changed = true;
+            }
+        }
+        if (changed)
+            spansValid = false;
+        if (covered == 0)
+            continue;
+        uint32_t* d = FOwner.ScanLine(area.Top + y) + area.Left;
+        const uint32_t* s = source.ScanLine(area.Top + y + oy) + (area.Left + ox);
+        if (covered == w) {
+            std::memcpy(d, s, size_t(w) * 4);
+        } else if (runs <= int64_t(MaskMinSpans)) {
+            if (!spansValid) {
+                spans.clear();
+                for (int32_t x = 0; x < w;) {
+                    while (x < w && !mask[size_t(x)])
+                        ++x;
+                    int32_t l = x;
+                    while (x < w && mask[size_t(x)])
+                        ++x;
+                    if (x > l)
+                        spans.push_back({l, x});
+                }
+                spansValid = true;
+            }
+            for (const TSpan& sp : spans)
+                std::memcpy(d + sp.Left, s + sp.Left, size_t(sp.Right - sp.Left) * 4);
+        } else {
+            MaskedSelect(d, s, mask.data(), size_t(w));
+        }
+    }
 }
 
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
@@ -165,7 +307,19 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
     if (!FOwner.Image() || !source.Image())
         return;
     TRect area{x, y, Clamp32(int64_t(x) + source.Width()), Clamp32(int64_t(y) + source.Height())};
-    CopyTranslated(area, source, -x, -y);
+    if (FClip && FClip->IsDeferred() && FClip->Layers().size() == 1 && &source != &FOwner) {
+        std::vector<TRect> wide, narrow;
+        for (const TRect& r : FClip->Layers()[0])
+            (std::abs(int64_t(r.Right) - r.Left) > std::abs(int64_t(r.Bottom) - r.Top) ? wide : narrow).push_back(r);
+        if (!wide.empty()) {
+            TRegion banded = TRegion::FromRects(wide);
+            CopyTranslated(area, source, -x, -y, &banded);
+        }
+        if (!narrow.empty())
+            CopyThroughLayers(area, source, -x, -y, {std::move(narrow)});
+    } else {
+        CopyTranslated(area, source, -x, -y);
+    }
     Changed(area);
 }
 

@@ -14,6 +14,20 @@
 // when they are many and narrow, so a clipped copy stays near the cost of a
 // plain one.
 //
+// A deferred clip (Region.h) of one list, which is how a transition's frame
+// region comes, is split: its wide rectangles (wider than tall: rows,
+// polygon spans) are banded, which is cheap for them, and copied as above;
+// its narrow ones (columns, small tiles), whose bands would be many, are
+// not banded at all. Copying through each part in turn gives the pixels of
+// the union, since both copy the same source pixels. For the narrow part a
+// sweep down the rows keeps, per column, how
+// many rectangles of each list cover it, and from that a mask of the row
+// with its count of covered pixels and of runs. A row is skipped when
+// nothing covers it, copied whole when everything does, copied as memcpy
+// spans when it has a few runs, and by a masked select when it has many.
+// The work besides the copy is one update per rectangle edge pixel, and a
+// scan of the mask on the rows where few runs changed.
+//
 // Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
 // each axis destination pixel k (k = 0 .. |extent| - 1, counted from the
 // origin) takes source pixel k' = floor((k + 0.5) * |source extent| /
@@ -80,9 +94,14 @@ private:
     // clip lets through, band by band from the top; Area is first cut to the
     // bitmap.
     template <typename TBand> void ForEachBand(TRect area, TBand&& band);
+    template <typename TBand> void ForEachBand(TRect area, const TRegion* clip, TBand&& band);
     // Copies source pixel (x + OX, y + OY) to every (x, y) of Area that the
-    // clip lets through and the source has.
-    void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy);
+    // clip (the canvas's, or Clip when given) lets through and the source has.
+    void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                        const TRegion* clip = nullptr);
+    // The same through a deferred clip, swept row by row.
+    void CopyThroughLayers(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                           const std::vector<std::vector<TRect>>& layers);
 
     TBitmap& FOwner;
     std::recursive_mutex FMutex;
