@@ -88,7 +88,29 @@ struct TAxis {
 
 int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+bool Wide(const TRect& r) { return std::abs(int64_t(r.Right) - r.Left) > std::abs(int64_t(r.Bottom) - r.Top); }
+
+void Split(const std::vector<TRect>& rects, std::vector<TRect>& wide, std::vector<TRect>& narrow)
+{
+    for (const TRect& r : rects)
+        (Wide(r) ? wide : narrow).push_back(r);
+}
+
 } // namespace
+
+// A deferred clip of one list as a banded part and a part to sweep, whose
+// union is the clip: its wide rectangles banded, the narrow ones swept.
+bool TCanvas::SplitForDrawing(const TRegion& clip, TRegion& banded, std::vector<TRect>& swept)
+{
+    const auto& layers = clip.Layers();
+    if (layers.size() == 1) {
+        std::vector<TRect> wide;
+        Split(layers[0], wide, swept);
+        banded = TRegion::FromRects(wide);
+        return true;
+    }
+    return false;
+}
 
 TCanvas::TCanvas(TBitmap& owner) : FOwner(owner) {}
 
@@ -191,7 +213,8 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
 }
 
 void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
-                                const std::vector<std::vector<TRect>>& layers)
+                                const std::vector<std::vector<TRect>>& layers,
+                                const std::vector<const TRegion*>& wideParts)
 {
     TRect area = Cut(Cut(area0, {0, 0, FOwner.Width(), FOwner.Height()}),
                      {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(source.Width()) - ox),
@@ -235,21 +258,66 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             events[fill[size_t(y2)]++] = {x1, x2, l, -1};
     });
 
+    // A list's banded part covers, on a row, the boxes of the band that
+    // holds the row: redone when the sweep enters another band.
+    std::vector<std::vector<TRect>> wideBoxes(k);
+    std::vector<size_t> wideAt(k, 0), wideShown(k, SIZE_MAX);
+    std::vector<uint8_t> wideRow(k * size_t(w), 0);
+    bool anyWide = false;
+    for (size_t l = 0; l < k && l < wideParts.size(); ++l)
+        if (wideParts[l]) {
+            wideBoxes[l] = wideParts[l]->Rects();
+            anyWide = true;
+        }
+
     std::vector<uint32_t> cover(k * size_t(w), 0), mask(size_t(w), 0);
+    auto maskAt = [&](int32_t x) {
+        uint32_t m = ~0u;
+        for (size_t j = 0; j < k && m; ++j)
+            m = cover[j * size_t(w) + size_t(x)] || wideRow[j * size_t(w) + size_t(x)] ? m : 0u;
+        return m;
+    };
     int64_t covered = 0, runs = 0;
     std::vector<TSpan> spans;
     bool spansValid = false;
     for (int32_t y = 0; y < h; ++y) {
-        bool changed = false;
+        bool changed = false, whole = false;
+        if (anyWide) {
+            const int32_t row = area.Top + y;
+            for (size_t l = 0; l < k; ++l) {
+                const auto& boxes = wideBoxes[l];
+                size_t& at = wideAt[l];
+                while (at < boxes.size() && boxes[at].Bottom <= row)
+                    ++at;
+                size_t band = at < boxes.size() && boxes[at].Top <= row ? at : SIZE_MAX;
+                if (band == wideShown[l])
+                    continue;
+                wideShown[l] = band;
+                uint8_t* wr = wideRow.data() + l * size_t(w);
+                std::memset(wr, 0, size_t(w));
+                for (size_t i = at; band != SIZE_MAX && i < boxes.size() && boxes[i].Top == boxes[band].Top; ++i) {
+                    int32_t x1 = std::max(boxes[i].Left, area.Left) - area.Left;
+                    int32_t x2 = std::min(boxes[i].Right, area.Right) - area.Left;
+                    if (x1 < x2)
+                        std::memset(wr + x1, 1, size_t(x2 - x1));
+                }
+                whole = true;
+            }
+        }
         for (uint32_t e = start[size_t(y)]; e < start[size_t(y) + 1]; ++e) {
             const TEvent& ev = events[e];
-            // The mask changes only inside the event's columns, so the run
-            // starts can change only there and just right of them.
             const int32_t l = ev.Left, r = ev.Right, b = std::min(r + 1, w);
-            int64_t startsBefore = RunStarts(mask.data(), l, b), coveredBefore = Covered(mask.data(), l, r);
             uint32_t* c = cover.data() + size_t(ev.Layer) * size_t(w);
             const uint32_t delta = uint32_t(ev.Delta);
-            if (k == 1) {
+            if (whole) {
+                for (int32_t x = l; x < r; ++x)
+                    c[x] += delta;
+                continue; // the whole row is redone below
+            }
+            // The mask changes only inside the event's columns, so the run
+            // starts can change only there and just right of them.
+            int64_t startsBefore = RunStarts(mask.data(), l, b), coveredBefore = Covered(mask.data(), l, r);
+            if (k == 1 && !anyWide) {
                 for (int32_t x = l; x < r; ++x) {
                     c[x] += delta;
                     mask[size_t(x)] = c[x] ? ~0u : 0u;
@@ -257,12 +325,8 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             } else {
                 for (int32_t x = l; x < r; ++x)
                     c[x] += delta;
-                for (int32_t x = l; x < r; ++x) {
-                    uint32_t m = ~0u;
-                    for (size_t j = 0; j < k; ++j)
-                        m &= cover[j * size_t(w) + size_t(x)] ? ~0u : 0u;
-                    mask[size_t(x)] = m;
-                }
+                for (int32_t x = l; x < r; ++x)
+                    mask[size_t(x)] = maskAt(x);
             }
             int64_t startsAfter = RunStarts(mask.data(), l, b), coveredAfter = Covered(mask.data(), l, r);
             if (startsAfter != startsBefore || coveredAfter != coveredBefore) {
@@ -270,6 +334,13 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
                 covered += coveredAfter - coveredBefore;
                 changed = true;
             }
+        }
+        if (whole) {
+            for (int32_t x = 0; x < w; ++x)
+                mask[size_t(x)] = maskAt(x);
+            runs = RunStarts(mask.data(), 0, w);
+            covered = Covered(mask.data(), 0, w);
+            changed = true;
         }
         if (changed)
             spansValid = false;
@@ -307,16 +378,27 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
     if (!FOwner.Image() || !source.Image())
         return;
     TRect area{x, y, Clamp32(int64_t(x) + source.Width()), Clamp32(int64_t(y) + source.Height())};
-    if (FClip && FClip->IsDeferred() && FClip->Layers().size() == 1 && &source != &FOwner) {
-        std::vector<TRect> wide, narrow;
-        for (const TRect& r : FClip->Layers()[0])
-            (std::abs(int64_t(r.Right) - r.Left) > std::abs(int64_t(r.Bottom) - r.Top) ? wide : narrow).push_back(r);
-        if (!wide.empty()) {
-            TRegion banded = TRegion::FromRects(wide);
+    TRegion banded;
+    std::vector<TRect> swept;
+    if (FClip && &source != &FOwner && SplitForDrawing(*FClip, banded, swept)) {
+        if (!banded.Empty())
             CopyTranslated(area, source, -x, -y, &banded);
+        if (!swept.empty())
+            CopyThroughLayers(area, source, -x, -y, {std::move(swept)}, {});
+    } else if (FClip && FClip->IsDeferred() && &source != &FOwner) {
+        // An intersection of lists: one sweep, each list's wide part banded
+        // and laid over its row, its narrow part swept.
+        std::vector<std::vector<TRect>> narrow(FClip->Layers().size());
+        std::vector<TRegion> wide;
+        wide.reserve(narrow.size());
+        std::vector<const TRegion*> wideParts;
+        for (size_t l = 0; l < narrow.size(); ++l) {
+            std::vector<TRect> w;
+            Split(FClip->Layers()[l], w, narrow[l]);
+            wide.push_back(TRegion::FromRects(w));
+            wideParts.push_back(&wide.back());
         }
-        if (!narrow.empty())
-            CopyThroughLayers(area, source, -x, -y, {std::move(narrow)});
+        CopyThroughLayers(area, source, -x, -y, narrow, wideParts);
     } else {
         CopyTranslated(area, source, -x, -y);
     }

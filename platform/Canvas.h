@@ -18,7 +18,8 @@
 // region comes, is split: its wide rectangles (wider than tall: rows,
 // polygon spans) are banded, which is cheap for them, and copied as above;
 // its narrow ones (columns, small tiles), whose bands would be many, are
-// not banded at all. Copying through each part in turn gives the pixels of
+// not banded at all. (An intersection of lists, as one transition makes, is
+// swept once, with each list's wide part banded and laid over the rows.) Copying through each part in turn gives the pixels of
 // the union, since both copy the same source pixels. For the narrow part a
 // sweep down the rows keeps, per column, how
 // many rectangles of each list cover it, and from that a mask of the row
@@ -99,9 +100,13 @@ private:
     // clip (the canvas's, or Clip when given) lets through and the source has.
     void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
                         const TRegion* clip = nullptr);
+    static bool SplitForDrawing(const TRegion& clip, TRegion& banded, std::vector<TRect>& swept);
     // The same through a deferred clip, swept row by row.
+    // A list's pixels are those of its rectangles and of its banded part
+    // (WideParts, per list, may be shorter or hold nulls).
     void CopyThroughLayers(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
-                           const std::vector<std::vector<TRect>>& layers);
+                           const std::vector<std::vector<TRect>>& layers,
+                           const std::vector<const TRegion*>& wideParts);
 
     TBitmap& FOwner;
     std::recursive_mutex FMutex;

@@ -185,3 +185,51 @@ TEST(Region, NoRegionDiffersFromEmptyAndReleasesCount)
     }
     EXPECT_EQ(TRegion::LiveCount(), before);
 }
+
+// Drawing through a deferred region (one list, or an intersection of lists,
+// with wide and narrow rectangles mixed, overlapping and with corners in
+// either order) gives the pixels of the same region banded.
+TEST(Draw, DeferredClipsGiveTheBandedPixels)
+{
+    const int32_t W = 120, H = 70;
+    TBitmap src(W, H);
+    Paint(src, 6);
+    uint32_t seed = 1;
+    auto next = [&](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(n));
+    };
+    auto rects = [&](int count) {
+        std::vector<TRect> out;
+        for (int i = 0; i < count; ++i) {
+            int32_t x = next(W + 20) - 10, y = next(H + 20) - 10;
+            bool wide = next(2);
+            int32_t w = wide ? next(80) + 1 : next(6) + 1, h = wide ? next(6) + 1 : next(60) + 1;
+            out.push_back(next(2) ? TRect{x, y, x + w, y + h} : TRect{x + w, y + h, x, y});
+        }
+        return out;
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<TRect> a = rects(40), b = rects(40);
+        TRegion deferred = TRegion::Deferred(a), banded = TRegion::FromRects(a);
+        if (round % 2) {
+            deferred.Intersect(TRegion::Deferred(b));
+            banded.Intersect(TRegion::FromRects(b));
+        }
+        if (round % 4 == 3) { // a banded clip set before
+            TRegion before = TRegion::FromRect(10, 5, 100, 60);
+            before.Intersect(deferred);
+            deferred = before;
+            banded.Intersect(TRegion::FromRect(10, 5, 100, 60));
+        }
+        ASSERT_TRUE(deferred.IsDeferred());
+        TBitmap dst(W, H);
+        dst.Canvas().IntersectClip(deferred);
+        dst.Canvas().Draw(0, 0, src);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                ASSERT_EQ(dst.Pixel(x, y), banded.Contains(x, y) ? src.Pixel(x, y) : 0u)
+                    << "round " << round << " at " << x << "," << y;
+        EXPECT_EQ(deferred, banded);
+    }
+}
