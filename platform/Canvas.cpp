@@ -98,20 +98,6 @@ void Split(const std::vector<TRect>& rects, std::vector<TRect>& wide, std::vecto
 
 } // namespace
 
-// A deferred clip of one list as a banded part and a part to sweep, whose
-// union is the clip: its wide rectangles banded, the narrow ones swept.
-bool TCanvas::SplitForDrawing(const TRegion& clip, TRegion& banded, std::vector<TRect>& swept)
-{
-    const auto& layers = clip.Layers();
-    if (layers.size() == 1) {
-        std::vector<TRect> wide;
-        Split(layers[0], wide, swept);
-        banded = TRegion::FromRects(wide);
-        return true;
-    }
-    return false;
-}
-
 TCanvas::TCanvas(TBitmap& owner) : FOwner(owner) {}
 
 void TCanvas::Changed(const TRect& bounds)
@@ -372,19 +358,73 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     }
 }
 
+void TCanvas::CopyRowSpans(const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
+                           const std::vector<TRect>& rects)
+{
+    TRect area = Cut(Cut(area0, {0, 0, FOwner.Width(), FOwner.Height()}),
+                     {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(source.Width()) - ox),
+                      Clamp32(int64_t(source.Height()) - oy)});
+    if (IsEmpty(area))
+        return;
+    const int32_t h = area.Height();
+    // Every rectangle's spans, sorted by row (counting sort).
+    std::vector<uint32_t> start(size_t(h) + 2, 0);
+    auto visit = [&](auto&& f) {
+        for (const TRect& r : rects) {
+            TRect c = Cut({std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+                           std::max(r.Top, r.Bottom)},
+                          area);
+            if (!IsEmpty(c))
+                f(c);
+        }
+    };
+    visit([&](const TRect& c) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y)
+            ++start[size_t(y - area.Top) + 1];
+    });
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<TSpan> spans(start[size_t(h)]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    visit([&](const TRect& c) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y)
+            spans[fill[size_t(y - area.Top)]++] = {c.Left, c.Right};
+    });
+    for (int32_t y = 0; y < h; ++y) {
+        TSpan* first = spans.data() + start[size_t(y)];
+        TSpan* last = spans.data() + start[size_t(y) + 1];
+        if (first == last)
+            continue;
+        std::sort(first, last, [](const TSpan& a, const TSpan& b) { return a.Left < b.Left; });
+        uint32_t* d = FOwner.ScanLine(area.Top + y);
+        const uint32_t* s = source.ScanLine(area.Top + y + oy) + ox;
+        // Overlapping and touching spans are copied as one.
+        TSpan run = *first;
+        for (TSpan* sp = first + 1; sp <= last; ++sp) {
+            if (sp < last && sp->Left <= run.Right) {
+                run.Right = std::max(run.Right, sp->Right);
+                continue;
+            }
+            std::memcpy(d + run.Left, s + run.Left, size_t(run.Right - run.Left) * 4);
+            if (sp < last)
+                run = *sp;
+        }
+    }
+}
+
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
 {
     std::lock_guard lock(FMutex);
     if (!FOwner.Image() || !source.Image())
         return;
     TRect area{x, y, Clamp32(int64_t(x) + source.Width()), Clamp32(int64_t(y) + source.Height())};
-    TRegion banded;
-    std::vector<TRect> swept;
-    if (FClip && &source != &FOwner && SplitForDrawing(*FClip, banded, swept)) {
-        if (!banded.Empty())
-            CopyTranslated(area, source, -x, -y, &banded);
-        if (!swept.empty())
-            CopyThroughLayers(area, source, -x, -y, {std::move(swept)}, {});
+    if (FClip && FClip->IsDeferred() && FClip->Layers().size() == 1 && &source != &FOwner) {
+        std::vector<TRect> wide, narrow;
+        Split(FClip->Layers()[0], wide, narrow);
+        if (!wide.empty())
+            CopyRowSpans(area, source, -x, -y, wide);
+        if (!narrow.empty())
+            CopyThroughLayers(area, source, -x, -y, {std::move(narrow)}, {});
     } else if (FClip && FClip->IsDeferred() && &source != &FOwner) {
         // An intersection of lists: one sweep, each list's wide part banded
         // and laid over its row, its narrow part swept.

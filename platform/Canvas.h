@@ -15,10 +15,10 @@
 // plain one.
 //
 // A deferred clip (Region.h) of one list, which is how a transition's frame
-// region comes, is split: its wide rectangles (wider than tall: rows,
-// polygon spans) are banded, which is cheap for them, and copied as above;
-// its narrow ones (columns, small tiles), whose bands would be many, are
-// not banded at all. (An intersection of lists, as one transition makes, is
+// region comes, is never banded. It is split: its wide rectangles (wider
+// than tall: rows, polygon spans) are sorted into per-row span lists and
+// copied span by span; its narrow ones (columns, small tiles), which would
+// make thousands of spans per row, are swept. (An intersection of lists, as one transition makes, is
 // swept once, with each list's wide part banded and laid over the rows.) Copying through each part in turn gives the pixels of
 // the union, since both copy the same source pixels. For the narrow part a
 // sweep down the rows keeps, per column, how
@@ -100,7 +100,9 @@ private:
     // clip (the canvas's, or Clip when given) lets through and the source has.
     void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
                         const TRegion* clip = nullptr);
-    static bool SplitForDrawing(const TRegion& clip, TRegion& banded, std::vector<TRect>& swept);
+    // The same through the union of Rects, taken row by row.
+    void CopyRowSpans(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                      const std::vector<TRect>& rects);
     // The same through a deferred clip, swept row by row.
     // A list's pixels are those of its rectangles and of its banded part
     // (WideParts, per list, may be shorter or hold nulls).
