@@ -14,20 +14,21 @@
 // when they are many and narrow, so a clipped copy stays near the cost of a
 // plain one.
 //
-// A deferred clip (Region.h) of one list, which is how a transition's frame
-// region comes, is never banded. It is split: its wide rectangles (wider
+// A deferred clip (Region.h), which is how a transition's frame region
+// comes, is never banded. Its rectangles are split: the wide ones (wider
 // than tall: rows, polygon spans) are sorted into per-row span lists and
-// copied span by span; its narrow ones (columns, small tiles), which would
-// make thousands of spans per row, are swept. (An intersection of lists, as one transition makes, is
-// swept once, with each list's wide part banded and laid over the rows.) Copying through each part in turn gives the pixels of
-// the union, since both copy the same source pixels. For the narrow part a
-// sweep down the rows keeps, per column, how
-// many rectangles of each list cover it, and from that a mask of the row
-// with its count of covered pixels and of runs. A row is skipped when
-// nothing covers it, copied whole when everything does, copied as memcpy
-// spans when it has a few runs, and by a masked select when it has many.
-// The work besides the copy is one update per rectangle edge pixel, and a
-// scan of the mask on the rows where few runs changed.
+// copied span by span; the narrow ones (columns, small tiles), which would
+// make thousands of spans per row, are swept. Copying through each part in
+// turn gives the pixels of the union, since both copy the same source
+// pixels. The sweep goes down the rows keeping, per column, how many
+// rectangles of each list cover it, and from that a mask of the row with
+// its count of covered pixels and of runs. A row is skipped when nothing
+// covers it, copied whole when everything does, copied as memcpy spans when
+// it has a few runs, and by a masked select when it has many. The work
+// besides the copy is a few passes over each rectangle's top and bottom
+// edges. An intersection of lists (one transition makes one, and a clip set
+// before a frame makes another) is swept in one pass, each list's wide
+// rectangles banded and laid over the rows as the sweep enters their bands.
 //
 // Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
 // each axis destination pixel k (k = 0 .. |extent| - 1, counted from the
