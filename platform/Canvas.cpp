@@ -473,6 +473,13 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
             int64_t c = ax.Map(x);
             column[size_t(x - area.Left)] = c >= 0 && c < source.Width() ? int32_t(c) : -1;
         }
+        // Where the source columns run on one by one (most of a copy that
+        // scales by a pixel or two), whole runs are copied at once.
+        std::vector<int32_t> runEnd(column.size());
+        for (size_t i = column.size(); i-- > 0;)
+            runEnd[i] = i + 1 < column.size() && column[i] >= 0 && column[i + 1] == column[i] + 1
+                            ? runEnd[i + 1]
+                            : int32_t(i + 1);
         ForEachBand(area, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
             for (int32_t y = top; y < bottom; ++y) {
                 int64_t row = ay.Map(y);
@@ -481,10 +488,20 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                 uint32_t* d = FOwner.ScanLine(y);
                 const uint32_t* s = source.ScanLine(int32_t(row));
                 for (size_t i = 0; i < count; ++i)
-                    for (int32_t x = spans[i].Left; x < spans[i].Right; ++x) {
-                        int32_t c = column[size_t(x - area.Left)];
-                        if (c >= 0)
-                            d[x] = s[c];
+                    for (int32_t x = spans[i].Left; x < spans[i].Right;) {
+                        size_t at = size_t(x - area.Left);
+                        int32_t c = column[at];
+                        if (c < 0) {
+                            ++x;
+                            continue;
+                        }
+                        if (runEnd[at] == int32_t(at) + 1) { // mirrored or scaled here: one pixel
+                            d[x++] = s[c];
+                            continue;
+                        }
+                        int32_t end = std::min(runEnd[at] + area.Left, spans[i].Right);
+                        std::memmove(d + x, s + c, size_t(end - x) * 4);
+                        x = end;
                     }
             }
         });
