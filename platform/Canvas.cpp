@@ -322,10 +322,30 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             }
         }
         if (whole) {
-            for (int32_t x = 0; x < w; ++x)
-                mask[size_t(x)] = maskAt(x);
-            runs = RunStarts(mask.data(), 0, w);
-            covered = Covered(mask.data(), 0, w);
+            // Mask, runs and covered pixels of the whole row in one pass.
+            uint32_t left = 0;
+            int64_t newRuns = 0, newCovered = 0;
+            if (k == 2) {
+                const uint32_t *c0 = cover.data(), *c1 = c0 + w;
+                const uint8_t *w0 = wideRow.data(), *w1 = w0 + w;
+                for (int32_t x = 0; x < w; ++x) {
+                    uint32_t m = -uint32_t(((c0[x] | w0[x]) != 0) & ((c1[x] | w1[x]) != 0));
+                    mask[size_t(x)] = m;
+                    newRuns += m & ~left & 1u;
+                    newCovered += m & 1u;
+                    left = m;
+                }
+            } else {
+                for (int32_t x = 0; x < w; ++x) {
+                    uint32_t m = maskAt(x);
+                    mask[size_t(x)] = m;
+                    newRuns += m & ~left & 1u;
+                    newCovered += m & 1u;
+                    left = m;
+                }
+            }
+            runs = newRuns;
+            covered = newCovered;
             changed = true;
         }
         if (changed)
