@@ -3,7 +3,9 @@
 // frame by frame onto one canvas, each frame timed. Reported as the mean and
 // the worst frame, in milliseconds and as a ratio to one plain memcpy of a
 // full frame measured in the same run. A summary table follows the
-// benchmark output.
+// benchmark output. Each frame's time is the least over the repetitions, so
+// that a frame the scheduler interrupted on a shared machine does not pass
+// for the worst one; the mean is over those least times too.
 #include "effects/Effect.h"
 #include "effects/FrameComposer.h"
 #include "platform/Random.h"
@@ -38,7 +40,7 @@ void Pattern(TBitmap& b)
             b.ScanLine(y)[x] = RGB(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y));
 }
 
-// Median of a few full-frame copies.
+// The least of a few full-frame copies (least, like the frames).
 double MemcpyMs(const TSize& size)
 {
     std::vector<uint32_t> a(size_t(size.W) * size.H, 0x123456), b(a.size());
@@ -50,8 +52,7 @@ double MemcpyMs(const TSize& size)
         benchmark::ClobberMemory();
         times.push_back(Ms(Clock::now() - t0));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return *std::min_element(times.begin(), times.end());
 }
 
 std::map<int, double> gMemcpy;
@@ -80,10 +81,9 @@ void BM_Transition(benchmark::State& state)
         gMemcpy[sizeIndex] = MemcpyMs(size);
     TBitmap picture(size.W, size.H), target(size.W, size.H);
     Pattern(picture);
-    TFixedSeed seed{uint32_t(effect)};
-    double total = 0, worst = 0;
-    int frames = 0;
+    std::vector<double> least(25, 1e30);
     for (auto _ : state) {
+        TFixedSeed seed{uint32_t(effect)}; // the same frames every repetition
         state.PauseTiming();
         target.Canvas().FillRect({0, 0, size.W, size.H}, 0);
         TEffect player(target.Canvas(), size.W, size.H);
@@ -95,12 +95,15 @@ void BM_Transition(benchmark::State& state)
             auto t0 = Clock::now();
             player.SetProgress(uint8_t(p));
             double ms = Ms(Clock::now() - t0);
-            total += ms;
-            worst = std::max(worst, ms);
-            ++frames;
+            least[size_t(p / 4 - 1)] = std::min(least[size_t(p / 4 - 1)], ms);
         }
     }
-    double mean = total / std::max(frames, 1), copy = gMemcpy[sizeIndex];
+    double total = 0, worst = 0;
+    for (double ms : least) {
+        total += ms;
+        worst = std::max(worst, ms);
+    }
+    double mean = total / double(least.size()), copy = gMemcpy[sizeIndex];
     state.counters["mean_ms"] = mean;
     state.counters["worst_ms"] = worst;
     state.counters["mean_x"] = mean / copy;
@@ -116,7 +119,7 @@ void Register()
         for (int e = 1; e <= 35; ++e)
             benchmark::RegisterBenchmark("Transition", BM_Transition)
                 ->Args({s, e})
-                ->Iterations(2)
+                ->Iterations(5)
                 ->Unit(benchmark::kMillisecond);
 }
 

@@ -10,7 +10,8 @@ namespace lf {
 
 namespace {
 
-// Collects every rectangle; one region from all of them at the end.
+// Collects every rectangle; the region is the deferred list of them all,
+// which a canvas draws through without banding it.
 class TFastBuilder final : public TRegionBuilder {
 public:
     void AddPiece(const TRect* rects, size_t count) override
@@ -22,7 +23,7 @@ public:
     {
         if (!FAny)
             return std::nullopt;
-        return TRegion::FromRects(FRects);
+        return TRegion::Deferred(std::move(FRects));
     }
 
 private:

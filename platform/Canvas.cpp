@@ -51,6 +51,27 @@ void MaskedSelect(uint32_t* dst, const uint32_t* src, const uint32_t* mask, size
         dst[i] = (src[i] & mask[i]) | (dst[i] & ~mask[i]);
 }
 
+// How many runs of set mask words start at x in [A, B), and how many words
+// in [A, B) are set.
+int64_t RunStarts(const uint32_t* mask, int32_t a, int32_t b)
+{
+    int64_t n = 0;
+    uint32_t left = a > 0 ? mask[a - 1] : 0u;
+    for (int32_t x = a; x < b; ++x) {
+        n += (mask[x] & ~left) & 1u;
+        left = mask[x];
+    }
+    return n;
+}
+
+int64_t Covered(const uint32_t* mask, int32_t a, int32_t b)
+{
+    int64_t n = 0;
+    for (int32_t x = a; x < b; ++x)
+        n += mask[x] & 1u;
+    return n;
+}
+
 // Along one axis: the pixels that an extent covers, and which source pixel
 // the destination pixel P takes (see the scaling rule in Canvas.h).
 struct TAxis {
@@ -66,6 +87,14 @@ struct TAxis {
 };
 
 int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+bool Wide(const TRect& r) { return std::abs(int64_t(r.Right) - r.Left) > std::abs(int64_t(r.Bottom) - r.Top); }
+
+void Split(const std::vector<TRect>& rects, std::vector<TRect>& wide, std::vector<TRect>& narrow)
+{
+    for (const TRect& r : rects)
+        (Wide(r) ? wide : narrow).push_back(r);
+}
 
 } // namespace
 
@@ -92,16 +121,21 @@ void TCanvas::FillRect(const TRect& rect, uint32_t color)
 
 template <typename TBand> void TCanvas::ForEachBand(TRect area, TBand&& band)
 {
+    ForEachBand(area, FClip ? &*FClip : nullptr, band);
+}
+
+template <typename TBand> void TCanvas::ForEachBand(TRect area, const TRegion* clip, TBand&& band)
+{
     area = Cut(area, {0, 0, FOwner.Width(), FOwner.Height()});
     if (IsEmpty(area))
         return;
-    if (!FClip) {
+    if (!clip) {
         TSpan whole{area.Left, area.Right};
         band(area.Top, area.Bottom, &whole, size_t(1));
         return;
     }
     int n = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(FClip->Native(), &n);
+    const pixman_box32_t* boxes = pixman_region32_rectangles(clip->Native(), &n);
     std::vector<TSpan> spans;
     // pixman keeps boxes in bands: the boxes of a band share top and bottom
     // and are sorted by x.
@@ -126,7 +160,8 @@ template <typename TBand> void TCanvas::ForEachBand(TRect area, TBand&& band)
     }
 }
 
-void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy)
+void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                             const TRegion* clip)
 {
     // Only the part of Area whose source pixels exist.
     TRect part = Cut(area, {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)),
@@ -135,7 +170,7 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
         return;
     bool self = &source == &FOwner;
     std::vector<uint32_t> mask;
-    ForEachBand(part, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
+    auto copyBand = [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
         int64_t covered = 0;
         for (size_t i = 0; i < count; ++i)
             covered += spans[i].Right - spans[i].Left;
@@ -156,7 +191,245 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
                 std::memmove(d + spans[i].Left, s + (spans[i].Left + ox),
                              size_t(spans[i].Right - spans[i].Left) * 4);
         }
+    };
+    if (clip)
+        ForEachBand(part, clip, copyBand);
+    else
+        ForEachBand(part, copyBand);
+}
+
+void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
+                                const std::vector<std::vector<TRect>>& layers,
+                                const std::vector<const TRegion*>& wideParts)
+{
+    TRect area = Cut(Cut(area0, {0, 0, FOwner.Width(), FOwner.Height()}),
+                     {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(source.Width()) - ox),
+                      Clamp32(int64_t(source.Height()) - oy)});
+    if (IsEmpty(area))
+        return;
+    const int32_t w = area.Width(), h = area.Height();
+    const size_t k = layers.size();
+
+    // Edge events by row (counting sort): +1 at a rectangle's top row, -1
+    // at its bottom row, over its columns, per list.
+    struct TEvent {
+        int32_t Left, Right;
+        uint32_t Layer;
+        int32_t Delta;
+    };
+    std::vector<uint32_t> start(size_t(h) + 2, 0);
+    auto visit = [&](auto&& f) {
+        for (size_t l = 0; l < k; ++l)
+            for (const TRect& r : layers[l]) {
+                int32_t x1 = std::max(std::min(r.Left, r.Right), area.Left) - area.Left;
+                int32_t x2 = std::min(std::max(r.Left, r.Right), area.Right) - area.Left;
+                int32_t y1 = std::max(std::min(r.Top, r.Bottom), area.Top) - area.Top;
+                int32_t y2 = std::min(std::max(r.Top, r.Bottom), area.Bottom) - area.Top;
+                if (x1 < x2 && y1 < y2)
+                    f(x1, x2, y1, y2, uint32_t(l));
+            }
+    };
+    visit([&](int32_t, int32_t, int32_t y1, int32_t y2, uint32_t) {
+        ++start[size_t(y1) + 1];
+        if (y2 < h)
+            ++start[size_t(y2) + 1];
     });
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<TEvent> events(start[size_t(h)]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    visit([&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, uint32_t l) {
+        events[fill[size_t(y1)]++] = {x1, x2, l, +1};
+        if (y2 < h)
+            events[fill[size_t(y2)]++] = {x1, x2, l, -1};
+    });
+
+    // A list's banded part covers, on a row, the boxes of the band that
+    // holds the row: redone when the sweep enters another band.
+    std::vector<std::vector<TRect>> wideBoxes(k);
+    std::vector<size_t> wideAt(k, 0), wideShown(k, SIZE_MAX);
+    std::vector<uint8_t> wideRow(k * size_t(w), 0);
+    bool anyWide = false;
+    for (size_t l = 0; l < k && l < wideParts.size(); ++l)
+        if (wideParts[l]) {
+            wideBoxes[l] = wideParts[l]->Rects();
+            anyWide = true;
+        }
+
+    std::vector<uint32_t> cover(k * size_t(w), 0), mask(size_t(w), 0);
+    auto maskAt = [&](int32_t x) {
+        uint32_t m = ~0u;
+        for (size_t j = 0; j < k && m; ++j)
+            m = cover[j * size_t(w) + size_t(x)] || wideRow[j * size_t(w) + size_t(x)] ? m : 0u;
+        return m;
+    };
+    int64_t covered = 0, runs = 0;
+    std::vector<TSpan> spans;
+    bool spansValid = false;
+    for (int32_t y = 0; y < h; ++y) {
+        bool changed = false, whole = false;
+        if (anyWide) {
+            const int32_t row = area.Top + y;
+            for (size_t l = 0; l < k; ++l) {
+                const auto& boxes = wideBoxes[l];
+                size_t& at = wideAt[l];
+                while (at < boxes.size() && boxes[at].Bottom <= row)
+                    ++at;
+                size_t band = at < boxes.size() && boxes[at].Top <= row ? at : SIZE_MAX;
+                if (band == wideShown[l])
+                    continue;
+                wideShown[l] = band;
+                uint8_t* wr = wideRow.data() + l * size_t(w);
+                std::memset(wr, 0, size_t(w));
+                for (size_t i = at; band != SIZE_MAX && i < boxes.size() && boxes[i].Top == boxes[band].Top; ++i) {
+                    int32_t x1 = std::max(boxes[i].Left, area.Left) - area.Left;
+                    int32_t x2 = std::min(boxes[i].Right, area.Right) - area.Left;
+                    if (x1 < x2)
+                        std::memset(wr + x1, 1, size_t(x2 - x1));
+                }
+                whole = true;
+            }
+        }
+        for (uint32_t e = start[size_t(y)]; e < start[size_t(y) + 1]; ++e) {
+            const TEvent& ev = events[e];
+            const int32_t l = ev.Left, r = ev.Right, b = std::min(r + 1, w);
+            uint32_t* c = cover.data() + size_t(ev.Layer) * size_t(w);
+            const uint32_t delta = uint32_t(ev.Delta);
+            if (whole) {
+                for (int32_t x = l; x < r; ++x)
+                    c[x] += delta;
+                continue; // the whole row is redone below
+            }
+            // The mask changes only inside the event's columns, so the run
+            // starts can change only there and just right of them.
+            int64_t startsBefore = RunStarts(mask.data(), l, b), coveredBefore = Covered(mask.data(), l, r);
+            if (k == 1 && !anyWide) {
+                for (int32_t x = l; x < r; ++x) {
+                    c[x] += delta;
+                    mask[size_t(x)] = c[x] ? ~0u : 0u;
+                }
+            } else {
+                for (int32_t x = l; x < r; ++x)
+                    c[x] += delta;
+                for (int32_t x = l; x < r; ++x)
+                    mask[size_t(x)] = maskAt(x);
+            }
+            int64_t startsAfter = RunStarts(mask.data(), l, b), coveredAfter = Covered(mask.data(), l, r);
+            if (startsAfter != startsBefore || coveredAfter != coveredBefore) {
+                runs += startsAfter - startsBefore;
+                covered += coveredAfter - coveredBefore;
+                changed = true;
+            }
+        }
+        if (whole) {
+            // Mask, runs and covered pixels of the whole row in one pass.
+            uint32_t left = 0;
+            int64_t newRuns = 0, newCovered = 0;
+            if (k == 2) {
+                const uint32_t *c0 = cover.data(), *c1 = c0 + w;
+                const uint8_t *w0 = wideRow.data(), *w1 = w0 + w;
+                for (int32_t x = 0; x < w; ++x) {
+                    uint32_t m = -uint32_t(((c0[x] | w0[x]) != 0) & ((c1[x] | w1[x]) != 0));
+                    mask[size_t(x)] = m;
+                    newRuns += m & ~left & 1u;
+                    newCovered += m & 1u;
+                    left = m;
+                }
+            } else {
+                for (int32_t x = 0; x < w; ++x) {
+                    uint32_t m = maskAt(x);
+                    mask[size_t(x)] = m;
+                    newRuns += m & ~left & 1u;
+                    newCovered += m & 1u;
+                    left = m;
+                }
+            }
+            runs = newRuns;
+            covered = newCovered;
+            changed = true;
+        }
+        if (changed)
+            spansValid = false;
+        if (covered == 0)
+            continue;
+        uint32_t* d = FOwner.ScanLine(area.Top + y) + area.Left;
+        const uint32_t* s = source.ScanLine(area.Top + y + oy) + (area.Left + ox);
+        if (covered == w) {
+            std::memcpy(d, s, size_t(w) * 4);
+        } else if (runs <= int64_t(MaskMinSpans)) {
+            if (!spansValid) {
+                spans.clear();
+                for (int32_t x = 0; x < w;) {
+                    while (x < w && !mask[size_t(x)])
+                        ++x;
+                    int32_t l = x;
+                    while (x < w && mask[size_t(x)])
+                        ++x;
+                    if (x > l)
+                        spans.push_back({l, x});
+                }
+                spansValid = true;
+            }
+            for (const TSpan& sp : spans)
+                std::memcpy(d + sp.Left, s + sp.Left, size_t(sp.Right - sp.Left) * 4);
+        } else {
+            MaskedSelect(d, s, mask.data(), size_t(w));
+        }
+    }
+}
+
+void TCanvas::CopyRowSpans(const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
+                           const std::vector<TRect>& rects)
+{
+    TRect area = Cut(Cut(area0, {0, 0, FOwner.Width(), FOwner.Height()}),
+                     {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(source.Width()) - ox),
+                      Clamp32(int64_t(source.Height()) - oy)});
+    if (IsEmpty(area))
+        return;
+    const int32_t h = area.Height();
+    // Every rectangle's spans, sorted by row (counting sort).
+    std::vector<uint32_t> start(size_t(h) + 2, 0);
+    auto visit = [&](auto&& f) {
+        for (const TRect& r : rects) {
+            TRect c = Cut({std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+                           std::max(r.Top, r.Bottom)},
+                          area);
+            if (!IsEmpty(c))
+                f(c);
+        }
+    };
+    visit([&](const TRect& c) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y)
+            ++start[size_t(y - area.Top) + 1];
+    });
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<TSpan> spans(start[size_t(h)]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    visit([&](const TRect& c) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y)
+            spans[fill[size_t(y - area.Top)]++] = {c.Left, c.Right};
+    });
+    for (int32_t y = 0; y < h; ++y) {
+        TSpan* first = spans.data() + start[size_t(y)];
+        TSpan* last = spans.data() + start[size_t(y) + 1];
+        if (first == last)
+            continue;
+        std::sort(first, last, [](const TSpan& a, const TSpan& b) { return a.Left < b.Left; });
+        uint32_t* d = FOwner.ScanLine(area.Top + y);
+        const uint32_t* s = source.ScanLine(area.Top + y + oy) + ox;
+        // Overlapping and touching spans are copied as one.
+        TSpan run = *first;
+        for (TSpan* sp = first + 1; sp <= last; ++sp) {
+            if (sp < last && sp->Left <= run.Right) {
+                run.Right = std::max(run.Right, sp->Right);
+                continue;
+            }
+            std::memcpy(d + run.Left, s + run.Left, size_t(run.Right - run.Left) * 4);
+            if (sp < last)
+                run = *sp;
+        }
+    }
 }
 
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
@@ -165,7 +438,30 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
     if (!FOwner.Image() || !source.Image())
         return;
     TRect area{x, y, Clamp32(int64_t(x) + source.Width()), Clamp32(int64_t(y) + source.Height())};
-    CopyTranslated(area, source, -x, -y);
+    if (FClip && FClip->IsDeferred() && FClip->Layers().size() == 1 && &source != &FOwner) {
+        std::vector<TRect> wide, narrow;
+        Split(FClip->Layers()[0], wide, narrow);
+        if (!wide.empty())
+            CopyRowSpans(area, source, -x, -y, wide);
+        if (!narrow.empty())
+            CopyThroughLayers(area, source, -x, -y, {std::move(narrow)}, {});
+    } else if (FClip && FClip->IsDeferred() && &source != &FOwner) {
+        // An intersection of lists: one sweep, each list's wide part banded
+        // and laid over its row, its narrow part swept.
+        std::vector<std::vector<TRect>> narrow(FClip->Layers().size());
+        std::vector<TRegion> wide;
+        wide.reserve(narrow.size());
+        std::vector<const TRegion*> wideParts;
+        for (size_t l = 0; l < narrow.size(); ++l) {
+            std::vector<TRect> w;
+            Split(FClip->Layers()[l], w, narrow[l]);
+            wide.push_back(TRegion::FromRects(w));
+            wideParts.push_back(&wide.back());
+        }
+        CopyThroughLayers(area, source, -x, -y, narrow, wideParts);
+    } else {
+        CopyTranslated(area, source, -x, -y);
+    }
     Changed(area);
 }
 
@@ -197,6 +493,13 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
             int64_t c = ax.Map(x);
             column[size_t(x - area.Left)] = c >= 0 && c < source.Width() ? int32_t(c) : -1;
         }
+        // Where the source columns run on one by one (most of a copy that
+        // scales by a pixel or two), whole runs are copied at once.
+        std::vector<int32_t> runEnd(column.size());
+        for (size_t i = column.size(); i-- > 0;)
+            runEnd[i] = i + 1 < column.size() && column[i] >= 0 && column[i + 1] == column[i] + 1
+                            ? runEnd[i + 1]
+                            : int32_t(i + 1);
         ForEachBand(area, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
             for (int32_t y = top; y < bottom; ++y) {
                 int64_t row = ay.Map(y);
@@ -205,10 +508,20 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                 uint32_t* d = FOwner.ScanLine(y);
                 const uint32_t* s = source.ScanLine(int32_t(row));
                 for (size_t i = 0; i < count; ++i)
-                    for (int32_t x = spans[i].Left; x < spans[i].Right; ++x) {
-                        int32_t c = column[size_t(x - area.Left)];
-                        if (c >= 0)
-                            d[x] = s[c];
+                    for (int32_t x = spans[i].Left; x < spans[i].Right;) {
+                        size_t at = size_t(x - area.Left);
+                        int32_t c = column[at];
+                        if (c < 0) {
+                            ++x;
+                            continue;
+                        }
+                        if (runEnd[at] == int32_t(at) + 1) { // mirrored or scaled here: one pixel
+                            d[x++] = s[c];
+                            continue;
+                        }
+                        int32_t end = std::min(runEnd[at] + area.Left, spans[i].Right);
+                        std::memmove(d + x, s + c, size_t(end - x) * 4);
+                        x = end;
                     }
             }
         });

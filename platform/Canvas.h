@@ -14,6 +14,22 @@
 // when they are many and narrow, so a clipped copy stays near the cost of a
 // plain one.
 //
+// A deferred clip (Region.h), which is how a transition's frame region
+// comes, is never banded. Its rectangles are split: the wide ones (wider
+// than tall: rows, polygon spans) are sorted into per-row span lists and
+// copied span by span; the narrow ones (columns, small tiles), which would
+// make thousands of spans per row, are swept. Copying through each part in
+// turn gives the pixels of the union, since both copy the same source
+// pixels. The sweep goes down the rows keeping, per column, how many
+// rectangles of each list cover it, and from that a mask of the row with
+// its count of covered pixels and of runs. A row is skipped when nothing
+// covers it, copied whole when everything does, copied as memcpy spans when
+// it has a few runs, and by a masked select when it has many. The work
+// besides the copy is a few passes over each rectangle's top and bottom
+// edges. An intersection of lists (one transition makes one, and a clip set
+// before a frame makes another) is swept in one pass, each list's wide
+// rectangles banded and laid over the rows as the sweep enters their bands.
+//
 // Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
 // each axis destination pixel k (k = 0 .. |extent| - 1, counted from the
 // origin) takes source pixel k' = floor((k + 0.5) * |source extent| /
@@ -80,9 +96,20 @@ private:
     // clip lets through, band by band from the top; Area is first cut to the
     // bitmap.
     template <typename TBand> void ForEachBand(TRect area, TBand&& band);
+    template <typename TBand> void ForEachBand(TRect area, const TRegion* clip, TBand&& band);
     // Copies source pixel (x + OX, y + OY) to every (x, y) of Area that the
-    // clip lets through and the source has.
-    void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy);
+    // clip (the canvas's, or Clip when given) lets through and the source has.
+    void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                        const TRegion* clip = nullptr);
+    // The same through the union of Rects, taken row by row.
+    void CopyRowSpans(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                      const std::vector<TRect>& rects);
+    // The same through a deferred clip, swept row by row.
+    // A list's pixels are those of its rectangles and of its banded part
+    // (WideParts, per list, may be shorter or hold nulls).
+    void CopyThroughLayers(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                           const std::vector<std::vector<TRect>>& layers,
+                           const std::vector<const TRegion*>& wideParts);
 
     TBitmap& FOwner;
     std::recursive_mutex FMutex;

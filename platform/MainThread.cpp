@@ -26,10 +26,12 @@ struct TQueue {
     std::function<void()> Waker;
 };
 
+// Never destroyed: a self-freeing thread may still be notifying waiters
+// while the program exits.
 TQueue& Queue()
 {
-    static TQueue queue;
-    return queue;
+    static TQueue* queue = new TQueue;
+    return *queue;
 }
 
 const std::thread::id gMainThread = std::this_thread::get_id();

@@ -29,12 +29,15 @@ TRegion::TRegion(const TRegion& other)
     pixman_region32_init(&FRegion);
     FLive.fetch_add(1, std::memory_order_relaxed);
     pixman_region32_copy(&FRegion, &other.FRegion);
+    FLayers = other.FLayers;
 }
 
 TRegion& TRegion::operator=(const TRegion& other)
 {
-    if (this != &other)
+    if (this != &other) {
         pixman_region32_copy(&FRegion, &other.FRegion);
+        FLayers = other.FLayers;
+    }
     return *this;
 }
 
@@ -43,12 +46,33 @@ TRegion::TRegion(TRegion&& other) noexcept
     pixman_region32_init(&FRegion);
     FLive.fetch_add(1, std::memory_order_relaxed);
     std::swap(FRegion, other.FRegion);
+    std::swap(FLayers, other.FLayers);
 }
 
 TRegion& TRegion::operator=(TRegion&& other) noexcept
 {
     std::swap(FRegion, other.FRegion);
+    std::swap(FLayers, other.FLayers);
     return *this;
+}
+
+TRegion TRegion::Deferred(std::vector<TRect> rects)
+{
+    TRegion r;
+    r.FLayers.push_back(std::move(rects));
+    return r;
+}
+
+void TRegion::Band() const
+{
+    if (FLayers.empty())
+        return;
+    std::vector<std::vector<TRect>> layers;
+    std::swap(layers, FLayers);
+    TRegion result = FromRects(layers[0]);
+    for (size_t i = 1; i < layers.size(); ++i)
+        result.Intersect(FromRects(layers[i]));
+    pixman_region32_copy(&FRegion, &result.FRegion);
 }
 
 TRegion TRegion::FromRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -99,38 +123,46 @@ void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect
 {
     if (count < 3)
         return;
+    // The edges once, top end first; horizontal ones never meet a centre line.
+    struct TEdge {
+        int64_t AX, AY, BY, DX, DY;
+        int Dir; // +1 going down, -1 going up
+    };
+    std::vector<TEdge> edges;
+    edges.reserve(count);
     int64_t yMin = points[0].Y, yMax = points[0].Y;
-    for (size_t i = 1; i < count; ++i) {
-        yMin = std::min<int64_t>(yMin, points[i].Y);
-        yMax = std::max<int64_t>(yMax, points[i].Y);
+    for (size_t i = 0; i < count; ++i) {
+        TPoint a = points[i], b = points[(i + 1) % count];
+        yMin = std::min<int64_t>(yMin, a.Y);
+        yMax = std::max<int64_t>(yMax, a.Y);
+        if (a.Y == b.Y)
+            continue;
+        int dir = 1;
+        if (a.Y > b.Y) {
+            std::swap(a, b);
+            dir = -1;
+        }
+        edges.push_back({a.X, a.Y, b.Y, int64_t(b.X) - a.X, int64_t(b.Y) - a.Y, dir});
     }
     std::vector<TCrossing> crossings;
     std::vector<TRect> open, spans; // rectangles still growing downwards; this row's spans
-    auto closeAll = [&] {
-        out.insert(out.end(), open.begin(), open.end());
-        open.clear();
-    };
     for (int64_t y = yMin; y < yMax; ++y) {
         crossings.clear();
-        for (size_t i = 0; i < count; ++i) {
-            TPoint a = points[i], b = points[(i + 1) % count];
-            if (a.Y == b.Y)
+        for (const TEdge& e : edges) {
+            // The row's centre line y + 0.5 meets the edge when AY <= y < BY.
+            if (y < e.AY || y >= e.BY)
                 continue;
-            int dir = 1;
-            if (a.Y > b.Y) {
-                std::swap(a, b);
-                dir = -1;
+            // x where the edge meets the centre line, minus 0.5, over 2*DY.
+            int64_t n = 2 * e.AX * e.DY + (2 * (y - e.AY) + 1) * e.DX - e.DY;
+            TCrossing c{CeilDiv(n, 2 * e.DY), e.Dir};
+            size_t j = crossings.size(); // insertion sort: a row has few crossings
+            crossings.push_back(c);
+            while (j > 0 && crossings[j - 1].X > c.X) {
+                crossings[j] = crossings[j - 1];
+                --j;
             }
-            // The row's centre line y + 0.5 meets the edge when a.Y <= y < b.Y.
-            if (y < a.Y || y >= b.Y)
-                continue;
-            int64_t dy = int64_t(b.Y) - a.Y, dx = int64_t(b.X) - a.X;
-            // x where the edge meets the centre line, minus 0.5, over 2*dy.
-            int64_t n = 2 * int64_t(a.X) * dy + (2 * (y - a.Y) + 1) * dx - dy;
-            crossings.push_back({CeilDiv(n, 2 * dy), dir});
+            crossings[j] = c;
         }
-        std::sort(crossings.begin(), crossings.end(),
-                  [](const TCrossing& l, const TCrossing& r) { return l.X < r.X; });
         spans.clear();
         int winding = 0;
         int64_t start = 0;
@@ -149,11 +181,11 @@ void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect
             for (TRect& r : open)
                 r.Bottom = int32_t(y + 1);
         } else {
-            closeAll();
-            open = spans;
+            out.insert(out.end(), open.begin(), open.end());
+            open.swap(spans);
         }
     }
-    closeAll();
+    out.insert(out.end(), open.begin(), open.end());
 }
 
 TRegion TRegion::FromPolygon(const TPoint* points, size_t count)
@@ -163,29 +195,48 @@ TRegion TRegion::FromPolygon(const TPoint* points, size_t count)
     return FromRects(rects);
 }
 
-void TRegion::Union(const TRegion& other) { pixman_region32_union(&FRegion, &FRegion, &other.FRegion); }
-void TRegion::Intersect(const TRegion& other)
+void TRegion::Union(const TRegion& other)
 {
-    pixman_region32_intersect(&FRegion, &FRegion, &other.FRegion);
+    Band();
+    pixman_region32_union(&FRegion, &FRegion, other.Native());
 }
 
-bool TRegion::Empty() const { return !pixman_region32_not_empty(P(&FRegion)); }
+void TRegion::Intersect(const TRegion& other)
+{
+    if (&other == this)
+        return;
+    if (!IsDeferred() && !other.IsDeferred()) {
+        pixman_region32_intersect(&FRegion, &FRegion, &other.FRegion);
+        return;
+    }
+    // Stay deferred: a banded side joins as one more list.
+    if (!IsDeferred()) {
+        FLayers.push_back(Rects());
+        pixman_region32_clear(&FRegion);
+    }
+    if (other.IsDeferred())
+        FLayers.insert(FLayers.end(), other.FLayers.begin(), other.FLayers.end());
+    else
+        FLayers.push_back(other.Rects());
+}
+
+bool TRegion::Empty() const { return !pixman_region32_not_empty(P(Native())); }
 
 bool TRegion::Contains(int32_t x, int32_t y) const
 {
-    return pixman_region32_contains_point(P(&FRegion), x, y, nullptr);
+    return pixman_region32_contains_point(P(Native()), x, y, nullptr);
 }
 
 TRect TRegion::Extents() const
 {
-    const pixman_box32_t* e = pixman_region32_extents(P(&FRegion));
+    const pixman_box32_t* e = pixman_region32_extents(P(Native()));
     return {e->x1, e->y1, e->x2, e->y2};
 }
 
 std::vector<TRect> TRegion::Rects() const
 {
     int n = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(P(&FRegion), &n);
+    const pixman_box32_t* boxes = pixman_region32_rectangles(P(Native()), &n);
     std::vector<TRect> out;
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
@@ -195,7 +246,7 @@ std::vector<TRect> TRegion::Rects() const
 
 bool TRegion::operator==(const TRegion& other) const
 {
-    return pixman_region32_equal(P(&FRegion), P(&other.FRegion));
+    return pixman_region32_equal(P(Native()), P(other.Native()));
 }
 
 } // namespace lf

@@ -4,6 +4,15 @@
 // drawing code relies on: it is spelled TRegionRef, an optional region whose
 // reset is the release.
 //
+// Deferred regions: a region may also be held as one or more lists of
+// rectangles, the pixels inside some rectangle of every list (a union per
+// list, an intersection across lists), not yet turned into pixman's bands.
+// Building the bands of a region of thousands of overlapping or tall,
+// narrow rectangles costs milliseconds; a canvas can draw through the lists
+// directly (Canvas.cpp), so a transition's frame region is made this way and
+// never banded unless something asks for its boxes. Every operation gives
+// the same result in either form; those that need the bands build them once.
+//
 // Polygon pixel rule: a pixel (x, y) belongs to a polygon when its centre
 // (x + 0.5, y + 0.5) lies inside by the non-zero winding rule. A centre that
 // falls exactly on a left edge is inside, on a right edge outside (spans are
@@ -40,6 +49,8 @@ public:
     // joining them one by one). Rectangles need not be ordered or disjoint.
     static TRegion FromRects(const std::vector<TRect>& rects);
     static TRegion FromRects(const TRect* rects, size_t count);
+    // The same pixels as FromRects, deferred.
+    static TRegion Deferred(std::vector<TRect> rects);
     // The polygon Points[0..Count) (closed implicitly), winding rule.
     static TRegion FromPolygon(const TPoint* points, size_t count);
     // The same pixels as FromPolygon, as rectangles appended to Out: one per
@@ -51,7 +62,11 @@ public:
     static long LiveCount() { return FLive.load(std::memory_order_relaxed); }
 
     void Union(const TRegion& other);     // this := this OR other
-    void Intersect(const TRegion& other); // this := this AND other
+    void Intersect(const TRegion& other); // this := this AND other; stays deferred if either is
+
+    // The lists of a deferred region (empty when banded).
+    bool IsDeferred() const { return !FLayers.empty(); }
+    const std::vector<std::vector<TRect>>& Layers() const { return FLayers; }
 
     bool Empty() const;
     bool Contains(int32_t x, int32_t y) const;
@@ -59,11 +74,13 @@ public:
     std::vector<TRect> Rects() const;
     bool operator==(const TRegion& other) const;
 
-    pixman_region32_t* Native() { return &FRegion; }
-    const pixman_region32_t* Native() const { return &FRegion; }
+    pixman_region32_t* Native() { Band(); return &FRegion; }
+    const pixman_region32_t* Native() const { Band(); return &FRegion; }
 
 private:
-    pixman_region32_t FRegion;
+    void Band() const; // builds the bands of a deferred region
+    mutable pixman_region32_t FRegion;
+    mutable std::vector<std::vector<TRect>> FLayers;
     static std::atomic<long> FLive;
 };
 

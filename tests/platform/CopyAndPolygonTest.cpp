@@ -1,0 +1,235 @@
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Region.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+using namespace lf;
+
+namespace {
+
+void Paint(TBitmap& b, uint32_t seed)
+{
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            b.ScanLine(y)[x] = ((seed * 2654435761u) ^ uint32_t(y * 977 + x * 131 + 1)) & 0xFFFFFF;
+}
+
+// The scaling rule on one axis, written out: which source index the
+// destination pixel P takes, or -1 when P is outside the destination.
+int64_t Model(int64_t p, int64_t origin, int64_t extent, int64_t sOrigin, int64_t sExtent)
+{
+    int64_t lo = extent > 0 ? origin : origin + extent + 1;
+    if (p < lo || p >= lo + std::llabs(extent))
+        return -1;
+    int64_t k = extent > 0 ? p - origin : origin - p;
+    int64_t k2 = (2 * k + 1) * std::llabs(sExtent) / (2 * std::llabs(extent));
+    return sExtent > 0 ? sOrigin + k2 : sOrigin - k2;
+}
+
+} // namespace
+
+// Copies of every kind: one to one, enlarging, shrinking, mirrored by either
+// sign, partly outside either bitmap, under a clip.
+class StretchCopy : public ::testing::TestWithParam<std::tuple<int, int, int, int, int, int, int, int>> {};
+
+TEST_P(StretchCopy, FollowsTheNearestCentreRule)
+{
+    auto [dx, dy, dw, dh, sx, sy, sw, sh] = GetParam();
+    TBitmap src(23, 17), dst(31, 19);
+    Paint(src, 1);
+    for (bool clipped : {false, true}) {
+        Paint(dst, 2);
+        TBitmap before;
+        before.Assign(dst);
+        TRegion clip = TRegion::FromRects({{0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 4, 14, 19},
+                                           {15, 4, 16, 19}, {17, 4, 18, 19}, {19, 4, 20, 19}, {21, 4, 22, 19},
+                                           {23, 4, 24, 19}, {25, 4, 26, 19}});
+        if (clipped)
+            dst.Canvas().IntersectClip(clip);
+        dst.Canvas().StretchBlt(dx, dy, dw, dh, src, sx, sy, sw, sh);
+        dst.Canvas().RemoveClip();
+        for (int y = 0; y < dst.Height(); ++y)
+            for (int x = 0; x < dst.Width(); ++x) {
+                int64_t mx = Model(x, dx, dw, sx, sw), my = Model(y, dy, dh, sy, sh);
+                bool copies = mx >= 0 && my >= 0 && mx < src.Width() && my < src.Height() && sw && sh &&
+                              (!clipped || clip.Contains(x, y));
+                uint32_t want = copies ? src.Pixel(int(mx), int(my)) : before.Pixel(x, y);
+                ASSERT_EQ(dst.Pixel(x, y), want) << "(" << x << ", " << y << ") clipped " << clipped;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StretchCopy,
+    ::testing::Values(std::make_tuple(2, 3, 10, 8, 4, 5, 10, 8),    // one to one
+                      std::make_tuple(-4, -2, 20, 15, 0, 0, 10, 8),  // enlarged, off the top-left
+                      std::make_tuple(1, 1, 7, 5, 0, 0, 23, 17),     // shrunk
+                      std::make_tuple(20, 2, -12, 9, 3, 1, 10, 9),   // mirrored across
+                      std::make_tuple(3, 15, 12, -10, 2, 2, 12, 10), // mirrored down
+                      std::make_tuple(5, 5, 8, 8, 20, 10, 8, 8),     // source partly outside
+                      std::make_tuple(5, 5, 8, 8, 12, 10, -8, 6),    // mirrored by the source
+                      std::make_tuple(5, 5, 8, 8, 1, 1, 0, 6),       // zero source extent
+                      std::make_tuple(28, 16, 10, 10, 0, 0, 10, 10)  // destination partly outside
+                      ));
+
+TEST(CopyRect, ScalesTheSourceRectangle)
+{
+    TBitmap src(8, 8), dst(16, 4);
+    Paint(src, 3);
+    dst.Canvas().CopyRect({0, 0, 16, 4}, src.Canvas(), {0, 0, 8, 8});
+    EXPECT_EQ(dst.Pixel(0, 0), src.Pixel(0, 1)); // row centre 0.5 * 2 = 1
+    EXPECT_EQ(dst.Pixel(15, 3), src.Pixel(7, 7));
+    EXPECT_EQ(dst.Pixel(3, 1), src.Pixel(1, 3));
+}
+
+TEST(Draw, ManyNarrowClipSpansCopyLikeFewWideOnes)
+{
+    // Columns one pixel wide at every other x (the masked path) and wide
+    // spans (the memcpy path) in one clip.
+    TBitmap src(300, 6), dst(300, 6);
+    Paint(src, 4);
+    std::vector<TRect> rects;
+    for (int x = 0; x < 200; x += 2)
+        rects.push_back({x, 0, x + 1, 3});
+    rects.push_back({10, 3, 290, 6});
+    TRegion clip = TRegion::FromRects(rects);
+    dst.Canvas().IntersectClip(clip);
+    dst.Canvas().Draw(-1, 0, src);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 300; ++x) {
+            uint32_t want = clip.Contains(x, y) && x + 1 < 300 ? src.Pixel(x + 1, y) : 0u;
+            ASSERT_EQ(dst.Pixel(x, y), want) << x << "," << y;
+        }
+}
+
+namespace {
+
+// Winding number of the closed polygon around (px, py), by summing signed
+// crossings of the ray to the right.
+int Winding(const std::vector<TPoint>& poly, double px, double py)
+{
+    int w = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        TPoint a = poly[i], b = poly[(i + 1) % poly.size()];
+        if ((a.Y <= py) != (b.Y <= py)) {
+            double x = a.X + (py - a.Y) * (b.X - a.X) / double(b.Y - a.Y);
+            if (x > px)
+                w += b.Y > a.Y ? 1 : -1;
+        }
+    }
+    return w;
+}
+
+} // namespace
+
+class PolygonFill : public ::testing::TestWithParam<std::vector<TPoint>> {};
+
+TEST_P(PolygonFill, TakesThePixelsWhoseCentresAreInsideByWinding)
+{
+    const std::vector<TPoint>& poly = GetParam();
+    TRegion r = TRegion::FromPolygon(poly.data(), poly.size());
+    for (int y = -2; y < 42; ++y)
+        for (int x = -2; x < 42; ++x) {
+            // Nudged right: a centre on a left edge is inside, on a right
+            // edge outside (spans are half open).
+            bool inside = Winding(poly, x + 0.5 + 1e-9, y + 0.5) != 0;
+            ASSERT_EQ(r.Contains(x, y), inside) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PolygonFill,
+    ::testing::Values(std::vector<TPoint>{{3, 2}, {30, 9}, {11, 37}, {3, 2}},
+                      std::vector<TPoint>{{20, 20}, {0, 40}, {0, 31}},             // a pinwheel wedge
+                      std::vector<TPoint>{{20, 1}, {31, 38}, {2, 14}, {38, 14}, {9, 38}}, // a star: centre wound twice
+                      std::vector<TPoint>{{5, 5}, {35, 5}, {35, 35}, {5, 35}, {5, 5}, {35, 5}, {35, 35}, {5, 35}},
+                      std::vector<TPoint>{{0, 0}, {40, 0}, {40, 40}, {0, 40}, {10, 10}, {10, 30}, {30, 30}, {30, 10}}));
+
+TEST(PolygonFill, EdgesThroughCentresAndSharedEdges)
+{
+    // A right triangle whose hypotenuse passes through pixel centres: the
+    // centre on a left edge is inside, on a right edge outside.
+    const TPoint a[] = {{0, 0}, {4, 0}, {0, 4}};
+    TRegion r = TRegion::FromPolygon(a, 3);
+    // Row 0: centre y 0.5, hypotenuse at x 3.5: pixels 0..2.
+    EXPECT_EQ(r.Rects().front(), (TRect{0, 0, 3, 1}));
+    // Two triangles sharing the diagonal of a square split it exactly.
+    const TPoint lower[] = {{0, 0}, {8, 8}, {0, 8}}, upper[] = {{0, 0}, {8, 0}, {8, 8}};
+    TRegion l = TRegion::FromPolygon(lower, 3), u = TRegion::FromPolygon(upper, 3);
+    TRegion both = l;
+    both.Intersect(u);
+    EXPECT_TRUE(both.Empty());
+    l.Union(u);
+    EXPECT_EQ(l, TRegion::FromRect(0, 0, 8, 8));
+    // Flat or degenerate polygons are empty.
+    const TPoint flat[] = {{0, 3}, {9, 3}, {4, 3}};
+    EXPECT_TRUE(TRegion::FromPolygon(flat, 3).Empty());
+}
+
+TEST(Region, NoRegionDiffersFromEmptyAndReleasesCount)
+{
+    long before = TRegion::LiveCount();
+    {
+        TRegionRef none;
+        TRegionRef empty = TRegion();
+        EXPECT_FALSE(none.has_value());
+        EXPECT_TRUE(empty.has_value() && empty->Empty());
+        EXPECT_EQ(TRegion::LiveCount(), before + 1);
+        empty.reset(); // release
+        EXPECT_EQ(TRegion::LiveCount(), before);
+    }
+    EXPECT_EQ(TRegion::LiveCount(), before);
+}
+
+// Drawing through a deferred region (one list, or an intersection of lists,
+// with wide and narrow rectangles mixed, overlapping and with corners in
+// either order) gives the pixels of the same region banded.
+TEST(Draw, DeferredClipsGiveTheBandedPixels)
+{
+    const int32_t W = 120, H = 70;
+    TBitmap src(W, H);
+    Paint(src, 6);
+    uint32_t seed = 1;
+    auto next = [&](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(n));
+    };
+    auto rects = [&](int count) {
+        std::vector<TRect> out;
+        for (int i = 0; i < count; ++i) {
+            int32_t x = next(W + 20) - 10, y = next(H + 20) - 10;
+            bool wide = next(2);
+            int32_t w = wide ? next(80) + 1 : next(6) + 1, h = wide ? next(6) + 1 : next(60) + 1;
+            out.push_back(next(2) ? TRect{x, y, x + w, y + h} : TRect{x + w, y + h, x, y});
+        }
+        return out;
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<TRect> a = rects(40), b = rects(40);
+        TRegion deferred = TRegion::Deferred(a), banded = TRegion::FromRects(a);
+        if (round % 2) {
+            deferred.Intersect(TRegion::Deferred(b));
+            banded.Intersect(TRegion::FromRects(b));
+        }
+        if (round % 4 == 3) { // a banded clip set before
+            TRegion before = TRegion::FromRect(10, 5, 100, 60);
+            before.Intersect(deferred);
+            deferred = before;
+            banded.Intersect(TRegion::FromRect(10, 5, 100, 60));
+        }
+        ASSERT_TRUE(deferred.IsDeferred());
+        TBitmap dst(W, H);
+        dst.Canvas().IntersectClip(deferred);
+        dst.Canvas().Draw(0, 0, src);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                ASSERT_EQ(dst.Pixel(x, y), banded.Contains(x, y) ? src.Pixel(x, y) : 0u)
+                    << "round " << round << " at " << x << "," << y;
+        EXPECT_EQ(deferred, banded);
+    }
+}

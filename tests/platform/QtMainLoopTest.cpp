@@ -1,0 +1,64 @@
+#include "platform/MainThread.h"
+#include "platform/MessagePump.h"
+#include "platform/QtMainLoop.h"
+#include "platform/Thread.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace lf;
+
+namespace {
+
+class TSteps : public TThread {
+public:
+    std::atomic<int> Steps{0};
+
+protected:
+    void Execute() override
+    {
+        for (int i = 0; i < 3; ++i)
+            Synchronize([this] { ++Steps; });
+    }
+};
+
+} // namespace
+
+// With the adapter installed, the Qt event loop serves a thread's
+// synchronised calls and its end-of-thread handler, and ProcessMessages
+// handles Qt's events too.
+TEST(QtMainLoop, EventLoopServesTheMainThreadQueue)
+{
+    int argc = 1;
+    char name[] = "platform_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    InstallQtMainLoop();
+
+    TSteps thread;
+    bool ended = false;
+    thread.OnTerminate = [&](TThread&) {
+        ended = IsMainThread();
+        QCoreApplication::quit();
+    };
+    thread.Start();
+    QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(1); }); // never hang
+    EXPECT_EQ(app.exec(), 0);
+    thread.WaitFor();
+    EXPECT_EQ(thread.Steps, 3);
+    EXPECT_TRUE(ended);
+
+    bool timerRan = false;
+    QTimer::singleShot(0, &app, [&] { timerRan = true; });
+    for (int i = 0; i < 100 && !timerRan; ++i)
+        ProcessMessages();
+    EXPECT_TRUE(timerRan);
+
+    SetMainThreadWaker(nullptr);
+    SetMessagePump(nullptr);
+}
