@@ -40,8 +40,21 @@ TSaverMode ChooseMode(const std::vector<std::string>& args)
     return TSaverMode::None;
 }
 
+// Qt ends the process from inside its constructor when it cannot reach a
+// display; say it plainly instead.
+static bool HaveDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* v = std::getenv(name); v && *v)
+            return true;
+    std::fprintf(stderr, "lumenfold: no display to show on (DISPLAY is not set)\n");
+    return false;
+}
+
 int RunConfigure(int argc, char** argv)
 {
+    if (!HaveDisplay())
+        return 1;
     QApplication app(argc, argv);
     try {
         // No owner window: the dialog is the main window, and closing it
@@ -58,6 +71,8 @@ int RunConfigure(int argc, char** argv)
 
 int RunShow(int argc, char** argv)
 {
+    if (!HaveDisplay())
+        return 1;
     QApplication app(argc, argv);
     InstallQtMainLoop();
     std::unique_ptr<TfmMain> fmMain;

@@ -98,7 +98,11 @@ public:
         FErr = TempDir() + "/stderr";
         FPid = fork();
         if (FPid == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
+            if (display.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
             setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LUMENFOLD_UNATTENDED", "1", 1);

@@ -159,3 +159,12 @@ TEST_F(ShowMode, TerminationSignalEndsTheShowCleanly)
     kill(player->Pid(), SIGTERM);
     EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
 }
+
+TEST_F(ShowMode, NoDisplayIsAClearErrorNotACrash)
+{
+    for (const char* mode : {"/s", "/c"}) {
+        TPlayer player(PlayerPath(), {mode}, "", Dir);
+        EXPECT_EQ(player.WaitExit(5s), 1) << mode;
+        EXPECT_NE(player.Stderr().find("no display"), std::string::npos) << player.Stderr();
+    }
+}
