@@ -72,6 +72,60 @@ int64_t Covered(const uint32_t* mask, int32_t a, int32_t b)
     return n;
 }
 
+// The first x in [A, B) whose mask word is set, or B.
+int32_t SkipClear(const uint32_t* mask, int32_t a, int32_t b)
+{
+    while (a + 4 <= b && !(mask[a] | mask[a + 1] | mask[a + 2] | mask[a + 3]))
+        a += 4;
+    while (a < b && !mask[a])
+        ++a;
+    return a;
+}
+
+// The mask of a row covered in both of two lists, from each list's swept
+// counts (C0, C1) and banded part (W0, W1), with its runs and covered words.
+void TwoListMask(const uint32_t* c0, const uint32_t* c1, const uint8_t* w0, const uint8_t* w1, uint32_t* mask,
+                 int32_t w, int64_t& runs, int64_t& covered)
+{
+    int32_t x = 0;
+    uint32_t left = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+    __m128i prev = zero, runSum = zero, coverSum = zero;
+    auto bytes = [&](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+        return _mm_unpacklo_epi16(b, zero);
+    };
+    for (; x + 4 <= w; x += 4) {
+        __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + x)), bytes(w0 + x));
+        __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + x)), bytes(w1 + x));
+        __m128i m = _mm_xor_si128(_mm_or_si128(_mm_cmpeq_epi32(a, zero), _mm_cmpeq_epi32(b, zero)), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), m);
+        __m128i before = _mm_or_si128(_mm_slli_si128(m, 4), _mm_srli_si128(prev, 12));
+        runSum = _mm_sub_epi32(runSum, _mm_andnot_si128(before, m));
+        coverSum = _mm_sub_epi32(coverSum, m);
+        prev = m;
+    }
+    alignas(16) int32_t r[4], c[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), runSum);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), coverSum);
+    runs = int64_t(r[0]) + r[1] + r[2] + r[3];
+    covered = int64_t(c[0]) + c[1] + c[2] + c[3];
+    left = x > 0 ? mask[x - 1] : 0u;
+#else
+    runs = covered = 0;
+#endif
+    for (; x < w; ++x) {
+        uint32_t m = -uint32_t(((c0[x] | w0[x]) != 0) & ((c1[x] | w1[x]) != 0));
+        mask[x] = m;
+        runs += m & ~left & 1u;
+        covered += m & 1u;
+        left = m;
+    }
+}
+
 // Along one axis: the pixels that an extent covers, and which source pixel
 // the destination pixel P takes (see the scaling rule in Canvas.h).
 struct TAxis {
@@ -266,6 +320,9 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     int64_t covered = 0, runs = 0;
     std::vector<TSpan> spans;
     bool spansValid = false;
+    // Every set mask word lies in [Lo, Hi): widened by each event and by a
+    // whole-row pass, narrowed to nothing when the row is clear.
+    int32_t lo = w, hi = 0, selectLeft = 0, selectRight = 0;
     for (int32_t y = 0; y < h; ++y) {
         bool changed = false, whole = false;
         if (anyWide) {
@@ -295,6 +352,8 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             const int32_t l = ev.Left, r = ev.Right, b = std::min(r + 1, w);
             uint32_t* c = cover.data() + size_t(ev.Layer) * size_t(w);
             const uint32_t delta = uint32_t(ev.Delta);
+            lo = std::min(lo, l);
+            hi = std::max(hi, r);
             if (whole) {
                 for (int32_t x = l; x < r; ++x)
                     c[x] += delta;
@@ -323,19 +382,12 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
         }
         if (whole) {
             // Mask, runs and covered pixels of the whole row in one pass.
-            uint32_t left = 0;
             int64_t newRuns = 0, newCovered = 0;
-            if (k == 2) {
-                const uint32_t *c0 = cover.data(), *c1 = c0 + w;
-                const uint8_t *w0 = wideRow.data(), *w1 = w0 + w;
-                for (int32_t x = 0; x < w; ++x) {
-                    uint32_t m = -uint32_t(((c0[x] | w0[x]) != 0) & ((c1[x] | w1[x]) != 0));
-                    mask[size_t(x)] = m;
-                    newRuns += m & ~left & 1u;
-                    newCovered += m & 1u;
-                    left = m;
-                }
-            } else {
+            if (k == 2)
+                TwoListMask(cover.data(), cover.data() + w, wideRow.data(), wideRow.data() + w, mask.data(), w,
+                            newRuns, newCovered);
+            else {
+                uint32_t left = 0;
                 for (int32_t x = 0; x < w; ++x) {
                     uint32_t m = maskAt(x);
                     mask[size_t(x)] = m;
@@ -347,23 +399,29 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             runs = newRuns;
             covered = newCovered;
             changed = true;
+            lo = 0;
+            hi = w;
         }
         if (changed)
             spansValid = false;
-        if (covered == 0)
+        if (covered == 0) {
+            // Nothing set: the next set word can only come from an event.
+            lo = w;
+            hi = 0;
             continue;
+        }
         uint32_t* d = FOwner.ScanLine(area.Top + y) + area.Left;
         const uint32_t* s = source.ScanLine(area.Top + y + oy) + (area.Left + ox);
         if (covered == w) {
             std::memcpy(d, s, size_t(w) * 4);
         } else if (runs <= int64_t(MaskMinSpans)) {
             if (!spansValid) {
+                // The row has Runs runs, all inside [Lo, Hi).
                 spans.clear();
-                for (int32_t x = 0; x < w;) {
-                    while (x < w && !mask[size_t(x)])
-                        ++x;
+                for (int32_t x = lo; x < hi && int64_t(spans.size()) < runs;) {
+                    x = SkipClear(mask.data(), x, hi);
                     int32_t l = x;
-                    while (x < w && mask[size_t(x)])
+                    while (x < hi && mask[size_t(x)])
                         ++x;
                     if (x > l)
                         spans.push_back({l, x});
@@ -373,7 +431,15 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             for (const TSpan& sp : spans)
                 std::memcpy(d + sp.Left, s + sp.Left, size_t(sp.Right - sp.Left) * 4);
         } else {
-            MaskedSelect(d, s, mask.data(), size_t(w));
+            if (!spansValid) {
+                // Only the stretch from the first set word to the last.
+                selectLeft = SkipClear(mask.data(), lo, hi);
+                selectRight = hi;
+                while (selectRight > selectLeft && !mask[size_t(selectRight - 1)])
+                    --selectRight;
+                spansValid = true;
+            }
+            MaskedSelect(d + selectLeft, s + selectLeft, mask.data() + selectLeft, size_t(selectRight - selectLeft));
         }
     }
 }

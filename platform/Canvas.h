@@ -24,7 +24,8 @@
 // rectangles of each list cover it, and from that a mask of the row with
 // its count of covered pixels and of runs. A row is skipped when nothing
 // covers it, copied whole when everything does, copied as memcpy spans when
-// it has a few runs, and by a masked select when it has many. The work
+// it has a few runs, and by a masked select over the stretch from its
+// first covered pixel to its last when it has many. The work
 // besides the copy is a few passes over each rectangle's top and bottom
 // edges. An intersection of lists (one transition makes one, and a clip set
 // before a frame makes another) is swept in one pass, each list's wide
