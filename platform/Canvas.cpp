@@ -561,11 +561,16 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
         }
         // Where the source columns run on one by one (most of a copy that
         // scales by a pixel or two), whole runs are copied at once.
-        std::vector<int32_t> runEnd(column.size());
-        for (size_t i = column.size(); i-- > 0;)
+        // Likewise runs where they go back one by one (a mirrored copy).
+        std::vector<int32_t> runEnd(column.size()), backEnd(column.size());
+        for (size_t i = column.size(); i-- > 0;) {
             runEnd[i] = i + 1 < column.size() && column[i] >= 0 && column[i + 1] == column[i] + 1
                             ? runEnd[i + 1]
                             : int32_t(i + 1);
+            backEnd[i] = i + 1 < column.size() && column[i] > 0 && column[i + 1] == column[i] - 1
+                             ? backEnd[i + 1]
+                             : int32_t(i + 1);
+        }
         ForEachBand(area, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
             for (int32_t y = top; y < bottom; ++y) {
                 int64_t row = ay.Map(y);
@@ -581,8 +586,11 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                             ++x;
                             continue;
                         }
-                        if (runEnd[at] == int32_t(at) + 1) { // mirrored or scaled here: one pixel
-                            d[x++] = s[c];
+                        if (runEnd[at] == int32_t(at) + 1) { // mirrored or scaled here
+                            int32_t end = std::min(backEnd[at] + area.Left, spans[i].Right);
+                            // Pixel by pixel from the left, as a lone pixel would be.
+                            for (; x < end; ++x)
+                                d[x] = s[c--];
                             continue;
                         }
                         int32_t end = std::min(runEnd[at] + area.Left, spans[i].Right);
