@@ -454,7 +454,8 @@ void TCanvas::CopyRowSpans(const TRect& area0, const TBitmap& source, int32_t ox
         return;
     const int32_t h = area.Height();
     // Every rectangle's spans, sorted by row (counting sort).
-    std::vector<uint32_t> start(size_t(h) + 2, 0);
+    std::vector<uint32_t>& start = FScratch.Start;
+    start.assign(size_t(h) + 2, 0);
     auto visit = [&](auto&& f) {
         for (const TRect& r : rects) {
             TRect c = Cut({std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
@@ -470,8 +471,10 @@ void TCanvas::CopyRowSpans(const TRect& area0, const TBitmap& source, int32_t ox
     });
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<TSpan> spans(start[size_t(h)]);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<TSpan>& spans = FScratch.Spans;
+    spans.resize(start[size_t(h)]);
+    std::vector<uint32_t>& fill = FScratch.Fill;
+    fill.assign(start.begin(), start.end() - 1);
     visit([&](const TRect& c) {
         for (int32_t y = c.Top; y < c.Bottom; ++y)
             spans[fill[size_t(y - area.Top)]++] = {c.Left, c.Right};
@@ -505,12 +508,16 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
         return;
     TRect area{x, y, Clamp32(int64_t(x) + source.Width()), Clamp32(int64_t(y) + source.Height())};
     if (FClip && FClip->IsDeferred() && FClip->Layers().size() == 1 && &source != &FOwner) {
-        std::vector<TRect> wide, narrow;
-        Split(FClip->Layers()[0], wide, narrow);
+        std::vector<TRect>& wide = FScratch.Wide;
+        std::vector<std::vector<TRect>>& narrow = FScratch.Narrow;
+        wide.clear();
+        narrow.resize(1);
+        narrow[0].clear();
+        Split(FClip->Layers()[0], wide, narrow[0]);
         if (!wide.empty())
             CopyRowSpans(area, source, -x, -y, wide);
-        if (!narrow.empty())
-            CopyThroughLayers(area, source, -x, -y, {std::move(narrow)}, {});
+        if (!narrow[0].empty())
+            CopyThroughLayers(area, source, -x, -y, narrow, {});
     } else if (FClip && FClip->IsDeferred() && &source != &FOwner) {
         // An intersection of lists: one sweep, each list's wide part banded
         // and laid over its row, its narrow part swept.

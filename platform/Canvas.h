@@ -46,6 +46,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace lf {
 
@@ -115,6 +116,15 @@ private:
     TBitmap& FOwner;
     std::recursive_mutex FMutex;
     std::optional<TRegion> FClip;
+    // Working lists of the deferred-clip copies, kept from one draw to the
+    // next (used under the lock): a transition's frames would otherwise
+    // fault in fresh pages for them every frame.
+    struct TScratch {
+        std::vector<TRect> Wide;
+        std::vector<std::vector<TRect>> Narrow;
+        std::vector<uint32_t> Start, Fill;
+        std::vector<TSpan> Spans;
+    } FScratch;
 };
 
 // Holds a canvas's lock for a scope, released on every path.
