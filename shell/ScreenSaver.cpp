@@ -84,6 +84,8 @@ int RunShow(int argc, char** argv)
         return 1;
     }
     OnTermination([&] { fmMain->EndShow(); });
+    if (TerminationRequested())
+        return 0; // stopped while the window was being made: it is closed already
     fmMain->show();
     int code = app.exec();
     fmMain.reset(); // stops and waits for the pacing thread if still running
