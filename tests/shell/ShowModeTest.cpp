@@ -142,6 +142,31 @@ TEST_F(ShowMode, EffectZeroReplacesThePhotoAtOnce)
     EXPECT_TRUE(sawPhoto1);
 }
 
+TEST_F(ShowMode, ErrorWhenTheShowStartsIsShownAndTheShowGoesOn)
+{
+    // The music file cannot be written: the error box says so and waits for
+    // a person; the key that dismisses it does not end the show, which runs
+    // on without music until the next key.
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900)}, {}, {'M', 'T', 'h', 'd'});
+    TBitmap photo0, photo1;
+    FittedPhoto(album, W, H, 0, photo0);
+    FittedPhoto(album, W, H, 1, photo1);
+    WriteSettings(Dir, 1, 2);
+    TPlayer player(album, {"/s"}, Server.Display(), Dir,
+                   {{"TMPDIR", Dir + "/missing/"}, {"LUMENFOLD_UNATTENDED", "0"}});
+
+    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
+    EXPECT_NE(player.Stderr().find("Cannot create file " + Dir + "/missing/Album.mid"), std::string::npos)
+        << player.Stderr();
+    std::this_thread::sleep_for(300ms); // the box takes the focus
+    Xdotool(Server.Display(), "key Return");
+    ASSERT_TRUE(WaitFor(photo0, 6s)) << "the show did not go on\n" << player.Stderr();
+    EXPECT_TRUE(WaitFor(photo1, 4s)) << "the slides go on";
+    EXPECT_TRUE(player.Running());
+    Xdotool(Server.Display(), "key a");
+    EXPECT_EQ(player.WaitExit(2s), 0) << player.Stderr();
+}
+
 TEST_F(ShowMode, InvalidAlbumEndsAtOnce)
 {
     auto player = Start(PlayerPath(), 1, 2); // the bare player carries no album
