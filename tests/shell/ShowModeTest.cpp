@@ -167,6 +167,17 @@ TEST_F(ShowMode, ErrorWhenTheShowStartsIsShownAndTheShowGoesOn)
     EXPECT_EQ(player.WaitExit(2s), 0) << player.Stderr();
 }
 
+TEST_F(ShowMode, TerminationSignalWhileTheStartErrorIsShownEndsTheShow)
+{
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {}, {'M', 'T', 'h', 'd'});
+    WriteSettings(Dir, 1, 2);
+    TPlayer player(album, {"/s"}, Server.Display(), Dir, {{"TMPDIR", Dir + "/missing/"}});
+    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
+    kill(player.Pid(), SIGTERM);
+    // The unattended box closes itself after a second; then the program ends.
+    EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+}
+
 TEST_F(ShowMode, InvalidAlbumEndsAtOnce)
 {
     auto player = Start(PlayerPath(), 1, 2); // the bare player carries no album
