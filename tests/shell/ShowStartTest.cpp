@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace lf;
 
@@ -33,5 +34,5 @@ int ShowAfterTermination()
 TEST(ShowModeStart, TerminationBeforeTheWindowShowsEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(ShowAfterTermination()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(ShowAfterTermination()), ::testing::ExitedWithCode(0), "");
 }
