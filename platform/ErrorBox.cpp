@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -28,11 +29,22 @@ void ShowErrorBox(const std::string& message)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread())
         return;
+    // A window that holds the keyboard or the pointer (a full-screen show)
+    // would take every key and click meant for the box: let go meanwhile.
+    QPointer<QWidget> keyboard = QWidget::keyboardGrabber(), mouse = QWidget::mouseGrabber();
+    if (keyboard)
+        keyboard->releaseKeyboard();
+    if (mouse)
+        mouse->releaseMouse();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenfold"), QString::fromStdString(message),
                     QMessageBox::Ok, QApplication::activeWindow());
     if (Unattended())
         QTimer::singleShot(ErrorBoxUnattendedMs, &box, [&box] { box.done(QMessageBox::Ok); });
     box.exec();
+    if (keyboard)
+        keyboard->grabKeyboard();
+    if (mouse)
+        mouse->grabMouse();
 }
 
 void RunHandler(const std::function<void()>& handler)

@@ -84,7 +84,13 @@ int RunShow(int argc, char** argv)
         return 1;
     }
     OnTermination([&] { fmMain->EndShow(); });
+    if (TerminationRequested())
+        return 0; // stopped while the window was being made: it is closed already
     fmMain->show();
+    // The show can end inside show() itself (a termination signal while an
+    // error of FormShow is on the screen): no close would then end the loop.
+    if (fmMain->FClosing)
+        return 0;
     int code = app.exec();
     fmMain.reset(); // stops and waits for the pacing thread if still running
     return code;

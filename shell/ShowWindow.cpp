@@ -197,8 +197,10 @@ void TfmMain::BrowserChange(TAlbumBrowser&)
 bool TfmMain::eventFilter(QObject* watched, QEvent* event)
 {
     // Qt hands an input event to the window first and then to its widgets;
-    // looking at the window's copy sees each event once.
-    if (watched->isWindowType())
+    // looking at the window's copy sees each event once. The filter belongs
+    // to the show's own loop: while a modal box (the error box) runs its
+    // loop, the key that dismisses it is the box's, not the end of the show.
+    if (watched->isWindowType() && !QApplication::activeModalWidget())
         AppMessage(event);
     return false; // key and mouse events are dispatched as usual
 }

@@ -52,8 +52,9 @@ inline std::vector<uint8_t> TestPhoto(int index, int32_t w, int32_t h)
 }
 
 // The player with an album of Photos and Effects appended.
+// With Music, the album also carries a music block of those bytes (".mid").
 inline std::string PackAlbum(const std::string& dir, const std::vector<std::vector<uint8_t>>& photos,
-                             const std::vector<uint8_t>& effects)
+                             const std::vector<uint8_t>& effects, const std::vector<uint8_t>& music = {})
 {
     std::ifstream in(PlayerPath(), std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
@@ -67,6 +68,12 @@ inline std::string PackAlbum(const std::string& dir, const std::vector<std::vect
     for (const auto& p : photos) {
         entries.push_back({uint32_t(file.size()), uint32_t(p.size())});
         file.insert(file.end(), p.begin(), p.end());
+    }
+    if (!music.empty()) {
+        h.MusicOffset = uint32_t(file.size());
+        h.MusicSize = uint32_t(music.size());
+        SetMusicExt(h, ".mid");
+        file.insert(file.end(), music.begin(), music.end());
     }
     auto tail = EncodeAlbumTail(h, "test", "test", entries, uint32_t(file.size()));
     file.insert(file.end(), tail.begin(), tail.end());
@@ -92,8 +99,9 @@ inline void FittedPhoto(const std::string& album, int32_t w, int32_t h, int inde
 
 class TPlayer {
 public:
+    // Env: further variables for the player, set after the defaults.
     TPlayer(const std::string& exe, const std::vector<std::string>& args, const std::string& display,
-            const std::string& configDir)
+            const std::string& configDir, const std::vector<std::pair<std::string, std::string>>& env = {})
     {
         FErr = TempDir() + "/stderr";
         FPid = fork();
@@ -107,6 +115,8 @@ public:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LUMENFOLD_UNATTENDED", "1", 1);
             unsetenv("QT_QPA_PLATFORM");
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
             if (!freopen(FErr.c_str(), "w", stderr))
                 _exit(126);
             std::vector<char*> argv{const_cast<char*>(exe.c_str())};

@@ -76,6 +76,26 @@ TEST_F(PreviewMode, PaintsTheNextPhotosAndEndsWithTheWindow)
     std::printf("window destroyed to preview exit: %lld ms\n", static_cast<long long>(took.count()));
 }
 
+TEST_F(PreviewMode, TerminationSignalEndsThePreviewCleanly)
+{
+    uint32_t host = Screen->MakeWindow(152, 112);
+    TBitmap photo1;
+    FittedPhoto(AlbumPath, 152, 112, 1, photo1);
+    auto preview = Start({"/p", std::to_string(host)});
+    ASSERT_TRUE(WaitFor(host, photo1, 3s)) << preview->Stderr();
+    kill(preview->Pid(), SIGTERM);
+    EXPECT_EQ(preview->WaitExit(2s), 0) << preview->Stderr();
+    // The marker went with it: a new preview starts and goes on to photo 2,
+    // which only a running preview paints.
+    TBitmap photo2;
+    FittedPhoto(AlbumPath, 152, 112, 2, photo2);
+    auto next = Start({"/p", std::to_string(host)});
+    EXPECT_TRUE(WaitFor(host, photo2, 4s)) << next->Stderr();
+    EXPECT_TRUE(next->Running());
+    Screen->Destroy(host);
+    EXPECT_EQ(next->WaitExit(3s), 0);
+}
+
 TEST_F(PreviewMode, HandleInHexadecimalForms)
 {
     for (const char* format : {"$%X", "0x%x"}) {

@@ -142,6 +142,65 @@ TEST_F(ShowMode, EffectZeroReplacesThePhotoAtOnce)
     EXPECT_TRUE(sawPhoto1);
 }
 
+TEST_F(ShowMode, ErrorWhenTheShowStartsIsShownAndTheShowGoesOn)
+{
+    // The music file cannot be written: the error box says so and waits for
+    // a person; the key that dismisses it does not end the show, which runs
+    // on without music until the next key.
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900)}, {}, {'M', 'T', 'h', 'd'});
+    TBitmap photo0, photo1;
+    FittedPhoto(album, W, H, 0, photo0);
+    FittedPhoto(album, W, H, 1, photo1);
+    WriteSettings(Dir, 1, 2);
+    TPlayer player(album, {"/s"}, Server.Display(), Dir,
+                   {{"TMPDIR", Dir + "/missing/"}, {"LUMENFOLD_UNATTENDED", "0"}});
+
+    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
+    EXPECT_NE(player.Stderr().find("Cannot create file " + Dir + "/missing/Album.mid"), std::string::npos)
+        << player.Stderr();
+    std::this_thread::sleep_for(300ms); // the box takes the focus
+    Xdotool(Server.Display(), "key Return");
+    ASSERT_TRUE(WaitFor(photo0, 6s)) << "the show did not go on\n" << player.Stderr();
+    EXPECT_TRUE(WaitFor(photo1, 4s)) << "the slides go on";
+    EXPECT_TRUE(player.Running());
+    Xdotool(Server.Display(), "key a");
+    EXPECT_EQ(player.WaitExit(2s), 0) << player.Stderr();
+}
+
+TEST_F(ShowMode, TerminationSignalWhileTheStartErrorIsShownEndsTheShow)
+{
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {}, {'M', 'T', 'h', 'd'});
+    WriteSettings(Dir, 1, 2);
+    TPlayer player(album, {"/s"}, Server.Display(), Dir, {{"TMPDIR", Dir + "/missing/"}});
+    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
+    kill(player.Pid(), SIGTERM);
+    // The unattended box closes itself after a second; then the program ends.
+    EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+}
+
+TEST_F(ShowMode, PhotoThatCannotBeDecodedEndsThePacingButNotTheShow)
+{
+    // Photo 1 is no JPEG: the slide change to it fails on the pacing thread,
+    // which ends; photo 0 stays, no change follows, and a key still ends the
+    // show with a clean exit.
+    std::vector<uint8_t> broken(4000, 0x5A);
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700), broken, TestPhoto(2, 400, 300)}, {});
+    TBitmap photo0;
+    FittedPhoto(album, W, H, 0, photo0);
+    auto player = Start(album, 1, 2);
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
+    for (auto end = Clock::now() + 4s; Clock::now() < end && player->Stderr().find("JPEG error") == std::string::npos;)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_NE(player->Stderr().find("JPEG error"), std::string::npos) << player->Stderr();
+    std::this_thread::sleep_for(1500ms); // a photo delay and more
+    TBitmap shot;
+    ASSERT_TRUE(Screen->Grab(shot));
+    EXPECT_TRUE(Same(shot, photo0)) << "the last picture stays";
+    EXPECT_TRUE(player->Running());
+    Xdotool(Server.Display(), "key a");
+    EXPECT_EQ(player->WaitExit(2s), 0) << player->Stderr();
+}
+
 TEST_F(ShowMode, InvalidAlbumEndsAtOnce)
 {
     auto player = Start(PlayerPath(), 1, 2); // the bare player carries no album
