@@ -74,6 +74,14 @@ void TfmMain::FormCreate()
     FSound.reset();
 
     QSize size = ScreenSize();
+    FScreenWidth = size.width();
+    FScreenHeight = size.height();
+    if (QScreen* screen = PrimaryScreen())
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            QSize now = ScreenSize();
+            FScreenWidth = now.width();
+            FScreenHeight = now.height();
+        });
     FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
     FFrame.SetPixelFormat(TPixelFormat::pf32bit);
     FFrame.SetSize(size.width(), size.height());
@@ -182,8 +190,9 @@ void TfmMain::BrowserChange(TAlbumBrowser&)
         FBrowser->DrawOn(FFrame.Canvas());
         return;
     }
-    QSize size = ScreenSize();
-    TBitmap black(size.width(), size.height()); // new bitmaps are black
+    // The screen's size as the GUI thread last saw it: Qt's screen object
+    // belongs to the GUI thread.
+    TBitmap black(FScreenWidth, FScreenHeight); // new bitmaps are black
     FEffect->SetPicture(&black);
     if (!FClosing) {
         FEffect->Run();

@@ -64,6 +64,8 @@ private:
 
     TBitmap FFrame;
     qreal FPixelRatio = 1;
+    // Kept by the GUI thread for the pacing thread's slide changes.
+    std::atomic<int32_t> FScreenWidth{0}, FScreenHeight{0};
     bool FShown = false;
     bool FPresentOnly = false;
     bool FCursorHidden = false;
