@@ -202,24 +202,32 @@ void TBilinearRows::PushRow(int32_t sourceRow, const uint32_t* pixels)
     }
 }
 
+template <typename TReadRow>
+void TPhotoFitter::FitRows(int32_t width, int32_t height, TBitmap& bitmap, TReadRow readRow)
+{
+    TRect r = FitRect(width, height, bitmap.Width(), bitmap.Height());
+    BlackAround(bitmap, r);
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return;
+    FRows.Start(width, height, bitmap, r);
+    FLine.resize(size_t(width) + 1);
+    FLine.back() = 0;
+    while (!FRows.Done()) {
+        int32_t row = FRows.NextNeededRow();
+        readRow(row, FLine.data());
+        FRows.PushRow(row, FLine.data());
+    }
+}
+
 void TPhotoFitter::Fit(TJpegImage& photo, TBitmap& bitmap)
 {
     TCanvasLock lock(bitmap.Canvas());
     if (bitmap.Empty())
         return;
-    TRect r = FitRect(photo.Width(), photo.Height(), bitmap.Width(), bitmap.Height());
-    BlackAround(bitmap, r);
-    if (r.Width() <= 0 || r.Height() <= 0)
-        return;
-    FRows.Start(photo.Width(), photo.Height(), bitmap, r);
-    FLine.resize(size_t(photo.Width()) + 1);
-    FLine.back() = 0;
-    while (!FRows.Done()) {
-        int32_t row = FRows.NextNeededRow();
+    FitRows(photo.Width(), photo.Height(), bitmap, [&](int32_t row, uint32_t* line) {
         photo.SkipRows(row - photo.NextRow());
-        photo.ReadRow(FLine.data());
-        FRows.PushRow(row, FLine.data());
-    }
+        photo.ReadRow(line);
+    });
 }
 
 void TPhotoFitter::Fit(const TBitmap& photo, TBitmap& bitmap)
@@ -231,18 +239,9 @@ void TPhotoFitter::Fit(const TBitmap& photo, TBitmap& bitmap)
         BlackAround(bitmap, {});
         return;
     }
-    TRect r = FitRect(photo.Width(), photo.Height(), bitmap.Width(), bitmap.Height());
-    BlackAround(bitmap, r);
-    if (r.Width() <= 0 || r.Height() <= 0)
-        return;
-    FRows.Start(photo.Width(), photo.Height(), bitmap, r);
-    FLine.resize(size_t(photo.Width()) + 1);
-    FLine.back() = 0;
-    while (!FRows.Done()) {
-        int32_t row = FRows.NextNeededRow();
-        std::copy_n(photo.ScanLine(row), photo.Width(), FLine.begin());
-        FRows.PushRow(row, FLine.data());
-    }
+    FitRows(photo.Width(), photo.Height(), bitmap, [&](int32_t row, uint32_t* line) {
+        std::copy_n(photo.ScanLine(row), photo.Width(), line);
+    });
 }
 
 void FitPhoto(TJpegImage& photo, TBitmap& bitmap) { TPhotoFitter().Fit(photo, bitmap); }

@@ -83,6 +83,10 @@ public:
     void Fit(const TBitmap& photo, TBitmap& bitmap);
 
 private:
+    // The fitting both sources share; ReadRow(row, line) fills one source row.
+    template <typename TReadRow>
+    void FitRows(int32_t width, int32_t height, TBitmap& bitmap, TReadRow readRow);
+
     TBilinearRows FRows;
     std::vector<uint32_t> FLine;
 };

@@ -17,6 +17,16 @@ void TStream::ReadBuffer(void* buffer, int32_t count)
         throw EReadError();
 }
 
+int64_t TStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? FPosition : Size();
+    int64_t pos = base + offset;
+    if (pos < 0)
+        return -1;
+    FPosition = pos;
+    return FPosition;
+}
+
 void TStream::WriteBuffer(const void* buffer, int32_t count)
 {
     if (count > 0 && Write(buffer, count) != count)
@@ -83,16 +93,6 @@ int32_t TFileStream::Write(const void* buffer, int32_t count)
     return done;
 }
 
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
-{
-    int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? FPosition : Size();
-    int64_t pos = base + offset;
-    if (pos < 0)
-        return -1;
-    FPosition = pos;
-    return FPosition;
-}
-
 int64_t TFileStream::Size()
 {
     struct stat st;
@@ -119,16 +119,6 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count)
     std::memcpy(FData.data() + FPosition, buffer, size_t(count));
     FPosition += count;
     return count;
-}
-
-int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
-{
-    int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? FPosition : Size();
-    int64_t pos = base + offset;
-    if (pos < 0)
-        return -1;
-    FPosition = pos;
-    return FPosition;
 }
 
 } // namespace lf

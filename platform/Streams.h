@@ -16,13 +16,16 @@ public:
     virtual int32_t Read(void* buffer, int32_t count) = 0;
     virtual int32_t Write(const void* buffer, int32_t count) = 0;
     // New position; a position before the start is refused (-1, unchanged).
-    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    int64_t Seek(int64_t offset, TSeekOrigin origin);
     virtual int64_t Size() = 0;
 
     int64_t Position() { return Seek(0, TSeekOrigin::Current); }
     void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::Beginning); }
     void ReadBuffer(void* buffer, int32_t count);
     void WriteBuffer(const void* buffer, int32_t count);
+
+protected:
+    int64_t FPosition = 0;
 };
 
 enum class TFileMode { OpenRead, Create, CreateExclusive };
@@ -39,7 +42,6 @@ public:
 
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override;
     const std::string& FileName() const { return FFileName; }
     int Handle() const { return FHandle; }
@@ -47,7 +49,6 @@ public:
 private:
     std::string FFileName;
     int FHandle = -1;
-    int64_t FPosition = 0;
 };
 
 class TMemoryStream : public TStream {
@@ -57,13 +58,11 @@ public:
 
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return int64_t(FData.size()); }
     const std::vector<uint8_t>& Data() const { return FData; }
 
 private:
     std::vector<uint8_t> FData;
-    int64_t FPosition = 0;
 };
 
 } // namespace lf
