@@ -61,36 +61,36 @@ TFileStream::~TFileStream()
         ::close(FHandle);
 }
 
-int32_t TFileStream::Read(void* buffer, int32_t count)
+namespace {
+// pread/pwrite until Count bytes are through, the file ends or an error
+// other than an interruption comes; returns how many went through.
+template <typename TBuffer, typename TIo>
+int32_t Transfer(TBuffer* buffer, int32_t count, int64_t& position, TIo io)
 {
     int32_t done = 0;
-    auto* out = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::pread(FHandle, out + done, size_t(count - done), off_t(FPosition));
+        ssize_t n = io(buffer + done, size_t(count - done), off_t(position));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += int32_t(n);
-        FPosition += n;
+        position += n;
     }
     return done;
+}
+} // namespace
+
+int32_t TFileStream::Read(void* buffer, int32_t count)
+{
+    return Transfer(static_cast<char*>(buffer), count, FPosition,
+                    [this](char* p, size_t n, off_t at) { return ::pread(FHandle, p, n, at); });
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count)
 {
-    int32_t done = 0;
-    auto* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        ssize_t n = ::pwrite(FHandle, in + done, size_t(count - done), off_t(FPosition));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += int32_t(n);
-        FPosition += n;
-    }
-    return done;
+    return Transfer(static_cast<const char*>(buffer), count, FPosition,
+                    [this](const char* p, size_t n, off_t at) { return ::pwrite(FHandle, p, n, at); });
 }
 
 int64_t TFileStream::Size()
