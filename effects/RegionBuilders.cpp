@@ -265,11 +265,20 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
         TriangleRegion(*out, W / 2, H / 2, W, 0, W, RH);
         break;
     case 30: {
+        // The hundred triangles are one shape moved by whole pixels, and the
+        // pixel rule does not change under such a move: the shape's spans
+        // are worked out once and moved to each cell.
         int32_t tw = RW / 5, th = MulDiv(tw, H, W);
+        const TPoint shape[] = {{0, 0}, {tw, 0}, {0, th}, {0, 0}};
+        std::vector<TRect> rects, moved;
+        TRegion::PolygonRects(shape, 4, rects);
+        moved.resize(rects.size());
         for (int32_t i = 0; i <= 9; ++i)
             for (int32_t j = 0; j <= 9; ++j) {
                 int32_t x0 = (j * W) / 10, y0 = (i * H) / 10;
-                TriangleRegion(*out, x0, y0, x0 + tw, y0, x0, y0 + th);
+                for (size_t n = 0; n < rects.size(); ++n)
+                    moved[n] = {rects[n].Left + x0, rects[n].Top + y0, rects[n].Right + x0, rects[n].Bottom + y0};
+                out->AddPiece(moved.data(), moved.size());
             }
         break;
     }

@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h> // the AVX2 select, compiled for that target alone
+#endif
 
 namespace lf {
 
@@ -34,13 +37,19 @@ TRect Cut(TRect a, const TRect& b)
 
 bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 
-// Dst[i] := Src[i] where Mask[i] is all ones, else keeps Dst[i].
-void MaskedSelect(uint32_t* dst, const uint32_t* src, const uint32_t* mask, size_t count)
+// Dst[i] := Src[i] where Mask[i] is set (0xFF), else keeps Dst[i]. The
+// mask is a byte a pixel, so that a mask row stays small in the cache and
+// the select reads little besides the two rows.
+void MaskedSelectPlain(uint32_t* dst, const uint32_t* src, const uint8_t* mask, size_t count)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 4 <= count; i += 4) {
-        __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
+        int32_t bytes;
+        std::memcpy(&bytes, mask + i, 4);
+        __m128i m = _mm_cvtsi32_si128(bytes);
+        m = _mm_unpacklo_epi8(m, m);
+        m = _mm_unpacklo_epi16(m, m);
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         d = _mm_or_si128(_mm_and_si128(m, s), _mm_andnot_si128(m, d));
@@ -48,81 +57,127 @@ void MaskedSelect(uint32_t* dst, const uint32_t* src, const uint32_t* mask, size
     }
 #endif
     for (; i < count; ++i)
-        dst[i] = (src[i] & mask[i]) | (dst[i] & ~mask[i]);
+        if (mask[i])
+            dst[i] = src[i];
 }
 
-// How many runs of set mask words start at x in [A, B), and how many words
-// in [A, B) are set.
-int64_t RunStarts(const uint32_t* mask, int32_t a, int32_t b)
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LF_HAVE_AVX2_PATH 1
+// The same eight pixels at a time, for processors that have AVX2 (chosen
+// at run time; the program is built for plain x86-64). Twice the width
+// brings the select down to about the cost of a plain copy of the row.
+__attribute__((target("avx2"))) void MaskedSelectAvx2(uint32_t* dst, const uint32_t* src, const uint8_t* mask,
+                                                      size_t count)
 {
-    int64_t n = 0;
-    uint32_t left = a > 0 ? mask[a - 1] : 0u;
-    for (int32_t x = a; x < b; ++x) {
-        n += (mask[x] & ~left) & 1u;
-        left = mask[x];
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i m = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i)));
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d, s, m));
     }
-    return n;
+    for (; i < count; ++i)
+        if (mask[i])
+            dst[i] = src[i];
+}
+#endif
+
+using TMaskedSelect = void (*)(uint32_t*, const uint32_t*, const uint8_t*, size_t);
+
+void MaskedSelect(uint32_t* dst, const uint32_t* src, const uint8_t* mask, size_t count)
+{
+    static const TMaskedSelect select = [] {
+#if defined(LF_HAVE_AVX2_PATH)
+        if (__builtin_cpu_supports("avx2"))
+            return &MaskedSelectAvx2;
+#endif
+        return &MaskedSelectPlain;
+    }();
+    select(dst, src, mask, count);
 }
 
-int64_t Covered(const uint32_t* mask, int32_t a, int32_t b)
+// A copy of Count pixels between two different bitmaps. Short spans (the
+// many narrow ones of a transition's clip) are copied inline: a call of
+// memcpy per span costs more than the span.
+inline void CopyPixels(uint32_t* d, const uint32_t* s, size_t count)
 {
-    int64_t n = 0;
-    for (int32_t x = a; x < b; ++x)
-        n += mask[x] & 1u;
-    return n;
+#if defined(__SSE2__)
+    if (count >= 4 && count <= 64) {
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        if (i < count) // the last four again, overlapping: source and target differ
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + count - 4),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + count - 4)));
+        return;
+    }
+#endif
+    std::memcpy(d, s, count * 4);
 }
 
-// The first x in [A, B) whose mask word is set, or B.
-int32_t SkipClear(const uint32_t* mask, int32_t a, int32_t b)
+// Of the mask bytes in [A, B): how many start a run (set, with the byte
+// before clear) and how many are set. Mask[A - 1] must be readable (the
+// mask rows keep a clear byte before their first).
+struct TRowStats {
+    int64_t Starts = 0, Covered = 0;
+};
+
+TRowStats Stats(const uint8_t* mask, int32_t a, int32_t b)
 {
-    while (a + 4 <= b && !(mask[a] | mask[a + 1] | mask[a + 2] | mask[a + 3]))
-        a += 4;
-    while (a < b && !mask[a])
-        ++a;
-    return a;
+    TRowStats st;
+    int32_t x = a;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i starts = zero, covered = zero;
+    for (; x + 16 <= b; x += 16) {
+        __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x));
+        __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x - 1));
+        starts = _mm_add_epi64(starts, _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(before, m), one), zero));
+        covered = _mm_add_epi64(covered, _mm_sad_epu8(_mm_and_si128(m, one), zero));
+    }
+    alignas(16) int64_t s2[2], c2[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(s2), starts);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c2), covered);
+    st.Starts = s2[0] + s2[1];
+    st.Covered = c2[0] + c2[1];
+#endif
+    for (; x < b; ++x) {
+        st.Starts += mask[x] & ~mask[x - 1] & 1;
+        st.Covered += mask[x] & 1;
+    }
+    return st;
 }
 
-// The mask of a row covered in both of two lists, from each list's swept
-// counts (C0, C1) and banded part (W0, W1), with its runs and covered words.
-void TwoListMask(const uint32_t* c0, const uint32_t* c1, const uint8_t* w0, const uint8_t* w1, uint32_t* mask,
-                 int32_t w, int64_t& runs, int64_t& covered)
+// Mask[x] for x in [A, B): set when every list covers x, a list covering it
+// when its count there is not zero or its banded row (when it has one) is
+// set. Counts[l] and Banded[l] are list l's rows; Banded[l] may be null.
+void MaskOf(const uint32_t* const* counts, const uint8_t* const* banded, size_t lists, uint8_t* mask, int32_t a,
+            int32_t b)
 {
-    int32_t x = 0;
-    uint32_t left = 0;
+    int32_t x = a;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
-    __m128i prev = zero, runSum = zero, coverSum = zero;
-    auto bytes = [&](const uint8_t* p) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
-        return _mm_unpacklo_epi16(b, zero);
-    };
-    for (; x + 4 <= w; x += 4) {
-        __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + x)), bytes(w0 + x));
-        __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + x)), bytes(w1 + x));
-        __m128i m = _mm_xor_si128(_mm_or_si128(_mm_cmpeq_epi32(a, zero), _mm_cmpeq_epi32(b, zero)), ones);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), m);
-        __m128i before = _mm_or_si128(_mm_slli_si128(m, 4), _mm_srli_si128(prev, 12));
-        runSum = _mm_sub_epi32(runSum, _mm_andnot_si128(before, m));
-        coverSum = _mm_sub_epi32(coverSum, m);
-        prev = m;
+    for (; x + 16 <= b; x += 16) {
+        __m128i anyClear = zero; // 0xFF where some list leaves x uncovered
+        for (size_t l = 0; l < lists; ++l) {
+            const uint32_t* c = counts[l] + x;
+            auto clear4 = [&](int i) {
+                return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * i)), zero);
+            };
+            __m128i clear = _mm_packs_epi16(_mm_packs_epi32(clear4(0), clear4(1)), _mm_packs_epi32(clear4(2), clear4(3)));
+            if (banded[l])
+                clear = _mm_and_si128(clear, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(banded[l] + x)), zero));
+            anyClear = _mm_or_si128(anyClear, clear);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), _mm_xor_si128(anyClear, ones));
     }
-    alignas(16) int32_t r[4], c[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(r), runSum);
-    _mm_store_si128(reinterpret_cast<__m128i*>(c), coverSum);
-    runs = int64_t(r[0]) + r[1] + r[2] + r[3];
-    covered = int64_t(c[0]) + c[1] + c[2] + c[3];
-    left = x > 0 ? mask[x - 1] : 0u;
-#else
-    runs = covered = 0;
 #endif
-    for (; x < w; ++x) {
-        uint32_t m = -uint32_t(((c0[x] | w0[x]) != 0) & ((c1[x] | w1[x]) != 0));
-        mask[x] = m;
-        runs += m & ~left & 1u;
-        covered += m & 1u;
-        left = m;
+    for (; x < b; ++x) {
+        bool all = true;
+        for (size_t l = 0; l < lists && all; ++l)
+            all = counts[l][x] != 0 || (banded[l] && banded[l][x]);
+        mask[x] = all ? 0xFF : 0;
     }
 }
 
@@ -223,16 +278,16 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
     if (IsEmpty(part))
         return;
     bool self = &source == &FOwner;
-    std::vector<uint32_t> mask;
+    std::vector<uint8_t> mask;
     auto copyBand = [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
         int64_t covered = 0;
         for (size_t i = 0; i < count; ++i)
             covered += spans[i].Right - spans[i].Left;
         if (!self && count >= MaskMinSpans && covered < int64_t(count) * MaskSpanWidth) {
             int32_t left = spans[0].Left, right = spans[count - 1].Right;
-            mask.assign(size_t(right - left), 0u);
+            mask.assign(size_t(right - left), 0);
             for (size_t i = 0; i < count; ++i)
-                std::fill(mask.begin() + (spans[i].Left - left), mask.begin() + (spans[i].Right - left), ~0u);
+                std::fill(mask.begin() + (spans[i].Left - left), mask.begin() + (spans[i].Right - left), 0xFF);
             for (int32_t y = top; y < bottom; ++y)
                 MaskedSelect(FOwner.ScanLine(y) + left, source.ScanLine(y + oy) + (left + ox), mask.data(),
                              mask.size());
@@ -254,7 +309,7 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
 
 void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
                                 const std::vector<std::vector<TRect>>& layers,
-                                const std::vector<const TRegion*>& wideParts)
+                                const std::vector<const TRegion*>& wideParts, const std::vector<TRect>* rowRects)
 {
     TRect area = Cut(Cut(area0, {0, 0, FOwner.Width(), FOwner.Height()}),
                      {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(source.Width()) - ox),
@@ -263,68 +318,107 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
         return;
     const int32_t w = area.Width(), h = area.Height();
     const size_t k = layers.size();
+    TScratch& sc = FScratch;
+
+    // A rectangle cut to the area, in the area's coordinates; false when
+    // nothing is left.
+    auto local = [&](const TRect& r, TRect& out) {
+        out.Left = std::max(std::min(r.Left, r.Right), area.Left) - area.Left;
+        out.Right = std::min(std::max(r.Left, r.Right), area.Right) - area.Left;
+        out.Top = std::max(std::min(r.Top, r.Bottom), area.Top) - area.Top;
+        out.Bottom = std::min(std::max(r.Top, r.Bottom), area.Bottom) - area.Top;
+        return out.Left < out.Right && out.Top < out.Bottom;
+    };
 
     // Edge events by row (counting sort): +1 at a rectangle's top row, -1
     // at its bottom row, over its columns, per list.
-    struct TEvent {
-        int32_t Left, Right;
-        uint32_t Layer;
-        int32_t Delta;
-    };
-    std::vector<uint32_t> start(size_t(h) + 2, 0);
-    auto visit = [&](auto&& f) {
-        for (size_t l = 0; l < k; ++l)
-            for (const TRect& r : layers[l]) {
-                int32_t x1 = std::max(std::min(r.Left, r.Right), area.Left) - area.Left;
-                int32_t x2 = std::min(std::max(r.Left, r.Right), area.Right) - area.Left;
-                int32_t y1 = std::max(std::min(r.Top, r.Bottom), area.Top) - area.Top;
-                int32_t y2 = std::min(std::max(r.Top, r.Bottom), area.Bottom) - area.Top;
-                if (x1 < x2 && y1 < y2)
-                    f(x1, x2, y1, y2, uint32_t(l));
-            }
-    };
-    visit([&](int32_t, int32_t, int32_t y1, int32_t y2, uint32_t) {
-        ++start[size_t(y1) + 1];
-        if (y2 < h)
-            ++start[size_t(y2) + 1];
-    });
+    std::vector<uint32_t>& start = sc.Start;
+    start.assign(size_t(h) + 2, 0);
+    for (size_t l = 0; l < k; ++l)
+        for (const TRect& r : layers[l]) {
+            TRect c;
+            if (!local(r, c))
+                continue;
+            ++start[size_t(c.Top) + 1];
+            if (c.Bottom < h)
+                ++start[size_t(c.Bottom) + 1];
+        }
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<TEvent> events(start[size_t(h)]);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    visit([&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, uint32_t l) {
-        events[fill[size_t(y1)]++] = {x1, x2, l, +1};
-        if (y2 < h)
-            events[fill[size_t(y2)]++] = {x1, x2, l, -1};
-    });
+    std::vector<TEvent>& events = sc.Events;
+    events.resize(start[size_t(h)]);
+    std::vector<uint32_t>& fill = sc.Fill;
+    fill.assign(start.begin(), start.end() - 1);
+    for (size_t l = 0; l < k; ++l)
+        for (const TRect& r : layers[l]) {
+            TRect c;
+            if (!local(r, c))
+                continue;
+            events[fill[size_t(c.Top)]++] = {c.Left, c.Right, uint32_t(l), +1};
+            if (c.Bottom < h)
+                events[fill[size_t(c.Bottom)]++] = {c.Left, c.Right, uint32_t(l), -1};
+        }
+
+    // The rectangles copied as row spans (a single list's wide ones), by
+    // row, likewise.
+    std::vector<uint32_t>& rowStart = sc.RowStart;
+    std::vector<TSpan>& rowSpans = sc.Spans;
+    rowStart.assign(size_t(h) + 2, 0);
+    if (rowRects) {
+        for (const TRect& r : *rowRects) {
+            TRect c;
+            if (local(r, c))
+                for (int32_t y = c.Top; y < c.Bottom; ++y)
+                    ++rowStart[size_t(y) + 1];
+        }
+        for (size_t i = 1; i < rowStart.size(); ++i)
+            rowStart[i] += rowStart[i - 1];
+        rowSpans.resize(rowStart[size_t(h)]);
+        fill.assign(rowStart.begin(), rowStart.end() - 1);
+        for (const TRect& r : *rowRects) {
+            TRect c;
+            if (local(r, c))
+                for (int32_t y = c.Top; y < c.Bottom; ++y)
+                    rowSpans[fill[size_t(y)]++] = {c.Left, c.Right};
+        }
+    }
 
     // A list's banded part covers, on a row, the boxes of the band that
     // holds the row: redone when the sweep enters another band.
     std::vector<std::vector<TRect>> wideBoxes(k);
     std::vector<size_t> wideAt(k, 0), wideShown(k, SIZE_MAX);
-    std::vector<uint8_t> wideRow(k * size_t(w), 0);
+    std::vector<uint8_t>& wideRow = sc.WideRow;
+    wideRow.assign(k * size_t(w), 0);
+    std::vector<const uint8_t*> banded(k, nullptr);
+    std::vector<const uint32_t*> counts(k);
     bool anyWide = false;
     for (size_t l = 0; l < k && l < wideParts.size(); ++l)
         if (wideParts[l]) {
             wideBoxes[l] = wideParts[l]->Rects();
+            banded[l] = wideRow.data() + l * size_t(w);
             anyWide = true;
         }
+    std::vector<uint32_t>& cover = sc.Cover;
+    cover.assign(k * size_t(w), 0);
+    for (size_t l = 0; l < k; ++l)
+        counts[l] = cover.data() + l * size_t(w);
+    // The mask row, with clear bytes before and after it for Stats.
+    std::vector<uint8_t>& maskRow = sc.Mask;
+    maskRow.assign(size_t(w) + 32, 0);
+    uint8_t* mask = maskRow.data() + 16;
 
-    std::vector<uint32_t> cover(k * size_t(w), 0), mask(size_t(w), 0);
-    auto maskAt = [&](int32_t x) {
-        uint32_t m = ~0u;
-        for (size_t j = 0; j < k && m; ++j)
-            m = cover[j * size_t(w) + size_t(x)] || wideRow[j * size_t(w) + size_t(x)] ? m : 0u;
-        return m;
-    };
     int64_t covered = 0, runs = 0;
-    std::vector<TSpan> spans;
-    bool spansValid = false;
-    // Every set mask word lies in [Lo, Hi): widened by each event and by a
-    // whole-row pass, narrowed to nothing when the row is clear.
+    std::vector<TSpan>& spans = sc.RowRuns;
+    spans.clear();
+    bool runsValid = false;
+    // Every set mask byte lies in [Lo, Hi): widened by each change, narrowed
+    // to nothing when the row is clear. [SelectLeft, SelectRight) is from
+    // the first set byte to the last.
     int32_t lo = w, hi = 0, selectLeft = 0, selectRight = 0;
+    std::vector<TSpan>& merged = sc.Merged;
+    merged.clear();
     for (int32_t y = 0; y < h; ++y) {
-        bool changed = false, whole = false;
+        int32_t dirtyLo = w, dirtyHi = 0;
         if (anyWide) {
             const int32_t row = area.Top + y;
             for (size_t l = 0; l < k; ++l) {
@@ -344,103 +438,113 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
                     if (x1 < x2)
                         std::memset(wr + x1, 1, size_t(x2 - x1));
                 }
-                whole = true;
+                dirtyLo = 0;
+                dirtyHi = w;
             }
         }
         for (uint32_t e = start[size_t(y)]; e < start[size_t(y) + 1]; ++e) {
             const TEvent& ev = events[e];
-            const int32_t l = ev.Left, r = ev.Right, b = std::min(r + 1, w);
             uint32_t* c = cover.data() + size_t(ev.Layer) * size_t(w);
             const uint32_t delta = uint32_t(ev.Delta);
-            lo = std::min(lo, l);
-            hi = std::max(hi, r);
-            if (whole) {
-                for (int32_t x = l; x < r; ++x)
-                    c[x] += delta;
-                continue; // the whole row is redone below
-            }
-            // The mask changes only inside the event's columns, so the run
-            // starts can change only there and just right of them.
-            int64_t startsBefore = RunStarts(mask.data(), l, b), coveredBefore = Covered(mask.data(), l, r);
-            if (k == 1 && !anyWide) {
-                for (int32_t x = l; x < r; ++x) {
-                    c[x] += delta;
-                    mask[size_t(x)] = c[x] ? ~0u : 0u;
-                }
-            } else {
-                for (int32_t x = l; x < r; ++x)
-                    c[x] += delta;
-                for (int32_t x = l; x < r; ++x)
-                    mask[size_t(x)] = maskAt(x);
-            }
-            int64_t startsAfter = RunStarts(mask.data(), l, b), coveredAfter = Covered(mask.data(), l, r);
-            if (startsAfter != startsBefore || coveredAfter != coveredBefore) {
-                runs += startsAfter - startsBefore;
-                covered += coveredAfter - coveredBefore;
-                changed = true;
+            for (int32_t x = ev.Left; x < ev.Right; ++x)
+                c[x] += delta;
+            dirtyLo = std::min(dirtyLo, ev.Left);
+            dirtyHi = std::max(dirtyHi, ev.Right);
+        }
+        if (dirtyLo < dirtyHi) {
+            // The mask changes only in [DirtyLo, DirtyHi), so run starts
+            // can change only there and just right of it.
+            const int32_t statsHi = std::min(dirtyHi + 1, w);
+            TRowStats before = Stats(mask, dirtyLo, statsHi);
+            MaskOf(counts.data(), banded.data(), k, mask, dirtyLo, dirtyHi);
+            TRowStats after = Stats(mask, dirtyLo, statsHi);
+            runs += after.Starts - before.Starts;
+            covered += after.Covered - before.Covered;
+            lo = std::min(lo, dirtyLo);
+            hi = std::max(hi, dirtyHi);
+            runsValid = false;
+            if (covered == 0) {
+                lo = w;
+                hi = 0;
             }
         }
-        if (whole) {
-            // Mask, runs and covered pixels of the whole row in one pass.
-            int64_t newRuns = 0, newCovered = 0;
-            if (k == 2)
-                TwoListMask(cover.data(), cover.data() + w, wideRow.data(), wideRow.data() + w, mask.data(), w,
-                            newRuns, newCovered);
-            else {
-                uint32_t left = 0;
-                for (int32_t x = 0; x < w; ++x) {
-                    uint32_t m = maskAt(x);
-                    mask[size_t(x)] = m;
-                    newRuns += m & ~left & 1u;
-                    newCovered += m & 1u;
-                    left = m;
+
+        // The row's own spans, sorted and joined; the same as the row
+        // above's when its list is.
+        const TSpan* rowFirst = rowSpans.data() + rowStart[size_t(y)];
+        const size_t rowCount = rowStart[size_t(y) + 1] - rowStart[size_t(y)];
+        if (rowRects) {
+            const size_t aboveCount = y > 0 ? rowStart[size_t(y)] - rowStart[size_t(y) - 1] : SIZE_MAX;
+            if (aboveCount != rowCount ||
+                std::memcmp(rowFirst - (y > 0 ? aboveCount : 0), rowFirst, rowCount * sizeof(TSpan)) != 0) {
+                merged.assign(rowFirst, rowFirst + rowCount);
+                // Insertion sort: the lists are short and mostly in order.
+                for (size_t i = 1; i < merged.size(); ++i)
+                    for (size_t j = i; j > 0 && merged[j].Left < merged[j - 1].Left; --j)
+                        std::swap(merged[j], merged[j - 1]);
+                size_t n = 0;
+                for (const TSpan& sp : merged) {
+                    if (n > 0 && sp.Left <= merged[n - 1].Right)
+                        merged[n - 1].Right = std::max(merged[n - 1].Right, sp.Right);
+                    else
+                        merged[n++] = sp;
                 }
+                merged.resize(n);
             }
-            runs = newRuns;
-            covered = newCovered;
-            changed = true;
-            lo = 0;
-            hi = w;
         }
-        if (changed)
-            spansValid = false;
-        if (covered == 0) {
-            // Nothing set: the next set word can only come from an event.
-            lo = w;
-            hi = 0;
+        if (covered == 0 && merged.empty())
             continue;
-        }
+
         uint32_t* d = FOwner.ScanLine(area.Top + y) + area.Left;
         const uint32_t* s = source.ScanLine(area.Top + y + oy) + (area.Left + ox);
         if (covered == w) {
-            std::memcpy(d, s, size_t(w) * 4);
-        } else if (runs <= int64_t(MaskMinSpans)) {
-            if (!spansValid) {
-                // The row has Runs runs, all inside [Lo, Hi).
-                spans.clear();
-                for (int32_t x = lo; x < hi && int64_t(spans.size()) < runs;) {
-                    x = SkipClear(mask.data(), x, hi);
-                    int32_t l = x;
-                    while (x < hi && mask[size_t(x)])
-                        ++x;
-                    if (x > l)
-                        spans.push_back({l, x});
-                }
-                spansValid = true;
-            }
-            for (const TSpan& sp : spans)
-                std::memcpy(d + sp.Left, s + sp.Left, size_t(sp.Right - sp.Left) * 4);
-        } else {
-            if (!spansValid) {
-                // Only the stretch from the first set word to the last.
-                selectLeft = SkipClear(mask.data(), lo, hi);
-                selectRight = hi;
-                while (selectRight > selectLeft && !mask[size_t(selectRight - 1)])
-                    --selectRight;
-                spansValid = true;
-            }
-            MaskedSelect(d + selectLeft, s + selectLeft, mask.data() + selectLeft, size_t(selectRight - selectLeft));
+            CopyPixels(d, s, size_t(w));
+            continue;
         }
+        if (covered > 0 && !runsValid) {
+            selectLeft = lo;
+            while (!mask[selectLeft])
+                ++selectLeft;
+            selectRight = hi;
+            while (!mask[selectRight - 1])
+                --selectRight;
+            spans.clear();
+            if (runs <= int64_t(MaskMinSpans))
+                for (int32_t x = selectLeft; x < selectRight;) {
+                    while (!mask[x])
+                        ++x;
+                    int32_t l = x;
+                    while (x < selectRight && mask[x])
+                        ++x;
+                    spans.push_back({l, x});
+                }
+            runsValid = true;
+        }
+        // The mask's pixels in [A, B): as spans when it has few runs, else
+        // by one masked select over the stretch that holds them.
+        auto copyMasked = [&](int32_t a, int32_t b) {
+            a = std::max(a, selectLeft);
+            b = std::min(b, selectRight);
+            if (covered == 0 || a >= b)
+                return;
+            if (runs > int64_t(MaskMinSpans)) {
+                MaskedSelect(d + a, s + a, mask + a, size_t(b - a));
+                return;
+            }
+            for (const TSpan& sp : spans) {
+                int32_t l = std::max(sp.Left, a), r = std::min(sp.Right, b);
+                if (l < r)
+                    CopyPixels(d + l, s + l, size_t(r - l));
+            }
+        };
+        // Each pixel once: the row spans whole, the mask in the gaps.
+        int32_t at = 0;
+        for (const TSpan& sp : merged) {
+            copyMasked(at, sp.Left);
+            CopyPixels(d + sp.Left, s + sp.Left, size_t(sp.Right - sp.Left));
+            at = sp.Right;
+        }
+        copyMasked(at, w);
     }
 }
 
@@ -508,16 +612,15 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
         return;
     TRect area{x, y, Clamp32(int64_t(x) + source.Width()), Clamp32(int64_t(y) + source.Height())};
     if (FClip && FClip->IsDeferred() && FClip->Layers().size() == 1 && &source != &FOwner) {
+        // One list: its wide rectangles as row spans, its narrow ones swept,
+        // in one pass down the rows.
         std::vector<TRect>& wide = FScratch.Wide;
         std::vector<std::vector<TRect>>& narrow = FScratch.Narrow;
         wide.clear();
         narrow.resize(1);
         narrow[0].clear();
         Split(FClip->Layers()[0], wide, narrow[0]);
-        if (!wide.empty())
-            CopyRowSpans(area, source, -x, -y, wide);
-        if (!narrow[0].empty())
-            CopyThroughLayers(area, source, -x, -y, narrow, {});
+        CopyThroughLayers(area, source, -x, -y, narrow, {}, &wide);
     } else if (FClip && FClip->IsDeferred() && &source != &FOwner) {
         // An intersection of lists: one sweep, each list's wide part banded
         // and laid over its row, its narrow part swept.
@@ -531,7 +634,7 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
             wide.push_back(TRegion::FromRects(w));
             wideParts.push_back(&wide.back());
         }
-        CopyThroughLayers(area, source, -x, -y, narrow, wideParts);
+        CopyThroughLayers(area, source, -x, -y, narrow, wideParts, nullptr);
     } else {
         CopyTranslated(area, source, -x, -y);
     }

@@ -94,6 +94,11 @@ private:
     struct TSpan {
         int32_t Left, Right;
     };
+    struct TEvent {
+        int32_t Left, Right;
+        uint32_t Layer;
+        int32_t Delta;
+    };
     // Calls Band(top, bottom, spans, count) for the parts of Area that the
     // clip lets through, band by band from the top; Area is first cut to the
     // bitmap.
@@ -106,12 +111,13 @@ private:
     // The same through the union of Rects, taken row by row.
     void CopyRowSpans(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
                       const std::vector<TRect>& rects);
-    // The same through a deferred clip, swept row by row.
-    // A list's pixels are those of its rectangles and of its banded part
-    // (WideParts, per list, may be shorter or hold nulls).
+    // The same through a deferred clip, swept row by row: the pixels in
+    // every list (Layers, each with its banded part from WideParts, which
+    // may be shorter or hold nulls), and besides those the pixels of
+    // RowRects (when given) taken as spans row by row.
     void CopyThroughLayers(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
                            const std::vector<std::vector<TRect>>& layers,
-                           const std::vector<const TRegion*>& wideParts);
+                           const std::vector<const TRegion*>& wideParts, const std::vector<TRect>* rowRects);
 
     TBitmap& FOwner;
     std::recursive_mutex FMutex;
@@ -122,8 +128,10 @@ private:
     struct TScratch {
         std::vector<TRect> Wide;
         std::vector<std::vector<TRect>> Narrow;
-        std::vector<uint32_t> Start, Fill;
-        std::vector<TSpan> Spans;
+        std::vector<uint32_t> Start, Fill, RowStart, Cover;
+        std::vector<TSpan> Spans, Merged, RowRuns;
+        std::vector<TEvent> Events;
+        std::vector<uint8_t> Mask, WideRow;
     } FScratch;
 };
 

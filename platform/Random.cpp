@@ -17,7 +17,10 @@ int32_t Random(int32_t n)
 {
     uint32_t seed = gSeed.load(std::memory_order_relaxed) * 134775813u + 1u;
     gSeed.store(seed, std::memory_order_relaxed);
-    gDraws.fetch_add(1, std::memory_order_relaxed);
+    // A plain load and store, not fetch_add: a locked add per draw costs
+    // more than the draw, and a frame of the dissolves makes tens of
+    // thousands of draws. One thread draws at a time (above).
+    gDraws.store(gDraws.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return int32_t((uint64_t(seed) * uint64_t(uint32_t(n))) >> 32);
 }
 
