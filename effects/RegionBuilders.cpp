@@ -28,7 +28,7 @@ public:
 
 private:
     bool FAny = false;
-    std::vector<TRect> FRects;
+    std::vector<TRect> FRects = TRegion::TakeRectList();
 };
 
 // Joins each rectangle into its piece and each piece into the result at
@@ -142,22 +142,22 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
     int32_t f = std::max(e / 20, 2);
     int32_t n = e / f;
     int32_t q = ((3 * e) / f) / 4;
-    std::vector<TRect> piece;
-    piece.reserve(size_t(n) + 1);
+    std::vector<TRect> piece(size_t(std::max(n, 0)) + 1);
     for (int32_t s = 0; s < h; s += f / 2) {
-        piece.clear();
-        piece.push_back(kind == 1 ? TRect{w - x, s, w, s + f} : TRect{0, s, x, s + f});
+        piece[0] = kind == 1 ? TRect{w - x, s, w, s + f} : TRect{0, s, x, s + f};
+        size_t count = 1;
         for (int32_t i = n; i >= 1; --i) {
-            TRect tile = kind == 1 ? TRect{w - x - i * f, s, w - x - i * f + f, s + f}
-                                   : TRect{x + (i - 1) * f, s, x + i * f, s + f};
+            // Every tile is written and only a kept one counted: the draw
+            // decides at random, so a branch on it would mostly mispredict.
+            piece[count] = kind == 1 ? TRect{w - x - i * f, s, w - x - i * f + f, s + f}
+                                     : TRect{x + (i - 1) * f, s, x + i * f, s + f};
             int32_t r = Random(i);
-            if (i <= q ? r <= 1 : r == 0)
-                piece.push_back(tile);
+            count += (i <= q ? r <= 1 : r == 0) ? 1 : 0;
         }
         if (transposed)
-            for (TRect& r : piece)
-                r = Across(r);
-        sink.AddPiece(piece.data(), piece.size());
+            for (size_t t = 0; t < count; ++t)
+                piece[t] = Across(piece[t]);
+        sink.AddPiece(piece.data(), count);
     }
 }
 

@@ -24,6 +24,10 @@ namespace {
 // Bands whose spans are at least this many and on average narrower than
 // MaskSpanWidth pixels are copied as one masked select over the band.
 constexpr size_t MaskMinSpans = 8;
+// A swept row is copied as spans only when they are this few, or when they
+// are up to MaskMinSpans and cover little of the stretch that holds them:
+// short scattered copies cost more than one select over the stretch.
+constexpr int64_t SweepSpansAlways = 2;
 constexpr int64_t MaskSpanWidth = 32;
 
 TRect Cut(TRect a, const TRect& b)
@@ -410,7 +414,7 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     int64_t covered = 0, runs = 0;
     std::vector<TSpan>& spans = sc.RowRuns;
     spans.clear();
-    bool runsValid = false;
+    bool runsValid = false, useSpans = false;
     // Every set mask byte lies in [Lo, Hi): widened by each change, narrowed
     // to nothing when the row is clear. [SelectLeft, SelectRight) is from
     // the first set byte to the last.
@@ -475,8 +479,11 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
         const size_t rowCount = rowStart[size_t(y) + 1] - rowStart[size_t(y)];
         if (rowRects) {
             const size_t aboveCount = y > 0 ? rowStart[size_t(y)] - rowStart[size_t(y) - 1] : SIZE_MAX;
-            if (aboveCount != rowCount ||
-                std::memcmp(rowFirst - (y > 0 ? aboveCount : 0), rowFirst, rowCount * sizeof(TSpan)) != 0) {
+            bool same = aboveCount == rowCount;
+            for (size_t i = 0; same && i < rowCount; ++i)
+                same = rowFirst[i - aboveCount].Left == rowFirst[i].Left &&
+                       rowFirst[i - aboveCount].Right == rowFirst[i].Right;
+            if (!same) {
                 merged.assign(rowFirst, rowFirst + rowCount);
                 // Insertion sort: the lists are short and mostly in order.
                 for (size_t i = 1; i < merged.size(); ++i)
@@ -509,7 +516,9 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             while (!mask[selectRight - 1])
                 --selectRight;
             spans.clear();
-            if (runs <= int64_t(MaskMinSpans))
+            useSpans = runs <= SweepSpansAlways ||
+                       (runs <= int64_t(MaskMinSpans) && 4 * covered < int64_t(selectRight - selectLeft));
+            if (useSpans)
                 for (int32_t x = selectLeft; x < selectRight;) {
                     while (!mask[x])
                         ++x;
@@ -527,7 +536,7 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             b = std::min(b, selectRight);
             if (covered == 0 || a >= b)
                 return;
-            if (runs > int64_t(MaskMinSpans)) {
+            if (!useSpans) {
                 MaskedSelect(d + a, s + a, mask + a, size_t(b - a));
                 return;
             }

@@ -5,28 +5,18 @@
 
 namespace lf {
 
+namespace detail {
+std::atomic<uint32_t> gRandSeed{0};
+std::atomic<uint64_t> gRandDraws{0};
+} // namespace detail
+
 namespace {
-// Program-wide and unguarded by design: only one thread draws at a time.
-// Relaxed atomics keep concurrent reads from tools and tests well defined.
-std::atomic<uint32_t> gSeed{0};
 std::atomic<bool> gFixed{false};
-std::atomic<uint64_t> gDraws{0};
 } // namespace
 
-int32_t Random(int32_t n)
-{
-    uint32_t seed = gSeed.load(std::memory_order_relaxed) * 134775813u + 1u;
-    gSeed.store(seed, std::memory_order_relaxed);
-    // A plain load and store, not fetch_add: a locked add per draw costs
-    // more than the draw, and a frame of the dissolves makes tens of
-    // thousands of draws. One thread draws at a time (above).
-    gDraws.store(gDraws.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return int32_t((uint64_t(seed) * uint64_t(uint32_t(n))) >> 32);
-}
-
-uint32_t RandSeed() { return gSeed.load(std::memory_order_relaxed); }
-void SetRandSeed(uint32_t seed) { gSeed.store(seed, std::memory_order_relaxed); }
-uint64_t RandomDrawCount() { return gDraws.load(std::memory_order_relaxed); }
+uint32_t RandSeed() { return detail::gRandSeed.load(std::memory_order_relaxed); }
+void SetRandSeed(uint32_t seed) { detail::gRandSeed.store(seed, std::memory_order_relaxed); }
+uint64_t RandomDrawCount() { return detail::gRandDraws.load(std::memory_order_relaxed); }
 
 void Randomize()
 {

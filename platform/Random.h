@@ -2,14 +2,31 @@
 // The one program-wide pseudo-random generator: a 32-bit linear congruential
 // generator. The album's random orders and the region builders draw from it,
 // so their draws interleave; tests and tools set the seed to make runs repeat.
+#include <atomic>
 #include <cstdint>
 
 namespace lf {
 
+namespace detail {
+// Program-wide and unguarded by design: only one thread draws at a time.
+// Relaxed atomics keep concurrent reads from tools and tests well defined.
+extern std::atomic<uint32_t> gRandSeed;
+extern std::atomic<uint64_t> gRandDraws;
+} // namespace detail
+
 // seed := seed * 134775813 + 1 (mod 2^32), then the upper 32 bits of the
 // 64-bit product seed * n: an integer in 0 .. n-1. Random(0) yields 0 and
-// still advances the seed.
-int32_t Random(int32_t n);
+// still advances the seed. Inline: the dissolves draw tens of thousands of
+// times a frame.
+inline int32_t Random(int32_t n)
+{
+    uint32_t seed = detail::gRandSeed.load(std::memory_order_relaxed) * 134775813u + 1u;
+    detail::gRandSeed.store(seed, std::memory_order_relaxed);
+    // A plain load and store, not fetch_add: a locked add would cost more
+    // than the draw.
+    detail::gRandDraws.store(detail::gRandDraws.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return int32_t((uint64_t(seed) * uint64_t(uint32_t(n))) >> 32);
+}
 
 uint32_t RandSeed();
 void SetRandSeed(uint32_t seed);

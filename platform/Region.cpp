@@ -8,7 +8,27 @@ namespace lf {
 namespace {
 // pixman takes non-const pointers even where it only reads.
 pixman_region32_t* P(const pixman_region32_t* r) { return const_cast<pixman_region32_t*>(r); }
+
+// The rectangle list kept for the next deferred region on this thread (see
+// TakeRectList), up to this many rectangles' room.
+thread_local std::vector<TRect> tSpareList;
+constexpr size_t MaxSpareRects = size_t(1) << 22;
+
+void KeepSpare(std::vector<std::vector<TRect>>& layers)
+{
+    for (std::vector<TRect>& list : layers)
+        if (list.capacity() > tSpareList.capacity() && list.capacity() <= MaxSpareRects)
+            tSpareList.swap(list);
+}
 } // namespace
+
+std::vector<TRect> TRegion::TakeRectList()
+{
+    std::vector<TRect> list;
+    list.swap(tSpareList);
+    list.clear();
+    return list;
+}
 
 std::atomic<long> TRegion::FLive{0};
 
@@ -20,6 +40,7 @@ TRegion::TRegion()
 
 TRegion::~TRegion()
 {
+    KeepSpare(FLayers);
     pixman_region32_fini(&FRegion);
     FLive.fetch_sub(1, std::memory_order_relaxed);
 }

@@ -51,6 +51,11 @@ public:
     static TRegion FromRects(const TRect* rects, size_t count);
     // The same pixels as FromRects, deferred.
     static TRegion Deferred(std::vector<TRect> rects);
+    // An empty list to fill for Deferred: the room of the largest list a
+    // deferred region released on this thread, kept for the next, so that a
+    // transition's frames do not grow a list and fault in its pages anew
+    // every frame.
+    static std::vector<TRect> TakeRectList();
     // The polygon Points[0..Count) (closed implicitly), winding rule.
     static TRegion FromPolygon(const TPoint* points, size_t count);
     // The same pixels as FromPolygon, as rectangles appended to Out: one per
