@@ -266,20 +266,67 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
         break;
     case 30: {
         // The hundred triangles are one shape moved by whole pixels, and the
-        // pixel rule does not change under such a move: the shape's spans
-        // are worked out once and moved to each cell.
+        // pixel rule does not change under such a move, so the shape's span
+        // on each of its rows is worked out once. The region goes row by
+        // row: the spans of the cell rows that reach the row, put side by
+        // side along the ten cells, those that meet joined. A late frame
+        // then has a span or two a row instead of a score of overlapping
+        // ones, sorted as a canvas copies them.
         int32_t tw = RW / 5, th = MulDiv(tw, H, W);
         const TPoint shape[] = {{0, 0}, {tw, 0}, {0, th}, {0, 0}};
-        std::vector<TRect> rects, moved;
+        std::vector<TRect> rects;
         TRegion::PolygonRects(shape, 4, rects);
-        moved.resize(rects.size());
-        for (int32_t i = 0; i <= 9; ++i)
-            for (int32_t j = 0; j <= 9; ++j) {
-                int32_t x0 = (j * W) / 10, y0 = (i * H) / 10;
-                for (size_t n = 0; n < rects.size(); ++n)
-                    moved[n] = {rects[n].Left + x0, rects[n].Top + y0, rects[n].Right + x0, rects[n].Bottom + y0};
-                out->AddPiece(moved.data(), moved.size());
+        if (rects.empty()) {
+            out->AddPiece(nullptr, 0); // flat triangles: a region, but empty
+            break;
+        }
+        // A triangle has at most one span a row.
+        int32_t top = rects.front().Top, bottom = top;
+        for (const TRect& r : rects) {
+            top = std::min(top, r.Top);
+            bottom = std::max(bottom, r.Bottom);
+        }
+        std::vector<std::pair<int32_t, int32_t>> shapeRow(size_t(bottom - top), {0, 0});
+        for (const TRect& r : rects)
+            for (int32_t y = r.Top; y < r.Bottom; ++y)
+                shapeRow[size_t(y - top)] = {r.Left, r.Right};
+        std::vector<std::pair<int32_t, int32_t>> reach; // the spans reaching a row
+        std::vector<TRect> row;
+        const int32_t firstRow = top, lastRow = (9 * H) / 10 + bottom;
+        for (int32_t y = firstRow; y < lastRow; ++y) {
+            reach.clear();
+            for (int32_t i = 0; i <= 9; ++i) {
+                int32_t dy = y - (i * H) / 10 - top;
+                if (dy >= 0 && dy < bottom - top && shapeRow[size_t(dy)].first < shapeRow[size_t(dy)].second)
+                    reach.push_back(shapeRow[size_t(dy)]);
             }
+            if (reach.empty())
+                continue;
+            std::sort(reach.begin(), reach.end());
+            size_t n = 0;
+            for (const auto& sp : reach) {
+                if (n > 0 && sp.first <= reach[n - 1].second)
+                    reach[n - 1].second = std::max(reach[n - 1].second, sp.second);
+                else
+                    reach[n++] = sp;
+            }
+            reach.resize(n);
+            row.clear();
+            for (int32_t j = 0; j <= 9; ++j)
+                for (const auto& sp : reach)
+                    row.push_back({sp.first + (j * W) / 10, y, sp.second + (j * W) / 10, y + 1});
+            auto byLeft = [](const TRect& a, const TRect& b) { return a.Left < b.Left; };
+            if (!std::is_sorted(row.begin(), row.end(), byLeft))
+                std::sort(row.begin(), row.end(), byLeft);
+            n = 0;
+            for (const TRect& r : row) {
+                if (n > 0 && r.Left <= row[n - 1].Right)
+                    row[n - 1].Right = std::max(row[n - 1].Right, r.Right);
+                else
+                    row[n++] = r;
+            }
+            out->AddPiece(row.data(), n);
+        }
         break;
     }
     case 31: BuildDissolveRegion(*out, RW, RH, W, H, 1, 0); break;

@@ -203,12 +203,6 @@ int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, IN
 
 bool Wide(const TRect& r) { return std::abs(int64_t(r.Right) - r.Left) > std::abs(int64_t(r.Bottom) - r.Top); }
 
-void Split(const std::vector<TRect>& rects, std::vector<TRect>& wide, std::vector<TRect>& narrow)
-{
-    for (const TRect& r : rects)
-        (Wide(r) ? wide : narrow).push_back(r);
-}
-
 } // namespace
 
 TCanvas::TCanvas(TBitmap& owner) : FOwner(owner) {}
@@ -313,7 +307,7 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
 
 void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
                                 const std::vector<std::vector<TRect>>& layers,
-                                const std::vector<const TRegion*>& wideParts, const std::vector<TRect>* rowRects)
+                                bool wideApart, const std::vector<const TRegion*>& wideParts)
 {
     TRect area = Cut(Cut(area0, {0, 0, FOwner.Width(), FOwner.Height()}),
                      {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(source.Width()) - ox),
@@ -335,57 +329,57 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     };
 
     // Edge events by row (counting sort): +1 at a rectangle's top row, -1
-    // at its bottom row, over its columns, per list.
+    // at its bottom row, over its columns, per list; the narrow rectangles
+    // only when the wide ones go apart. With one list these are copied as
+    // spans row by row, sorted by row likewise (with several the caller
+    // bands them). Both sorted in the same two passes.
+    const bool rowsApart = k == 1 && wideApart;
     std::vector<uint32_t>& start = sc.Start;
+    std::vector<uint32_t>& rowStart = sc.RowStart;
     start.assign(size_t(h) + 2, 0);
+    rowStart.assign(size_t(h) + 2, 0);
     for (size_t l = 0; l < k; ++l)
         for (const TRect& r : layers[l]) {
             TRect c;
             if (!local(r, c))
                 continue;
+            if (wideApart && Wide(r)) {
+                if (rowsApart)
+                    for (int32_t y = c.Top; y < c.Bottom; ++y)
+                        ++rowStart[size_t(y) + 1];
+                continue;
+            }
             ++start[size_t(c.Top) + 1];
             if (c.Bottom < h)
                 ++start[size_t(c.Bottom) + 1];
         }
-    for (size_t i = 1; i < start.size(); ++i)
+    for (size_t i = 1; i < start.size(); ++i) {
         start[i] += start[i - 1];
+        rowStart[i] += rowStart[i - 1];
+    }
     std::vector<TEvent>& events = sc.Events;
     events.resize(start[size_t(h)]);
+    std::vector<TSpan>& rowSpans = sc.Spans;
+    rowSpans.resize(rowStart[size_t(h)]);
     std::vector<uint32_t>& fill = sc.Fill;
+    std::vector<uint32_t>& rowFill = sc.RowFill;
     fill.assign(start.begin(), start.end() - 1);
+    rowFill.assign(rowStart.begin(), rowStart.end() - 1);
     for (size_t l = 0; l < k; ++l)
         for (const TRect& r : layers[l]) {
             TRect c;
             if (!local(r, c))
                 continue;
+            if (wideApart && Wide(r)) {
+                if (rowsApart)
+                    for (int32_t y = c.Top; y < c.Bottom; ++y)
+                        rowSpans[rowFill[size_t(y)]++] = {c.Left, c.Right};
+                continue;
+            }
             events[fill[size_t(c.Top)]++] = {c.Left, c.Right, uint32_t(l), +1};
             if (c.Bottom < h)
                 events[fill[size_t(c.Bottom)]++] = {c.Left, c.Right, uint32_t(l), -1};
         }
-
-    // The rectangles copied as row spans (a single list's wide ones), by
-    // row, likewise.
-    std::vector<uint32_t>& rowStart = sc.RowStart;
-    std::vector<TSpan>& rowSpans = sc.Spans;
-    rowStart.assign(size_t(h) + 2, 0);
-    if (rowRects) {
-        for (const TRect& r : *rowRects) {
-            TRect c;
-            if (local(r, c))
-                for (int32_t y = c.Top; y < c.Bottom; ++y)
-                    ++rowStart[size_t(y) + 1];
-        }
-        for (size_t i = 1; i < rowStart.size(); ++i)
-            rowStart[i] += rowStart[i - 1];
-        rowSpans.resize(rowStart[size_t(h)]);
-        fill.assign(rowStart.begin(), rowStart.end() - 1);
-        for (const TRect& r : *rowRects) {
-            TRect c;
-            if (local(r, c))
-                for (int32_t y = c.Top; y < c.Bottom; ++y)
-                    rowSpans[fill[size_t(y)]++] = {c.Left, c.Right};
-        }
-    }
 
     // A list's banded part covers, on a row, the boxes of the band that
     // holds the row: redone when the sweep enters another band.
@@ -420,7 +414,7 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     // the first set byte to the last.
     int32_t lo = w, hi = 0, selectLeft = 0, selectRight = 0;
     std::vector<TSpan>& merged = sc.Merged;
-    merged.clear();
+    bool mergedAbove = false; // Merged holds the row above's list, joined
     for (int32_t y = 0; y < h; ++y) {
         int32_t dirtyLo = w, dirtyHi = 0;
         if (anyWide) {
@@ -473,16 +467,22 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             }
         }
 
-        // The row's own spans, sorted and joined; the same as the row
-        // above's when its list is.
+        // The row's spans, sorted and apart. A builder's row mostly comes
+        // so and is used as it is; else it is sorted and joined, which the
+        // next row reuses when its list is the same.
         const TSpan* rowFirst = rowSpans.data() + rowStart[size_t(y)];
         const size_t rowCount = rowStart[size_t(y) + 1] - rowStart[size_t(y)];
-        if (rowRects) {
-            const size_t aboveCount = y > 0 ? rowStart[size_t(y)] - rowStart[size_t(y) - 1] : SIZE_MAX;
-            bool same = aboveCount == rowCount;
+        const TSpan* joined = rowFirst;
+        size_t joinedCount = rowCount;
+        bool ordered = true;
+        for (size_t i = 1; ordered && i < rowCount; ++i)
+            ordered = rowFirst[i].Left > rowFirst[i - 1].Right;
+        if (!ordered) {
+            const size_t aboveCount = y > 0 ? rowStart[size_t(y)] - rowStart[size_t(y) - 1] : 0;
+            const TSpan* above = rowFirst - aboveCount;
+            bool same = mergedAbove && aboveCount == rowCount;
             for (size_t i = 0; same && i < rowCount; ++i)
-                same = rowFirst[i - aboveCount].Left == rowFirst[i].Left &&
-                       rowFirst[i - aboveCount].Right == rowFirst[i].Right;
+                same = above[i].Left == rowFirst[i].Left && above[i].Right == rowFirst[i].Right;
             if (!same) {
                 merged.assign(rowFirst, rowFirst + rowCount);
                 // Insertion sort: the lists are short and mostly in order.
@@ -498,8 +498,11 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
                 }
                 merged.resize(n);
             }
+            joined = merged.data();
+            joinedCount = merged.size();
         }
-        if (covered == 0 && merged.empty())
+        mergedAbove = !ordered;
+        if (covered == 0 && joinedCount == 0)
             continue;
 
         uint32_t* d = FOwner.ScanLine(area.Top + y) + area.Left;
@@ -548,10 +551,10 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
         };
         // Each pixel once: the row spans whole, the mask in the gaps.
         int32_t at = 0;
-        for (const TSpan& sp : merged) {
-            copyMasked(at, sp.Left);
-            CopyPixels(d + sp.Left, s + sp.Left, size_t(sp.Right - sp.Left));
-            at = sp.Right;
+        for (const TSpan* sp = joined; sp != joined + joinedCount; ++sp) {
+            copyMasked(at, sp->Left);
+            CopyPixels(d + sp->Left, s + sp->Left, size_t(sp->Right - sp->Left));
+            at = sp->Right;
         }
         copyMasked(at, w);
     }
@@ -623,27 +626,24 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
     if (FClip && FClip->IsDeferred() && FClip->Layers().size() == 1 && &source != &FOwner) {
         // One list: its wide rectangles as row spans, its narrow ones swept,
         // in one pass down the rows.
-        std::vector<TRect>& wide = FScratch.Wide;
-        std::vector<std::vector<TRect>>& narrow = FScratch.Narrow;
-        wide.clear();
-        narrow.resize(1);
-        narrow[0].clear();
-        Split(FClip->Layers()[0], wide, narrow[0]);
-        CopyThroughLayers(area, source, -x, -y, narrow, {}, &wide);
+        CopyThroughLayers(area, source, -x, -y, FClip->Layers(), true, {});
     } else if (FClip && FClip->IsDeferred() && &source != &FOwner) {
         // An intersection of lists: one sweep, each list's wide part banded
         // and laid over its row, its narrow part swept.
-        std::vector<std::vector<TRect>> narrow(FClip->Layers().size());
+        const auto& layers = FClip->Layers();
         std::vector<TRegion> wide;
-        wide.reserve(narrow.size());
+        wide.reserve(layers.size());
         std::vector<const TRegion*> wideParts;
-        for (size_t l = 0; l < narrow.size(); ++l) {
-            std::vector<TRect> w;
-            Split(FClip->Layers()[l], w, narrow[l]);
+        std::vector<TRect>& w = FScratch.Wide;
+        for (const auto& list : layers) {
+            w.clear();
+            for (const TRect& r : list)
+                if (Wide(r))
+                    w.push_back(r);
             wide.push_back(TRegion::FromRects(w));
             wideParts.push_back(&wide.back());
         }
-        CopyThroughLayers(area, source, -x, -y, narrow, wideParts, nullptr);
+        CopyThroughLayers(area, source, -x, -y, layers, true, wideParts);
     } else {
         CopyTranslated(area, source, -x, -y);
     }

@@ -112,12 +112,12 @@ private:
     void CopyRowSpans(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
                       const std::vector<TRect>& rects);
     // The same through a deferred clip, swept row by row: the pixels in
-    // every list (Layers, each with its banded part from WideParts, which
-    // may be shorter or hold nulls), and besides those the pixels of
-    // RowRects (when given) taken as spans row by row.
+    // every list. With WideApart the wide rectangles are not swept: with one
+    // list they are copied as spans row by row, with several each list's
+    // are given banded in WideParts (which may be shorter or hold nulls).
     void CopyThroughLayers(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
-                           const std::vector<std::vector<TRect>>& layers,
-                           const std::vector<const TRegion*>& wideParts, const std::vector<TRect>* rowRects);
+                           const std::vector<std::vector<TRect>>& layers, bool wideApart,
+                           const std::vector<const TRegion*>& wideParts);
 
     TBitmap& FOwner;
     std::recursive_mutex FMutex;
@@ -127,8 +127,7 @@ private:
     // fault in fresh pages for them every frame.
     struct TScratch {
         std::vector<TRect> Wide;
-        std::vector<std::vector<TRect>> Narrow;
-        std::vector<uint32_t> Start, Fill, RowStart, Cover;
+        std::vector<uint32_t> Start, Fill, RowStart, RowFill, Cover;
         std::vector<TSpan> Spans, Merged, RowRuns;
         std::vector<TEvent> Events;
         std::vector<uint8_t> Mask, WideRow;

@@ -208,6 +208,28 @@ TEST(TriangleRegions, TilesAtHalfwayCoverTheTopLeftHalfOfEachCell)
     }));
 }
 
+// The tiles are built from one triangle's spans, moved and joined along
+// each row of cells: the pixels must be those of the hundred triangles
+// filled one by one, whether the triangles overlap their neighbours or not.
+TEST(TriangleRegions, TilesAreTheHundredTrianglesFilledOneByOne)
+{
+    for (auto [w, h] : {std::pair{1000, 500}, std::pair{203, 97}, std::pair{90, 160}})
+        for (int p : {0, 3, 37, 52, 77, 96}) {
+            TFrameMetrics m = FrameMetrics(w, h, uint8_t(p), 4);
+            const int32_t tw = m.RW / 5, th = MulDiv(tw, h, w);
+            TRegion want;
+            for (int32_t i = 0; i <= 9; ++i)
+                for (int32_t j = 0; j <= 9; ++j) {
+                    int32_t x0 = (j * w) / 10, y0 = (i * h) / 10;
+                    const TPoint t[] = {{x0, y0}, {x0 + tw, y0}, {x0, y0 + th}, {x0, y0}};
+                    want.Union(TRegion::FromPolygon(t, 4));
+                }
+            TRegionRef got = Frame(30, w, h, uint8_t(p));
+            ASSERT_TRUE(got.has_value()) << "a region even when every triangle is flat";
+            EXPECT_EQ(*got, want) << w << "x" << h << " at " << p;
+        }
+}
+
 // The fast builder and the joining one give the same pixels and make the
 // same draws, for every region effect.
 class FastRegion : public ::testing::TestWithParam<std::tuple<int, int>> {};
