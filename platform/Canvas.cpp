@@ -6,6 +6,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -151,6 +152,47 @@ TRowStats Stats(const uint8_t* mask, int32_t a, int32_t b)
         st.Covered += mask[x] & 1;
     }
     return st;
+}
+
+// The first x in [A, B) whose mask byte is set (clear), or B; the last
+// set one in [A, B), or A - 1. Eight bytes at a time where they can (the
+// byte order makes the first byte the lowest).
+constexpr bool LowFirst = std::endian::native == std::endian::little;
+
+int32_t FirstSet(const uint8_t* mask, int32_t a, int32_t b)
+{
+    for (uint64_t word; LowFirst && a + 8 <= b; a += 8) {
+        std::memcpy(&word, mask + a, 8);
+        if (word)
+            return a + __builtin_ctzll(word) / 8;
+    }
+    while (a < b && !mask[a])
+        ++a;
+    return a;
+}
+
+int32_t FirstClear(const uint8_t* mask, int32_t a, int32_t b)
+{
+    for (uint64_t word; LowFirst && a + 8 <= b; a += 8) {
+        std::memcpy(&word, mask + a, 8);
+        if (~word)
+            return a + __builtin_ctzll(~word) / 8;
+    }
+    while (a < b && mask[a])
+        ++a;
+    return a;
+}
+
+int32_t LastSet(const uint8_t* mask, int32_t a, int32_t b)
+{
+    for (uint64_t word; LowFirst && b - 8 >= a; b -= 8) {
+        std::memcpy(&word, mask + b - 8, 8);
+        if (word)
+            return b - 1 - __builtin_clzll(word) / 8;
+    }
+    while (b > a && !mask[b - 1])
+        --b;
+    return b - 1;
 }
 
 // Mask[x] for x in [A, B): set when every list covers x, a list covering it
@@ -453,7 +495,8 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             // The mask changes only in [DirtyLo, DirtyHi), so run starts
             // can change only there and just right of it.
             const int32_t statsHi = std::min(dirtyHi + 1, w);
-            TRowStats before = Stats(mask, dirtyLo, statsHi);
+            const bool whole = dirtyLo == 0 && dirtyHi == w;
+            TRowStats before = whole ? TRowStats{runs, covered} : Stats(mask, dirtyLo, statsHi);
             MaskOf(counts.data(), banded.data(), k, mask, dirtyLo, dirtyHi);
             TRowStats after = Stats(mask, dirtyLo, statsHi);
             runs += after.Starts - before.Starts;
@@ -512,22 +555,16 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             continue;
         }
         if (covered > 0 && !runsValid) {
-            selectLeft = lo;
-            while (!mask[selectLeft])
-                ++selectLeft;
-            selectRight = hi;
-            while (!mask[selectRight - 1])
-                --selectRight;
+            selectLeft = FirstSet(mask, lo, hi);
+            selectRight = LastSet(mask, selectLeft, hi) + 1;
             spans.clear();
             useSpans = runs <= SweepSpansAlways ||
                        (runs <= int64_t(MaskMinSpans) && 4 * covered < int64_t(selectRight - selectLeft));
             if (useSpans)
                 for (int32_t x = selectLeft; x < selectRight;) {
-                    while (!mask[x])
-                        ++x;
+                    x = FirstSet(mask, x, selectRight);
                     int32_t l = x;
-                    while (x < selectRight && mask[x])
-                        ++x;
+                    x = FirstClear(mask, x, selectRight);
                     spans.push_back({l, x});
                 }
             runsValid = true;
