@@ -142,10 +142,16 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
     int32_t f = std::max(e / 20, 2);
     int32_t n = e / f;
     int32_t q = ((3 * e) / f) / 4;
-    std::vector<TRect> piece(size_t(std::max(n, 0)) + 1);
+    // Each step's strip has the same extent along the row and overlaps the
+    // next one (they are F deep, F/2 apart), so together they are one
+    // rectangle from the first step to the last step's end. It goes in as
+    // one piece after the tiles: the same pixels, without a stack of
+    // overlapping strips on every row to sort and join when drawing.
+    std::vector<TRect> piece(size_t(std::max(n, 0)));
+    int32_t end = 0;
     for (int32_t s = 0; s < h; s += f / 2) {
-        piece[0] = kind == 1 ? TRect{w - x, s, w, s + f} : TRect{0, s, x, s + f};
-        size_t count = 1;
+        end = s + f;
+        size_t count = 0;
         for (int32_t i = n; i >= 1; --i) {
             // Every tile is written and only a kept one counted: the draw
             // decides at random, so a branch on it would mostly mispredict.
@@ -157,7 +163,12 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
         if (transposed)
             for (size_t t = 0; t < count; ++t)
                 piece[t] = Across(piece[t]);
-        sink.AddPiece(piece.data(), count);
+        if (count > 0)
+            sink.AddPiece(piece.data(), count);
+    }
+    if (end > 0) {
+        TRect strips = kind == 1 ? TRect{w - x, 0, w, end} : TRect{0, 0, x, end};
+        sink.AddPiece(transposed ? Across(strips) : strips);
     }
 }
 
