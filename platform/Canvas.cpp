@@ -595,6 +595,16 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                         }
                         if (runEnd[at] == int32_t(at) + 1) { // mirrored or scaled here
                             int32_t end = std::min(backEnd[at] + area.Left, spans[i].Right);
+#if defined(__SSE2__)
+                            // Four pixels at a time, reversed in the register.
+                            // Not from the canvas's own bitmap: there the
+                            // pixel order below decides an overlapping copy.
+                            if (&source != &FOwner)
+                                for (; x + 4 <= end; x += 4, c -= 4) {
+                                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c - 3));
+                                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi32(v, 0x1B));
+                                }
+#endif
                             // Pixel by pixel from the left, as a lone pixel would be.
                             for (; x < end; ++x)
                                 d[x] = s[c--];

@@ -74,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple(5, 5, 8, 8, 20, 10, 8, 8),     // source partly outside
                       std::make_tuple(5, 5, 8, 8, 12, 10, -8, 6),    // mirrored by the source
                       std::make_tuple(5, 5, 8, 8, 1, 1, 0, 6),       // zero source extent
-                      std::make_tuple(28, 16, 10, 10, 0, 0, 10, 10)  // destination partly outside
+                      std::make_tuple(28, 16, 10, 10, 0, 0, 10, 10), // destination partly outside
+                      // Mirrored one to one: runs of 4 pixels at a time and a tail.
+                      std::make_tuple(20, 1, -11, 9, 4, 2, 11, 9),   // 11 wide
+                      std::make_tuple(29, 0, -22, 19, 0, 0, 22, 17), // 22 wide, rows scaled
+                      std::make_tuple(2, 2, 9, 6, 20, 1, -9, 6),     // 9 wide, by the source
+                      std::make_tuple(25, 0, -20, 6, 10, 0, 20, 6),  // 13 of 20 columns in the source
+                      std::make_tuple(27, 2, -15, 5, 2, 3, 13, 5)    // 2 wider than its source
                       ));
 
 TEST(CopyRect, ScalesTheSourceRectangle)
