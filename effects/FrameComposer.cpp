@@ -163,7 +163,12 @@ void TCustomEffect::DrawFrame()
     TBitmap& picture = *FPicture;
     TBandFrame frame;
     TRegionRef frameRegion; // released when the frame ends, on every path
-    if (band) {
+    // At 100 the whole-picture draw below overwrites, through the same clip,
+    // every pixel an intermediate copy could change, when the picture covers
+    // the target: the copies would give the same pixels, so they are skipped.
+    const TBitmap& target = FCanvas.Bitmap();
+    const bool overwritten = m.P == 100 && picture.Width() == target.Width() && picture.Height() == target.Height();
+    if (band && !overwritten) {
         frame = BandFrame(effect, m);
         for (const TBandCopy& c : frame.Copies) {
             if (c.MirrorHorizontally || c.MirrorVertically)
@@ -171,7 +176,7 @@ void TCustomEffect::DrawFrame()
             else
                 FCanvas.CopyRect(c.D, picture.Canvas(), c.R);
         }
-    } else {
+    } else if (region) {
         frameRegion = BuildFrameRegion(effect, m);
     }
     if (m.P == 100) {
