@@ -620,6 +620,34 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
     Changed(area);
 }
 
+void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
+{
+    std::lock_guard lock(FMutex);
+    if (!FOwner.Image() || !source.Image() || &source == &FOwner) // onto itself in place: nothing changes
+        return;
+    std::vector<TRect> parts;
+    parts.reserve(rects.size());
+    TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const TRect& r : rects) {
+        TRect c = Cut(r, {0, 0, FOwner.Width(), FOwner.Height()});
+        if (IsEmpty(c))
+            continue;
+        parts.push_back(c);
+        bounds = {std::min(bounds.Left, c.Left), std::min(bounds.Top, c.Top), std::max(bounds.Right, c.Right),
+                  std::max(bounds.Bottom, c.Bottom)};
+    }
+    if (parts.empty())
+        return;
+    if (FClip) {
+        // Overlaps are copied again, from the same source pixels.
+        for (const TRect& c : parts)
+            CopyTranslated(c, source, 0, 0);
+    } else {
+        CopyRowSpans(bounds, source, 0, 0, parts);
+    }
+    Changed(bounds);
+}
+
 void TCanvas::IntersectClip(const TRegion& region)
 {
     std::lock_guard lock(FMutex);
