@@ -578,6 +578,25 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                              ? backEnd[i + 1]
                              : int32_t(i + 1);
         }
+        // Each row's source piece is fetched while the row before is copied:
+        // the pieces of a narrow copy (the unfold band) are too short and
+        // far apart for the hardware to see the stream coming, and a frame
+        // of it would cost more than a plain full-frame copy.
+        int32_t firstColumn = INT32_MAX, lastColumn = -1;
+        for (int32_t c : column)
+            if (c >= 0) {
+                firstColumn = std::min(firstColumn, c);
+                lastColumn = std::max(lastColumn, c);
+            }
+        auto prefetchRow = [&](int64_t row, int64_t current) {
+            if (row == current || row < 0 || row >= source.Height() || lastColumn < 0)
+                return;
+            const char* p = reinterpret_cast<const char*>(source.ScanLine(int32_t(row)) + firstColumn);
+            const char* last = reinterpret_cast<const char*>(source.ScanLine(int32_t(row)) + lastColumn);
+            for (; p <= last; p += 64)
+                __builtin_prefetch(p);
+            __builtin_prefetch(last);
+        };
         ForEachBand(area, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
             for (int32_t y = top; y < bottom; ++y) {
                 int64_t row = ay.Map(y);
@@ -585,6 +604,8 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                     continue;
                 uint32_t* d = FOwner.ScanLine(y);
                 const uint32_t* s = source.ScanLine(int32_t(row));
+                if (y + 1 < bottom)
+                    prefetchRow(ay.Map(y + 1), row);
                 for (size_t i = 0; i < count; ++i)
                     for (int32_t x = spans[i].Left; x < spans[i].Right;) {
                         size_t at = size_t(x - area.Left);
