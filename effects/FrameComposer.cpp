@@ -20,6 +20,7 @@
 #include "effects/RegionBuilders.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lf {
 
@@ -45,6 +46,13 @@ int32_t UnfoldBand(int32_t length, int32_t revealed)
     if (length - revealed < length / 5)
         return (length - revealed) / 2;
     return length / 10;
+}
+
+// A copy of R onto D at the same place and size, unmirrored (and not
+// turned inside out: a copy with right before left has pixels of its own).
+bool InPlace(const TRect& d, const TRect& r, bool mirrored = false)
+{
+    return d == r && !mirrored && d.Left <= d.Right && d.Top <= d.Bottom;
 }
 
 // Removes all clipping from a canvas when it goes out of scope.
@@ -163,15 +171,38 @@ void TCustomEffect::DrawFrame()
     TBitmap& picture = *FPicture;
     TBandFrame frame;
     TRegionRef frameRegion; // released when the frame ends, on every path
-    if (band) {
+    // At 100 the whole-picture draw below overwrites, through the same clip,
+    // every pixel an intermediate copy could change, when the picture covers
+    // the target: the copies would give the same pixels, so they are skipped.
+    const TBitmap& target = FCanvas.Bitmap();
+    const bool overwritten = m.P == 100 && picture.Width() == target.Width() && picture.Height() == target.Height();
+    bool finalDrawn = false;
+    if (band && !overwritten) {
         frame = BandFrame(effect, m);
-        for (const TBandCopy& c : frame.Copies) {
-            if (c.MirrorHorizontally || c.MirrorVertically)
-                StretchMirrored(FCanvas, c.D, picture, c.R, c.MirrorHorizontally, c.MirrorVertically);
-            else
-                FCanvas.CopyRect(c.D, picture.Canvas(), c.R);
+        const bool withFinal = m.P > 0 && m.P < 100;
+        bool inPlace = !withFinal || InPlace(frame.D, frame.R);
+        for (const TBandCopy& c : frame.Copies)
+            inPlace = inPlace && InPlace(c.D, c.R, c.MirrorHorizontally || c.MirrorVertically);
+        if (inPlace) {
+            // Copies in place from one picture give the same pixels in any
+            // order, so the frame copies each pixel once through their union
+            // rather than again wherever they overlap.
+            std::vector<TRect> rects;
+            for (const TBandCopy& c : frame.Copies)
+                rects.push_back(c.D);
+            if (withFinal)
+                rects.push_back(frame.D);
+            FCanvas.CopyUnion(picture, rects);
+            finalDrawn = withFinal;
+        } else {
+            for (const TBandCopy& c : frame.Copies) {
+                if (c.MirrorHorizontally || c.MirrorVertically)
+                    StretchMirrored(FCanvas, c.D, picture, c.R, c.MirrorHorizontally, c.MirrorVertically);
+                else
+                    FCanvas.CopyRect(c.D, picture.Canvas(), c.R);
+            }
         }
-    } else {
+    } else if (region) {
         frameRegion = BuildFrameRegion(effect, m);
     }
     if (m.P == 100) {
@@ -179,7 +210,8 @@ void TCustomEffect::DrawFrame()
     } else if (m.P == 0) {
         // The intermediate copies only.
     } else if (band) {
-        FCanvas.CopyRect(frame.D, picture.Canvas(), frame.R);
+        if (!finalDrawn)
+            FCanvas.CopyRect(frame.D, picture.Canvas(), frame.R);
     } else if (frameRegion) {
         TClipReset reset(FCanvas); // a clip set before the frame is not restored
         FCanvas.IntersectClip(std::move(*frameRegion));

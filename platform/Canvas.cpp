@@ -727,6 +727,25 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                              ? backEnd[i + 1]
                              : int32_t(i + 1);
         }
+        // Each row's source piece is fetched while the row before is copied:
+        // the pieces of a narrow copy (the unfold band) are too short and
+        // far apart for the hardware to see the stream coming, and a frame
+        // of it would cost more than a plain full-frame copy.
+        int32_t firstColumn = INT32_MAX, lastColumn = -1;
+        for (int32_t c : column)
+            if (c >= 0) {
+                firstColumn = std::min(firstColumn, c);
+                lastColumn = std::max(lastColumn, c);
+            }
+        auto prefetchRow = [&](int64_t row, int64_t current) {
+            if (row == current || row < 0 || row >= source.Height() || lastColumn < 0)
+                return;
+            const char* p = reinterpret_cast<const char*>(source.ScanLine(int32_t(row)) + firstColumn);
+            const char* last = reinterpret_cast<const char*>(source.ScanLine(int32_t(row)) + lastColumn);
+            for (; p <= last; p += 64)
+                __builtin_prefetch(p);
+            __builtin_prefetch(last);
+        };
         ForEachBand(area, [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
             for (int32_t y = top; y < bottom; ++y) {
                 int64_t row = ay.Map(y);
@@ -734,6 +753,8 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                     continue;
                 uint32_t* d = FOwner.ScanLine(y);
                 const uint32_t* s = source.ScanLine(int32_t(row));
+                if (y + 1 < bottom)
+                    prefetchRow(ay.Map(y + 1), row);
                 for (size_t i = 0; i < count; ++i)
                     for (int32_t x = spans[i].Left; x < spans[i].Right;) {
                         size_t at = size_t(x - area.Left);
@@ -744,6 +765,16 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                         }
                         if (runEnd[at] == int32_t(at) + 1) { // mirrored or scaled here
                             int32_t end = std::min(backEnd[at] + area.Left, spans[i].Right);
+#if defined(__SSE2__)
+                            // Four pixels at a time, reversed in the register.
+                            // Not from the canvas's own bitmap: there the
+                            // pixel order below decides an overlapping copy.
+                            if (&source != &FOwner)
+                                for (; x + 4 <= end; x += 4, c -= 4) {
+                                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c - 3));
+                                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi32(v, 0x1B));
+                                }
+#endif
                             // Pixel by pixel from the left, as a lone pixel would be.
                             for (; x < end; ++x)
                                 d[x] = s[c--];
@@ -757,6 +788,34 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
         });
     }
     Changed(area);
+}
+
+void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
+{
+    std::lock_guard lock(FMutex);
+    if (!FOwner.Image() || !source.Image() || &source == &FOwner) // onto itself in place: nothing changes
+        return;
+    std::vector<TRect> parts;
+    parts.reserve(rects.size());
+    TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const TRect& r : rects) {
+        TRect c = Cut(r, {0, 0, FOwner.Width(), FOwner.Height()});
+        if (IsEmpty(c))
+            continue;
+        parts.push_back(c);
+        bounds = {std::min(bounds.Left, c.Left), std::min(bounds.Top, c.Top), std::max(bounds.Right, c.Right),
+                  std::max(bounds.Bottom, c.Bottom)};
+    }
+    if (parts.empty())
+        return;
+    if (FClip) {
+        // Overlaps are copied again, from the same source pixels.
+        for (const TRect& c : parts)
+            CopyTranslated(c, source, 0, 0);
+    } else {
+        CopyRowSpans(bounds, source, 0, 0, parts);
+    }
+    Changed(bounds);
 }
 
 void TCanvas::IntersectClip(const TRegion& region)

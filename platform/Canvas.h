@@ -75,6 +75,11 @@ public:
     // scaling rule above. A zero extent copies nothing.
     void StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const TBitmap& source, int32_t sx,
                     int32_t sy, int32_t sw, int32_t sh);
+    // Copies source pixel (x, y) to (x, y) for every pixel of the union of
+    // Rects that the clip lets through and the source has. With no clip each
+    // pixel is copied once however the rectangles overlap. A rectangle whose
+    // right or bottom is not past its left or top adds nothing.
+    void CopyUnion(const TBitmap& source, const std::vector<TRect>& rects);
 
     // Clipping. With no clip region every pixel may change.
     void IntersectClip(const TRegion& region); // clip := clip AND region

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 using namespace lf;
 using namespace lf::test;
@@ -217,6 +218,57 @@ TEST_P(BandPixels, MatchModel)
 
 INSTANTIATE_TEST_SUITE_P(Effects, BandPixels,
                          ::testing::Combine(::testing::Range(1, 12), ::testing::Values(0, 4, 13, 37, 50, 63, 92, 96, 100)));
+
+// A band frame gives the pixels of its copies drawn one by one in order
+// (the whole picture at 100), over a canvas that already shows something,
+// with or without a clip set before the frame, also when the picture is not
+// of the target's size.
+enum class TClipKind { None, Banded, Deferred };
+void PrintTo(TClipKind kind, std::ostream* os)
+{
+    *os << (kind == TClipKind::None ? "no clip" : kind == TClipKind::Banded ? "banded clip" : "deferred clip");
+}
+class BandCopies : public ::testing::TestWithParam<std::tuple<int, int, TClipKind, bool>> {};
+
+TEST_P(BandCopies, EqualTheCopiesDrawnOneByOne)
+{
+    auto [effect, p, clipKind, pictureFits] = GetParam();
+    const int32_t W = 97, H = 61;
+    TBitmap picture(pictureFits ? W : 90, pictureFits ? H : 70), target(W, H), want(W, H);
+    Paint(picture, 21);
+    Paint(target, 22);
+    want.Assign(target);
+    const std::vector<TRect> clip = {{0, 0, W, 4},     {3, 4, 40, 30},  {45, 10, 46, 61}, {47, 10, 48, 61},
+                                     {60, 20, 96, 25}, {60, 33, 96, 60}, {2, 35, 30, 58}};
+    for (TBitmap* b : {&target, &want})
+        if (clipKind == TClipKind::Banded)
+            b->Canvas().IntersectClip(TRegion::FromRects(clip));
+        else if (clipKind == TClipKind::Deferred)
+            b->Canvas().IntersectClip(TRegion::Deferred(clip));
+
+    const TFrameMetrics m = FrameMetrics(W, H, uint8_t(p), 4);
+    const TBandFrame frame = BandFrame(effect, m);
+    for (const TBandCopy& c : frame.Copies)
+        if (c.MirrorHorizontally || c.MirrorVertically)
+            StretchMirrored(want.Canvas(), c.D, picture, c.R, c.MirrorHorizontally, c.MirrorVertically);
+        else
+            want.Canvas().CopyRect(c.D, picture.Canvas(), c.R);
+    if (p == 100)
+        want.Canvas().Draw(0, 0, picture);
+    else if (p > 0)
+        want.Canvas().CopyRect(frame.D, picture.Canvas(), frame.R);
+
+    DrawOne(target, picture, effect, uint8_t(p));
+    EXPECT_EQ(target.Canvas().ClipRegion().has_value(), clipKind != TClipKind::None) << "a band frame keeps the clip";
+    target.Canvas().RemoveClip();
+    EXPECT_TRUE(SamePixels(target, want));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, BandCopies,
+                         ::testing::Combine(::testing::Range(1, 12), ::testing::Values(0, 4, 37, 50, 96, 100),
+                                            ::testing::Values(TClipKind::None, TClipKind::Banded,
+                                                              TClipKind::Deferred),
+                                            ::testing::Bool()));
 
 TEST(DrawFrame, AtZeroBandEffectsDrawOnlyTheirIntermediateCopies)
 {

@@ -20,9 +20,12 @@ namespace {
 
 constexpr int32_t W = 40, H = 10;
 
-// A player on a small canvas with effect 2, whose first copy of every frame
-// (the left band, never reaching the right edge) marks the frame: the
-// recorder notes the progress of each frame drawn.
+// A player on a small canvas with effect 2. Every frame of it reports
+// exactly one change that starts at the left edge (the left band, or the
+// whole picture at 100), which marks the frame: the recorder notes the
+// progress of each frame drawn.
+bool MarksFrame(const TRect& changed) { return changed.Left == 0; }
+
 struct TPlayerFixture : ::testing::Test {
     TBitmap target{W, H}, picture{W, H};
     std::unique_ptr<TEffect> player = std::make_unique<TEffect>(target.Canvas(), W, H);
@@ -39,7 +42,7 @@ struct TPlayerFixture : ::testing::Test {
         player->FThreaded = false;
         player->SetPicture(&picture);
         target.Canvas().OnChanged = [this](const TRect& r) {
-            if (r.Right < W) {
+            if (MarksFrame(r)) {
                 std::lock_guard lock(mutex);
                 frames.push_back(player->Progress());
                 frameThreads.push_back(std::this_thread::get_id());
@@ -132,10 +135,12 @@ TEST_F(TPlayerFixture, UnthreadedWaitIsStrictlyMoreThanTheDelayAndSurvivesTheWra
 TEST_F(TPlayerFixture, DrawingTimeCountsTowardsTheDelay)
 {
     player->FDelay = 10;
-    target.Canvas().OnChanged = [this](const TRect&) { now += 4; }; // every copy takes 4 ms
+    target.Canvas().OnChanged = [this](const TRect& r) {
+        if (MarksFrame(r))
+            now += 8; // every frame takes 8 ms
+    };
     player->Run();
-    // Effect 2 makes two copies per frame up to 96: 8 ms drawn, so 3 more
-    // pumps make the elapsed time 11 ms.
+    // 8 ms drawn, so 3 more pumps make the elapsed time 11 ms.
     EXPECT_EQ(pumps, 24 * 3);
 }
 
@@ -199,7 +204,7 @@ TEST_F(TPlayerFixture, ProgressOutsideATransitionIsIgnored)
 TEST_F(TPlayerFixture, SwitchingToManualWhileRunningKeepsBusy)
 {
     target.Canvas().OnChanged = [this](const TRect& r) {
-        if (r.Right < W && player->Progress() == 12)
+        if (MarksFrame(r) && player->Progress() == 12)
             player->FManual = true;
     };
     player->Run();

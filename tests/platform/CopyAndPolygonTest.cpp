@@ -74,8 +74,59 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple(5, 5, 8, 8, 20, 10, 8, 8),     // source partly outside
                       std::make_tuple(5, 5, 8, 8, 12, 10, -8, 6),    // mirrored by the source
                       std::make_tuple(5, 5, 8, 8, 1, 1, 0, 6),       // zero source extent
-                      std::make_tuple(28, 16, 10, 10, 0, 0, 10, 10)  // destination partly outside
+                      std::make_tuple(28, 16, 10, 10, 0, 0, 10, 10), // destination partly outside
+                      // Mirrored one to one: runs of 4 pixels at a time and a tail.
+                      std::make_tuple(20, 1, -11, 9, 4, 2, 11, 9),   // 11 wide
+                      std::make_tuple(29, 0, -22, 19, 0, 0, 22, 17), // 22 wide, rows scaled
+                      std::make_tuple(2, 2, 9, 6, 20, 1, -9, 6),     // 9 wide, by the source
+                      std::make_tuple(25, 0, -20, 6, 10, 0, 20, 6),  // 13 of 20 columns in the source
+                      std::make_tuple(27, 2, -15, 5, 2, 3, 13, 5)    // 2 wider than its source
                       ));
+
+// Overlapping, touching, partly outside either bitmap, and turned inside out
+// (which adds nothing); under no clip, a banded and a deferred clip.
+TEST(CopyUnion, CopiesEveryPixelOfTheUnionInPlace)
+{
+    const std::vector<TRect> rects = {{2, 1, 12, 9},  {8, 5, 20, 14}, {20, 5, 24, 7}, {-3, 15, 6, 25},
+                                      {26, 0, 40, 4}, {14, 2, 10, 6}, {5, 12, 5, 18}, {3, 3, 7, 5}};
+    auto inUnion = [&](int x, int y) {
+        for (const TRect& r : rects)
+            if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+                return true;
+        return false;
+    };
+    const std::vector<TRect> clipRects = {{0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 6, 30, 8}};
+    TBitmap src(28, 17);
+    Paint(src, 5);
+    for (int clipKind = 0; clipKind < 3; ++clipKind) {
+        SCOPED_TRACE(clipKind);
+        TBitmap dst(31, 19), before;
+        Paint(dst, 6);
+        before.Assign(dst);
+        TRegion clip = TRegion::FromRects(clipRects);
+        if (clipKind == 1)
+            dst.Canvas().IntersectClip(clip);
+        else if (clipKind == 2)
+            dst.Canvas().IntersectClip(TRegion::Deferred(clipRects));
+        std::vector<TRect> changed;
+        dst.Canvas().OnChanged = [&](const TRect& r) { changed.push_back(r); };
+        dst.Canvas().CopyUnion(src, rects);
+        dst.Canvas().RemoveClip();
+        for (int y = 0; y < dst.Height(); ++y)
+            for (int x = 0; x < dst.Width(); ++x) {
+                bool copies = inUnion(x, y) && x < src.Width() && y < src.Height() && (!clipKind || clip.Contains(x, y));
+                ASSERT_EQ(dst.Pixel(x, y), copies ? src.Pixel(x, y) : before.Pixel(x, y)) << x << "," << y;
+            }
+        // The bounds of the rectangles on the canvas.
+        EXPECT_EQ(changed, (std::vector<TRect>{{0, 0, 31, 19}}));
+    }
+    TBitmap dst(31, 19);
+    std::vector<TRect> changed;
+    dst.Canvas().OnChanged = [&](const TRect& r) { changed.push_back(r); };
+    dst.Canvas().CopyUnion(src, {{2, 1, 12, 9}, {8, 5, 20, 14}, {14, 2, 10, 6}});
+    dst.Canvas().CopyUnion(src, {{40, 0, 50, 5}, {5, 12, 5, 18}}); // nothing on the canvas
+    EXPECT_EQ(changed, (std::vector<TRect>{{2, 1, 20, 14}}));
+}
 
 TEST(CopyRect, ScalesTheSourceRectangle)
 {
