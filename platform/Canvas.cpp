@@ -243,7 +243,16 @@ struct TAxis {
 
 int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-bool Wide(const TRect& r) { return std::abs(int64_t(r.Right) - r.Left) > std::abs(int64_t(r.Bottom) - r.Top); }
+// Rectangles copied as spans row by row rather than swept: those wider than
+// tall, and those wide enough that a copy a row is cheap next to selecting
+// their pixels through a mask (a select also reads the target).
+constexpr int64_t SpanWidth = 256;
+
+bool Wide(const TRect& r)
+{
+    int64_t w = std::abs(int64_t(r.Right) - r.Left);
+    return w > std::abs(int64_t(r.Bottom) - r.Top) || w >= SpanWidth;
+}
 
 } // namespace
 
@@ -493,8 +502,12 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
         }
         if (dirtyLo < dirtyHi) {
             // The mask changes only in [DirtyLo, DirtyHi), so run starts
-            // can change only there and just right of it.
-            const int32_t statsHi = std::min(dirtyHi + 1, w);
+            // can change only there and just right of it. Both widened to
+            // whole blocks of 16, which the vector loops take without a
+            // byte-by-byte tail.
+            dirtyLo &= ~15;
+            dirtyHi = std::min((dirtyHi + 15) & ~15, w);
+            const int32_t statsHi = std::min(dirtyHi + 16, w);
             const bool whole = dirtyLo == 0 && dirtyHi == w;
             TRowStats before = whole ? TRowStats{runs, covered} : Stats(mask, dirtyLo, statsHi);
             MaskOf(counts.data(), banded.data(), k, mask, dirtyLo, dirtyHi);
