@@ -465,7 +465,6 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     // the first set byte to the last.
     int32_t lo = w, hi = 0, selectLeft = 0, selectRight = 0;
     std::vector<TSpan>& merged = sc.Merged;
-    bool mergedAbove = false; // Merged holds the row above's list, joined
     for (int32_t y = 0; y < h; ++y) {
         int32_t dirtyLo = w, dirtyHi = 0;
         if (anyWide) {
@@ -536,7 +535,8 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
         if (!ordered) {
             const size_t aboveCount = y > 0 ? rowStart[size_t(y)] - rowStart[size_t(y) - 1] : 0;
             const TSpan* above = rowFirst - aboveCount;
-            bool same = mergedAbove && aboveCount == rowCount;
+            // The same list above was out of order too, so Merged holds it.
+            bool same = aboveCount == rowCount;
             for (size_t i = 0; same && i < rowCount; ++i)
                 same = above[i].Left == rowFirst[i].Left && above[i].Right == rowFirst[i].Right;
             if (!same) {
@@ -557,7 +557,6 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             joined = merged.data();
             joinedCount = merged.size();
         }
-        mergedAbove = !ordered;
         if (covered == 0 && joinedCount == 0)
             continue;
 

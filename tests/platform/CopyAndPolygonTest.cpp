@@ -237,6 +237,91 @@ TEST(Region, NoRegionDiffersFromEmptyAndReleasesCount)
     EXPECT_EQ(TRegion::LiveCount(), before);
 }
 
+// The shapes a transition's clip takes, wider than a vector block and than
+// the span width: one-row spans in no order and overlapping (polygons),
+// strips repeated on the rows below (same lists row after row), tall wide
+// bands, dense narrow columns (selected through the mask), a few columns
+// (copied as runs), and tiles; alone, mixed, and intersected.
+TEST(Draw, DeferredClipsOfTransitionShapesGiveTheBandedPixels)
+{
+    const int32_t W = 700, H = 90;
+    TBitmap src(W, H);
+    Paint(src, 9);
+    uint32_t seed = 7;
+    auto next = [&](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(n));
+    };
+    using TShape = std::vector<TRect> (*)(decltype(next)&);
+    const TShape shapes[] = {
+        [](decltype(next)& r) { // one-row spans, shuffled and overlapping
+            std::vector<TRect> out;
+            for (int32_t y = 0; y < H; ++y)
+                for (int i = 0; i < 6; ++i) {
+                    int32_t x = r(W), w = r(200) + 1;
+                    out.push_back({x, y, x + w, y + 1});
+                }
+            return out;
+        },
+        [](decltype(next)& r) { // strips five rows deep, overlapping pairs
+            std::vector<TRect> out;
+            for (int32_t y = 0; y < H; y += 5) {
+                out.push_back({r(300), y, W - r(300), y + 5});
+                out.push_back({r(300), y + 2, W - r(300), y + 7});
+            }
+            return out;
+        },
+        [](decltype(next)& r) { // tall bands at least the span width wide
+            return std::vector<TRect>{{r(50), 0, 300 + r(50), H}, {400 + r(50), r(40), W, H - r(20)}};
+        },
+        [](decltype(next)& r) { // dense columns with ragged ends
+            std::vector<TRect> out;
+            for (int32_t x = 0; x < W; x += 4)
+                out.push_back({x, r(30), x + 2 + r(3), H - r(30)});
+            return out;
+        },
+        [](decltype(next)& r) { // two columns
+            return std::vector<TRect>{{100 + r(50), 3, 103 + r(50), H}, {500, r(60), 510, H}};
+        },
+        [](decltype(next)& r) { // overlapping square tiles
+            std::vector<TRect> out;
+            for (int32_t x = 0; x < W; x += 23)
+                for (int32_t y = 0; y < H; y += 23)
+                    if (r(2))
+                        out.push_back({x - 23, y - 23, x + 23, y + 23});
+            return out;
+        },
+    };
+    const size_t n = std::size(shapes);
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = 0; b <= n; ++b) {
+            // B == N: shape A alone; otherwise A and B mixed in one list, and
+            // A intersected with B.
+            std::vector<TRect> first = shapes[a](next);
+            std::vector<TRect> second = b < n ? shapes[b](next) : std::vector<TRect>{};
+            for (bool intersect : {false, true}) {
+                if (b == n && intersect)
+                    continue;
+                std::vector<TRect> list = first;
+                if (!intersect)
+                    list.insert(list.end(), second.begin(), second.end());
+                TRegion deferred = TRegion::Deferred(list), banded = TRegion::FromRects(list);
+                if (intersect) {
+                    deferred.Intersect(TRegion::Deferred(second));
+                    banded.Intersect(TRegion::FromRects(second));
+                }
+                TBitmap dst(W, H);
+                dst.Canvas().IntersectClip(deferred);
+                dst.Canvas().Draw(0, 0, src);
+                for (int32_t y = 0; y < H; ++y)
+                    for (int32_t x = 0; x < W; ++x)
+                        ASSERT_EQ(dst.Pixel(x, y), banded.Contains(x, y) ? src.Pixel(x, y) : 0u)
+                            << "shapes " << a << " and " << b << (intersect ? " intersected" : " mixed") << " at "
+                            << x << "," << y;
+            }
+        }
+}
+
 // Drawing through a deferred region (one list, or an intersection of lists,
 // with wide and narrow rectangles mixed, overlapping and with corners in
 // either order) gives the pixels of the same region banded.
