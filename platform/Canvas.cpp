@@ -26,9 +26,12 @@ namespace {
 // MaskSpanWidth pixels are copied as one masked select over the band.
 constexpr size_t MaskMinSpans = 8;
 // A swept row is copied as spans only when they are this few, or when they
-// are up to MaskMinSpans and cover little of the stretch that holds them:
-// short scattered copies cost more than one select over the stretch.
-constexpr int64_t SweepSpansAlways = 2;
+// are up to SweepMaxSpans and cover under a third of the stretch that holds
+// them: many short copies cost more than one select over a dense stretch,
+// and a select over a sparse one mostly rewrites what it leaves alone.
+constexpr int64_t SweepSpansAlways = 2, SweepMaxSpans = 32;
+// Stretches of a swept row up to this wide fetch the next row's ahead.
+constexpr int32_t PrefetchStretch = 1024;
 constexpr int64_t MaskSpanWidth = 32;
 
 TRect Cut(TRect a, const TRect& b)
@@ -571,7 +574,7 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             selectRight = LastSet(mask, selectLeft, hi) + 1;
             spans.clear();
             useSpans = runs <= SweepSpansAlways ||
-                       (runs <= int64_t(MaskMinSpans) && 4 * covered < int64_t(selectRight - selectLeft));
+                       (runs <= SweepMaxSpans && 3 * covered < int64_t(selectRight - selectLeft));
             if (useSpans)
                 for (int32_t x = selectLeft; x < selectRight;) {
                     x = FirstSet(mask, x, selectRight);
@@ -588,6 +591,17 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             b = std::min(b, selectRight);
             if (covered == 0 || a >= b)
                 return;
+            if (b - a <= PrefetchStretch && y + 1 < h) {
+                // A short stretch a row (tiles beside a strip) is too short
+                // for the processor to see the stream and fetch ahead: ask
+                // for the next row's lines, which the next row mostly uses.
+                uint32_t* dn = FOwner.ScanLine(area.Top + y + 1) + area.Left;
+                const uint32_t* sn = source.ScanLine(area.Top + y + 1 + oy) + (area.Left + ox);
+                for (int32_t x = a; x < b; x += 16) {
+                    __builtin_prefetch(dn + x, 1);
+                    __builtin_prefetch(sn + x, 0);
+                }
+            }
             if (!useSpans) {
                 MaskedSelect(d + a, s + a, mask + a, size_t(b - a));
                 return;
