@@ -2,8 +2,10 @@
 // effect and screen size, a whole transition (progress 4, 8, ..., 100) drawn
 // frame by frame onto one canvas, each frame timed. Reported as the mean and
 // the worst frame, in milliseconds and as a ratio to one plain memcpy of a
-// full frame measured in the same run. A summary table follows the
-// benchmark output. Each frame's time is the least over the repetitions, so
+// full frame measured in the same run, just before that effect's frames: on
+// a shared machine the copy's own time drifts by half and more over a run,
+// and a reference taken once at the start would carry that drift into every
+// later ratio. A summary table follows the benchmark output. Each frame's time is the least over the repetitions, so
 // that a frame the scheduler interrupted on a shared machine does not pass
 // for the worst one; the mean is over those least times too.
 #include "effects/Effect.h"
@@ -55,9 +57,8 @@ double MemcpyMs(const TSize& size)
     return *std::min_element(times.begin(), times.end());
 }
 
-std::map<int, double> gMemcpy;
 struct TResult {
-    double Mean, Worst;
+    double Mean, Worst, Copy; // Copy: the effect's memcpy reference
 };
 std::map<std::pair<int, int>, TResult> gResults; // (size, effect)
 
@@ -77,8 +78,7 @@ void BM_Transition(benchmark::State& state)
 {
     const int sizeIndex = int(state.range(0)), effect = int(state.range(1));
     const TSize& size = Sizes[sizeIndex];
-    if (!gMemcpy.count(sizeIndex))
-        gMemcpy[sizeIndex] = MemcpyMs(size);
+    const double copy = MemcpyMs(size);
     TBitmap picture(size.W, size.H), target(size.W, size.H);
     Pattern(picture);
     std::vector<double> least(25, 1e30);
@@ -103,13 +103,13 @@ void BM_Transition(benchmark::State& state)
         total += ms;
         worst = std::max(worst, ms);
     }
-    double mean = total / double(least.size()), copy = gMemcpy[sizeIndex];
+    double mean = total / double(least.size());
     state.counters["mean_ms"] = mean;
     state.counters["worst_ms"] = worst;
     state.counters["mean_x"] = mean / copy;
     state.counters["worst_x"] = worst / copy;
     state.SetLabel(std::string(size.Name) + " " + EffectName(effect));
-    gResults[{sizeIndex, effect}] = {mean, worst};
+    gResults[{sizeIndex, effect}] = {mean, worst, copy};
 }
 
 void Register()
@@ -127,8 +127,15 @@ void PrintTable()
 {
     if (gResults.empty())
         return;
-    std::printf("\nFrame time as a multiple of one full-frame memcpy (1080p: %.2f ms, 4K: %.2f ms)\n",
-                gMemcpy.count(0) ? gMemcpy[0] : 0.0, gMemcpy.count(1) ? gMemcpy[1] : 0.0);
+    // The range of the memcpy references, per size.
+    double low[2] = {1e30, 1e30}, high[2] = {0, 0};
+    for (const auto& [key, r] : gResults) {
+        low[key.first] = std::min(low[key.first], r.Copy);
+        high[key.first] = std::max(high[key.first], r.Copy);
+    }
+    std::printf("\nFrame time as a multiple of one full-frame memcpy measured before each effect"
+                " (1080p: %.2f to %.2f ms, 4K: %.2f to %.2f ms)\n",
+                high[0] > 0 ? low[0] : 0.0, high[0], high[1] > 0 ? low[1] : 0.0, high[1]);
     std::printf("| no. | effect | 1080p mean | 1080p worst | 4K mean | 4K worst |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (int e = 1; e <= 35; ++e) {
@@ -138,7 +145,7 @@ void PrintTable()
             if (it == gResults.end())
                 std::printf(" - | - |");
             else
-                std::printf(" %.2f | %.2f |", it->second.Mean / gMemcpy[s], it->second.Worst / gMemcpy[s]);
+                std::printf(" %.2f | %.2f |", it->second.Mean / it->second.Copy, it->second.Worst / it->second.Copy);
         }
         std::printf("\n");
     }
