@@ -388,25 +388,36 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     // spans row by row, sorted by row likewise (with several the caller
     // bands them). Both sorted in the same two passes.
     const bool rowsApart = k == 1 && wideApart;
+    // Every rectangle cut to the area, as an edge-event pair (Swept) or as
+    // row spans (Rows, with one list).
+    auto each = [&](auto&& swept, auto&& rows) {
+        for (size_t l = 0; l < k; ++l)
+            for (const TRect& r : layers[l]) {
+                TRect c;
+                if (!local(r, c))
+                    continue;
+                if (wideApart && Wide(r)) {
+                    if (rowsApart)
+                        rows(c);
+                    continue;
+                }
+                swept(c, uint32_t(l));
+            }
+    };
     std::vector<uint32_t>& start = sc.Start;
     std::vector<uint32_t>& rowStart = sc.RowStart;
     start.assign(size_t(h) + 2, 0);
     rowStart.assign(size_t(h) + 2, 0);
-    for (size_t l = 0; l < k; ++l)
-        for (const TRect& r : layers[l]) {
-            TRect c;
-            if (!local(r, c))
-                continue;
-            if (wideApart && Wide(r)) {
-                if (rowsApart)
-                    for (int32_t y = c.Top; y < c.Bottom; ++y)
-                        ++rowStart[size_t(y) + 1];
-                continue;
-            }
+    each(
+        [&](const TRect& c, uint32_t) {
             ++start[size_t(c.Top) + 1];
             if (c.Bottom < h)
                 ++start[size_t(c.Bottom) + 1];
-        }
+        },
+        [&](const TRect& c) {
+            for (int32_t y = c.Top; y < c.Bottom; ++y)
+                ++rowStart[size_t(y) + 1];
+        });
     for (size_t i = 1; i < start.size(); ++i) {
         start[i] += start[i - 1];
         rowStart[i] += rowStart[i - 1];
@@ -419,21 +430,16 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     std::vector<uint32_t>& rowFill = sc.RowFill;
     fill.assign(start.begin(), start.end() - 1);
     rowFill.assign(rowStart.begin(), rowStart.end() - 1);
-    for (size_t l = 0; l < k; ++l)
-        for (const TRect& r : layers[l]) {
-            TRect c;
-            if (!local(r, c))
-                continue;
-            if (wideApart && Wide(r)) {
-                if (rowsApart)
-                    for (int32_t y = c.Top; y < c.Bottom; ++y)
-                        rowSpans[rowFill[size_t(y)]++] = {c.Left, c.Right};
-                continue;
-            }
-            events[fill[size_t(c.Top)]++] = {c.Left, c.Right, uint32_t(l), +1};
+    each(
+        [&](const TRect& c, uint32_t l) {
+            events[fill[size_t(c.Top)]++] = {c.Left, c.Right, l, +1};
             if (c.Bottom < h)
-                events[fill[size_t(c.Bottom)]++] = {c.Left, c.Right, uint32_t(l), -1};
-        }
+                events[fill[size_t(c.Bottom)]++] = {c.Left, c.Right, l, -1};
+        },
+        [&](const TRect& c) {
+            for (int32_t y = c.Top; y < c.Bottom; ++y)
+                rowSpans[rowFill[size_t(y)]++] = {c.Left, c.Right};
+        });
 
     // A list's banded part covers, on a row, the boxes of the band that
     // holds the row: redone when the sweep enters another band.

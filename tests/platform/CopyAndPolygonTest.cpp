@@ -237,6 +237,31 @@ TEST(Region, NoRegionDiffersFromEmptyAndReleasesCount)
     EXPECT_EQ(TRegion::LiveCount(), before);
 }
 
+// A small generator of its own, so that the random clips do not depend on
+// the program's generator.
+struct TDraws {
+    uint32_t Seed;
+    int32_t operator()(int32_t n)
+    {
+        Seed = Seed * 1103515245u + 12345u;
+        return int32_t((Seed >> 8) % uint32_t(n));
+    }
+};
+
+// Drawing Src through the deferred region onto a black bitmap gives Src's
+// pixels exactly where the banded region has them.
+::testing::AssertionResult DrawsAsBanded(const TBitmap& src, const TRegion& deferred, const TRegion& banded)
+{
+    TBitmap dst(src.Width(), src.Height());
+    dst.Canvas().IntersectClip(deferred);
+    dst.Canvas().Draw(0, 0, src);
+    for (int32_t y = 0; y < src.Height(); ++y)
+        for (int32_t x = 0; x < src.Width(); ++x)
+            if (dst.Pixel(x, y) != (banded.Contains(x, y) ? src.Pixel(x, y) : 0u))
+                return ::testing::AssertionFailure() << "wrong pixel at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
 // The shapes a transition's clip takes, wider than a vector block and than
 // the span width: one-row spans in no order and overlapping (polygons),
 // strips repeated on the rows below (same lists row after row), tall wide
@@ -247,14 +272,10 @@ TEST(Draw, DeferredClipsOfTransitionShapesGiveTheBandedPixels)
     const int32_t W = 700, H = 90;
     TBitmap src(W, H);
     Paint(src, 9);
-    uint32_t seed = 7;
-    auto next = [&](int32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return int32_t((seed >> 8) % uint32_t(n));
-    };
-    using TShape = std::vector<TRect> (*)(decltype(next)&);
+    TDraws next{7};
+    using TShape = std::vector<TRect> (*)(TDraws&);
     const TShape shapes[] = {
-        [](decltype(next)& r) { // one-row spans, shuffled and overlapping
+        [](TDraws& r) { // one-row spans, shuffled and overlapping
             std::vector<TRect> out;
             for (int32_t y = 0; y < H; ++y)
                 for (int i = 0; i < 6; ++i) {
@@ -263,7 +284,7 @@ TEST(Draw, DeferredClipsOfTransitionShapesGiveTheBandedPixels)
                 }
             return out;
         },
-        [](decltype(next)& r) { // strips five rows deep, overlapping pairs
+        [](TDraws& r) { // strips five rows deep, overlapping pairs
             std::vector<TRect> out;
             for (int32_t y = 0; y < H; y += 5) {
                 out.push_back({r(300), y, W - r(300), y + 5});
@@ -271,19 +292,19 @@ TEST(Draw, DeferredClipsOfTransitionShapesGiveTheBandedPixels)
             }
             return out;
         },
-        [](decltype(next)& r) { // tall bands at least the span width wide
+        [](TDraws& r) { // tall bands at least the span width wide
             return std::vector<TRect>{{r(50), 0, 300 + r(50), H}, {400 + r(50), r(40), W, H - r(20)}};
         },
-        [](decltype(next)& r) { // dense columns with ragged ends
+        [](TDraws& r) { // dense columns with ragged ends
             std::vector<TRect> out;
             for (int32_t x = 0; x < W; x += 4)
                 out.push_back({x, r(30), x + 2 + r(3), H - r(30)});
             return out;
         },
-        [](decltype(next)& r) { // two columns
+        [](TDraws& r) { // two columns
             return std::vector<TRect>{{100 + r(50), 3, 103 + r(50), H}, {500, r(60), 510, H}};
         },
-        [](decltype(next)& r) { // overlapping square tiles
+        [](TDraws& r) { // overlapping square tiles
             std::vector<TRect> out;
             for (int32_t x = 0; x < W; x += 23)
                 for (int32_t y = 0; y < H; y += 23)
@@ -310,14 +331,8 @@ TEST(Draw, DeferredClipsOfTransitionShapesGiveTheBandedPixels)
                     deferred.Intersect(TRegion::Deferred(second));
                     banded.Intersect(TRegion::FromRects(second));
                 }
-                TBitmap dst(W, H);
-                dst.Canvas().IntersectClip(deferred);
-                dst.Canvas().Draw(0, 0, src);
-                for (int32_t y = 0; y < H; ++y)
-                    for (int32_t x = 0; x < W; ++x)
-                        ASSERT_EQ(dst.Pixel(x, y), banded.Contains(x, y) ? src.Pixel(x, y) : 0u)
-                            << "shapes " << a << " and " << b << (intersect ? " intersected" : " mixed") << " at "
-                            << x << "," << y;
+                ASSERT_TRUE(DrawsAsBanded(src, deferred, banded))
+                    << "shapes " << a << " and " << b << (intersect ? " intersected" : " mixed");
             }
         }
 }
@@ -330,11 +345,7 @@ TEST(Draw, DeferredClipsGiveTheBandedPixels)
     const int32_t W = 120, H = 70;
     TBitmap src(W, H);
     Paint(src, 6);
-    uint32_t seed = 1;
-    auto next = [&](int32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return int32_t((seed >> 8) % uint32_t(n));
-    };
+    TDraws next{1};
     auto rects = [&](int count) {
         std::vector<TRect> out;
         for (int i = 0; i < count; ++i) {
@@ -359,13 +370,7 @@ TEST(Draw, DeferredClipsGiveTheBandedPixels)
             banded.Intersect(TRegion::FromRect(10, 5, 100, 60));
         }
         ASSERT_TRUE(deferred.IsDeferred());
-        TBitmap dst(W, H);
-        dst.Canvas().IntersectClip(deferred);
-        dst.Canvas().Draw(0, 0, src);
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x)
-                ASSERT_EQ(dst.Pixel(x, y), banded.Contains(x, y) ? src.Pixel(x, y) : 0u)
-                    << "round " << round << " at " << x << "," << y;
+        ASSERT_TRUE(DrawsAsBanded(src, deferred, banded)) << "round " << round;
         EXPECT_EQ(deferred, banded);
     }
 }
