@@ -5,9 +5,10 @@
 // full frame measured in the same run, just before that effect's frames: on
 // a shared machine the copy's own time drifts by half and more over a run,
 // and a reference taken once at the start would carry that drift into every
-// later ratio. A summary table follows the benchmark output. Each frame's time is the least over the repetitions, so
-// that a frame the scheduler interrupted on a shared machine does not pass
-// for the worst one; the mean is over those least times too.
+// later ratio. A summary table follows the benchmark output. Each frame's
+// time is the least over the repetitions, so that a frame the scheduler
+// interrupted on a shared machine does not pass for the worst one; the mean
+// is over those least times too.
 #include "effects/Effect.h"
 #include "effects/FrameComposer.h"
 #include "platform/Random.h"
@@ -33,6 +34,8 @@ const TSize Sizes[] = {{1920, 1080, "1080p"}, {3840, 2160, "4K"}};
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int Repetitions = 15; // of each transition, and of the reference copy
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void Pattern(TBitmap& b)
@@ -42,12 +45,13 @@ void Pattern(TBitmap& b)
             b.ScanLine(y)[x] = RGB(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y));
 }
 
-// The least of a few full-frame copies (least, like the frames).
+// The least of a few full-frame copies (least, like the frames, and as many
+// times as each frame is drawn, so that neither gets more chances).
 double MemcpyMs(const TSize& size)
 {
     std::vector<uint32_t> a(size_t(size.W) * size.H, 0x123456), b(a.size());
     std::vector<double> times;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < Repetitions; ++i) {
         auto t0 = Clock::now();
         std::memcpy(b.data(), a.data(), a.size() * 4);
         benchmark::DoNotOptimize(b.data());
@@ -119,7 +123,7 @@ void Register()
         for (int e = 1; e <= 35; ++e)
             benchmark::RegisterBenchmark("Transition", BM_Transition)
                 ->Args({s, e})
-                ->Iterations(5)
+                ->Iterations(Repetitions)
                 ->Unit(benchmark::kMillisecond);
 }
 
