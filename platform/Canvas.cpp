@@ -25,6 +25,7 @@ namespace {
 // Bands whose spans are at least this many and on average narrower than
 // MaskSpanWidth pixels are copied as one masked select over the band.
 constexpr size_t MaskMinSpans = 8;
+constexpr int64_t MaskSpanWidth = 32;
 // A swept row is copied as spans only when they are this few, or when they
 // are up to SweepMaxSpans and cover under a third of the stretch that holds
 // them: many short copies cost more than one select over a dense stretch,
@@ -32,7 +33,6 @@ constexpr size_t MaskMinSpans = 8;
 constexpr int64_t SweepSpansAlways = 2, SweepMaxSpans = 32;
 // Stretches of a swept row up to this wide fetch the next row's ahead.
 constexpr int32_t PrefetchStretch = 1024;
-constexpr int64_t MaskSpanWidth = 32;
 
 TRect Cut(TRect a, const TRect& b)
 {

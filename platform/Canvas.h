@@ -15,21 +15,20 @@
 // plain one.
 //
 // A deferred clip (Region.h), which is how a transition's frame region
-// comes, is never banded. Its rectangles are split: the wide ones (wider
-// than tall: rows, polygon spans) are sorted into per-row span lists and
-// copied span by span; the narrow ones (columns, small tiles), which would
-// make thousands of spans per row, are swept. Copying through each part in
-// turn gives the pixels of the union, since both copy the same source
-// pixels. The sweep goes down the rows keeping, per column, how many
-// rectangles of each list cover it, and from that a mask of the row with
-// its count of covered pixels and of runs. A row is skipped when nothing
-// covers it, copied whole when everything does, copied as memcpy spans when
-// it has a few runs, and by a masked select over the stretch from its
-// first covered pixel to its last when it has many. The work
-// besides the copy is a few passes over each rectangle's top and bottom
-// edges. An intersection of lists (one transition makes one, and a clip set
-// before a frame makes another) is swept in one pass, each list's wide
-// rectangles banded and laid over the rows as the sweep enters their bands.
+// comes, is never banded; it is drawn in one pass down the rows, each pixel
+// copied once. Its wide rectangles (wider than tall, or 256 pixels wide or
+// more: rows, strips, polygon spans) are sorted by row and copied as spans;
+// the narrow ones (columns, small tiles), which would make thousands of
+// spans a row, are swept: the sweep keeps, per column, how many of them
+// cover it, and from that a byte mask of the row with its count of covered
+// pixels and of runs, updated only where a rectangle starts or ends. On
+// each row the spans are copied whole and the mask fills the gaps between
+// them: nothing, a plain copy when it covers everything, a few copies when
+// it has few runs or is sparse, else one masked select over the stretch from
+// its first covered pixel to its last. An intersection of lists (one
+// transition makes one, and a clip set before a frame makes another) is
+// swept the same way, each list's wide rectangles banded and laid over the
+// rows as the sweep enters their bands.
 //
 // Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
 // each axis destination pixel k (k = 0 .. |extent| - 1, counted from the
