@@ -4,6 +4,7 @@
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
 #include "platform/Bitmap.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -40,15 +41,10 @@ struct TAlbumFile {
     {
         Path = std::filesystem::temp_directory_path() / ("lf-photo-bench-" + std::to_string(getpid()) + ".scr");
         std::vector<uint8_t> file(4096, 0x90);
-        const auto& photo = Photo();
-        lf::TPhotoEntry entry{uint32_t(file.size()), uint32_t(photo.size())};
-        file.insert(file.end(), photo.begin(), photo.end());
         lf::TAlbumHeader h;
         h.PhotoOrder = 1;
-        h.PhotoCount = 1;
-        auto tail = lf::EncodeAlbumTail(h, "bench", "bench", {entry}, uint32_t(file.size()));
-        file.insert(file.end(), tail.begin(), tail.end());
-        std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        lf::test::AppendAlbum(file, h, {Photo()}, {}, "bench");
+        lf::test::WriteFileBytes(Path, file);
     }
     ~TAlbumFile() { std::filesystem::remove(Path); }
 };

@@ -8,6 +8,7 @@
 #include "album/PhotoFit.h"
 #include "platform/JpegImage.h"
 #include "platform/Streams.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 
 #include <cstdio>
@@ -59,14 +60,10 @@ void WriteAlbum(const std::string& path)
     auto photo = lf::test::EncodeJpeg({.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
                                       [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
     std::vector<uint8_t> file(ImageSize, 0x90);
-    lf::TPhotoEntry entry{ImageSize, uint32_t(photo.size())};
-    file.insert(file.end(), photo.begin(), photo.end());
     lf::TAlbumHeader h;
     h.PhotoOrder = 1;
-    h.PhotoCount = 1;
-    auto tail = lf::EncodeAlbumTail(h, "bench", "bench", {entry}, uint32_t(file.size()));
-    file.insert(file.end(), tail.begin(), tail.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    lf::test::AppendAlbum(file, h, {photo}, {}, "bench");
+    lf::test::WriteFileBytes(path, file);
     std::printf("photo: %dx%d 4:2:0, %zu KiB\n", PhotoWidth, PhotoHeight, photo.size() >> 10);
 }
 

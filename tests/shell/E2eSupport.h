@@ -5,6 +5,7 @@
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
 #include "platform/Bitmap.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/XvfbServer.h"
 
@@ -63,22 +64,9 @@ inline std::string PackAlbum(const std::string& dir, const std::vector<std::vect
     h.EffectOrder = 1;
     h.EffectCount = uint8_t(effects.size());
     std::copy(effects.begin(), effects.end(), h.EffectList.begin());
-    h.PhotoCount = uint16_t(photos.size());
-    std::vector<TPhotoEntry> entries;
-    for (const auto& p : photos) {
-        entries.push_back({uint32_t(file.size()), uint32_t(p.size())});
-        file.insert(file.end(), p.begin(), p.end());
-    }
-    if (!music.empty()) {
-        h.MusicOffset = uint32_t(file.size());
-        h.MusicSize = uint32_t(music.size());
-        SetMusicExt(h, ".mid");
-        file.insert(file.end(), music.begin(), music.end());
-    }
-    auto tail = EncodeAlbumTail(h, "test", "test", entries, uint32_t(file.size()));
-    file.insert(file.end(), tail.begin(), tail.end());
+    AppendAlbum(file, h, photos, music, "test");
     std::string path = dir + "/Album.scr";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    WriteFileBytes(path, file);
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
