@@ -124,6 +124,22 @@ inline void CopyPixels(uint32_t* d, const uint32_t* s, size_t count)
     std::memcpy(d, s, count * 4);
 }
 
+// Count[i] += Delta for i < N, four at a time: a tile's edge changes the
+// counts of dozens of columns, and the events of a frame run to thousands.
+inline void AddToCounts(uint32_t* count, size_t n, uint32_t delta)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i d = _mm_set1_epi32(int32_t(delta));
+    for (; i + 4 <= n; i += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(count + i);
+        _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), d));
+    }
+#endif
+    for (; i < n; ++i)
+        count[i] += delta;
+}
+
 // Of the mask bytes in [A, B): how many start a run (set, with the byte
 // before clear) and how many are set. Mask[A - 1] must be readable (the
 // mask rows keep a clear byte before their first).
@@ -198,35 +214,54 @@ int32_t LastSet(const uint8_t* mask, int32_t a, int32_t b)
     return b - 1;
 }
 
-// Mask[x] for x in [A, B): set when every list covers x, a list covering it
-// when its count there is not zero or its banded row (when it has one) is
-// set. Counts[l] and Banded[l] are list l's rows; Banded[l] may be null.
-void MaskOf(const uint32_t* const* counts, const uint8_t* const* banded, size_t lists, uint8_t* mask, int32_t a,
-            int32_t b)
+// Out[x] for x in [A, B): 0xFF where Count[x] is not zero, else 0.
+void CoveredOf(const uint32_t* count, uint8_t* out, int32_t a, int32_t b)
 {
     int32_t x = a;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
     for (; x + 16 <= b; x += 16) {
-        __m128i anyClear = zero; // 0xFF where some list leaves x uncovered
-        for (size_t l = 0; l < lists; ++l) {
-            const uint32_t* c = counts[l] + x;
-            auto clear4 = [&](int i) {
-                return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * i)), zero);
-            };
-            __m128i clear = _mm_packs_epi16(_mm_packs_epi32(clear4(0), clear4(1)), _mm_packs_epi32(clear4(2), clear4(3)));
-            if (banded[l])
-                clear = _mm_and_si128(clear, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(banded[l] + x)), zero));
-            anyClear = _mm_or_si128(anyClear, clear);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), _mm_xor_si128(anyClear, ones));
+        const uint32_t* c = count + x;
+        auto clear4 = [&](int i) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * i)), zero);
+        };
+        __m128i clear = _mm_packs_epi16(_mm_packs_epi32(clear4(0), clear4(1)), _mm_packs_epi32(clear4(2), clear4(3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_xor_si128(clear, ones));
     }
 #endif
-    for (; x < b; ++x) {
-        bool all = true;
-        for (size_t l = 0; l < lists && all; ++l)
-            all = counts[l][x] != 0 || (banded[l] && banded[l][x]);
-        mask[x] = all ? 0xFF : 0;
+    for (; x < b; ++x)
+        out[x] = count[x] ? 0xFF : 0;
+}
+
+// Mask[x] for x in [A, B): set when every list covers x, list l covering it
+// where its swept row Narrow[l] or its banded row Banded[l] (which may be
+// null) is set. All rows are bytes of 0 or 0xFF.
+void MaskOf(const uint8_t* const* narrow, const uint8_t* const* banded, size_t lists, uint8_t* mask, int32_t a,
+            int32_t b)
+{
+    // A list at a time, each pass a plain loop: the first list's cover is
+    // stored, every later one's laid over it.
+    auto pass = [&](const uint8_t* n, const uint8_t* band, bool first) {
+        int32_t x = a;
+#if defined(__SSE2__)
+        auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        for (; x + 16 <= b; x += 16) {
+            __m128i c = band ? _mm_or_si128(load(n + x), load(band + x)) : load(n + x);
+            if (!first)
+                c = _mm_and_si128(c, load(mask + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), c);
+        }
+#endif
+        for (; x < b; ++x) {
+            uint8_t c = uint8_t(n[x] | (band ? band[x] : 0));
+            mask[x] = first ? c : uint8_t(c & mask[x]);
+        }
+    };
+    for (size_t l = 0; l < lists; ++l) {
+        if (banded[l])
+            pass(narrow[l], banded[l], l == 0);
+        else
+            pass(narrow[l], nullptr, l == 0);
     }
 }
 
@@ -460,6 +495,17 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
     cover.assign(k * size_t(w), 0);
     for (size_t l = 0; l < k; ++l)
         counts[l] = cover.data() + l * size_t(w);
+    // With one list and nothing banded the mask is that list's covered
+    // columns, made straight from its counts; else each list keeps its own
+    // row of them, redone where its counts change, and the mask is made
+    // from those rows and the banded ones, byte by byte.
+    const bool direct = k == 1 && !banded[0];
+    std::vector<uint8_t>& narrowRows = sc.Narrow;
+    narrowRows.assign(direct ? 0 : k * size_t(w), 0);
+    std::vector<const uint8_t*> narrow(k);
+    for (size_t l = 0; !direct && l < k; ++l)
+        narrow[l] = narrowRows.data() + l * size_t(w);
+    std::vector<int32_t> changedLo(k, w), changedHi(k, 0);
     // The mask row, with clear bytes before and after it for Stats.
     std::vector<uint8_t>& maskRow = sc.Mask;
     maskRow.assign(size_t(w) + 32, 0);
@@ -493,7 +539,7 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
                     int32_t x1 = std::max(boxes[i].Left, area.Left) - area.Left;
                     int32_t x2 = std::min(boxes[i].Right, area.Right) - area.Left;
                     if (x1 < x2)
-                        std::memset(wr + x1, 1, size_t(x2 - x1));
+                        std::memset(wr + x1, 0xFF, size_t(x2 - x1));
                 }
                 dirtyLo = 0;
                 dirtyHi = w;
@@ -503,11 +549,21 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             const TEvent& ev = events[e];
             uint32_t* c = cover.data() + size_t(ev.Layer) * size_t(w);
             const uint32_t delta = uint32_t(ev.Delta);
-            for (int32_t x = ev.Left; x < ev.Right; ++x)
-                c[x] += delta;
+            AddToCounts(c + ev.Left, size_t(ev.Right - ev.Left), delta);
             dirtyLo = std::min(dirtyLo, ev.Left);
             dirtyHi = std::max(dirtyHi, ev.Right);
+            if (!direct) {
+                changedLo[ev.Layer] = std::min(changedLo[ev.Layer], ev.Left);
+                changedHi[ev.Layer] = std::max(changedHi[ev.Layer], ev.Right);
+            }
         }
+        for (size_t l = 0; !direct && l < k; ++l)
+            if (changedLo[l] < changedHi[l]) {
+                CoveredOf(counts[l], narrowRows.data() + l * size_t(w), changedLo[l] & ~15,
+                          std::min((changedHi[l] + 15) & ~15, w));
+                changedLo[l] = w;
+                changedHi[l] = 0;
+            }
         if (dirtyLo < dirtyHi) {
             // The mask changes only in [DirtyLo, DirtyHi), so run starts
             // can change only there and just right of it. Both widened to
@@ -518,7 +574,10 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
             const int32_t statsHi = std::min(dirtyHi + 16, w);
             const bool whole = dirtyLo == 0 && dirtyHi == w;
             TRowStats before = whole ? TRowStats{runs, covered} : Stats(mask, dirtyLo, statsHi);
-            MaskOf(counts.data(), banded.data(), k, mask, dirtyLo, dirtyHi);
+            if (direct)
+                CoveredOf(counts[0], mask, dirtyLo, dirtyHi);
+            else
+                MaskOf(narrow.data(), banded.data(), k, mask, dirtyLo, dirtyHi);
             TRowStats after = Stats(mask, dirtyLo, statsHi);
             runs += after.Starts - before.Starts;
             covered += after.Covered - before.Covered;

@@ -134,7 +134,7 @@ private:
         std::vector<uint32_t> Start, Fill, RowStart, RowFill, Cover;
         std::vector<TSpan> Spans, Merged, RowRuns;
         std::vector<TEvent> Events;
-        std::vector<uint8_t> Mask, WideRow;
+        std::vector<uint8_t> Mask, WideRow, Narrow;
     } FScratch;
 };
 
