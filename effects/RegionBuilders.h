@@ -59,6 +59,11 @@ std::unique_ptr<TRegionBuilder> MakeRegionBuilder(TRegionMethod method);
 // nothing in that direction).
 void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
                       int rowKind, int columnKind);
+// The intersection of the strip regions of kinds A and of kinds B over the
+// same X, Y and snap, made as one list of rectangles; false, adding nothing,
+// if the strips are not the bands of 5 that it works with.
+bool BuildStripIntersection(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
+                            int rowKindA, int columnKindA, int rowKindB, int columnKindB);
 void BuildRaggedRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int rowKind,
                        int columnKind);
 void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int rowKind,

@@ -14,11 +14,10 @@ pixman_region32_t* P(const pixman_region32_t* r) { return const_cast<pixman_regi
 thread_local std::vector<TRect> tSpareList;
 constexpr size_t MaxSpareRects = size_t(1) << 22;
 
-void KeepSpare(std::vector<std::vector<TRect>>& layers)
+void KeepSpare(std::vector<TRect>& list)
 {
-    for (std::vector<TRect>& list : layers)
-        if (list.capacity() > tSpareList.capacity() && list.capacity() <= MaxSpareRects)
-            tSpareList.swap(list);
+    if (list.capacity() > tSpareList.capacity() && list.capacity() <= MaxSpareRects)
+        tSpareList.swap(list);
 }
 } // namespace
 
@@ -30,6 +29,8 @@ std::vector<TRect> TRegion::TakeRectList()
     return list;
 }
 
+void TRegion::ReturnRectList(std::vector<TRect> list) { KeepSpare(list); }
+
 std::atomic<long> TRegion::FLive{0};
 
 TRegion::TRegion()
@@ -40,7 +41,8 @@ TRegion::TRegion()
 
 TRegion::~TRegion()
 {
-    KeepSpare(FLayers);
+    for (std::vector<TRect>& list : FLayers)
+        KeepSpare(list);
     pixman_region32_fini(&FRegion);
     FLive.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -267,6 +269,11 @@ std::vector<TRect> TRegion::Rects() const
 
 bool TRegion::operator==(const TRegion& other) const
 {
+    // The same pixels. Pixman compares extents first, and an emptied
+    // region keeps a corner where it was emptied, so empties go apart.
+    const bool empty = Empty(), otherEmpty = other.Empty();
+    if (empty || otherEmpty)
+        return empty && otherEmpty;
     return pixman_region32_equal(P(Native()), P(other.Native()));
 }
 

@@ -56,6 +56,8 @@ public:
     // transition's frames do not grow a list and fault in its pages anew
     // every frame.
     static std::vector<TRect> TakeRectList();
+    // Gives back a list taken and not used, for the next TakeRectList.
+    static void ReturnRectList(std::vector<TRect> list);
     // The polygon Points[0..Count) (closed implicitly), winding rule.
     static TRegion FromPolygon(const TPoint* points, size_t count);
     // The same pixels as FromPolygon, as rectangles appended to Out: one per

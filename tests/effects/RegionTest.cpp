@@ -251,5 +251,55 @@ TEST_P(FastRegion, MatchesJoiningOneByOne)
     }
 }
 
+// Two strip regions intersected as one list of rectangles, against the
+// two joined one by one and intersected: every pair of kinds at every few
+// steps of progress, and effect 26's pair at every progress, at sizes where
+// the strips end on a band, part way through one and past the picture, and
+// with the snap that makes a strip jump to the whole side.
+TEST(StripIntersection, IsTheIntersectionOfTheTwoStripRegions)
+{
+    auto check = [](int32_t w, int32_t h, uint16_t step, int p, const int (&kinds)[4]) {
+        TFrameMetrics m = FrameMetrics(w, h, uint8_t(p), step);
+        const int32_t x = 2 * m.RW, y = 2 * m.RH;
+        auto fast = MakeRegionBuilder(TRegionMethod::Fast);
+        if (!BuildStripIntersection(*fast, x, y, w, h, m.S, kinds[0], kinds[1], kinds[2], kinds[3]))
+            return testing::AssertionFailure() << "strips not in bands";
+        TRegionRef got = fast->Result();
+        auto a = MakeRegionBuilder(TRegionMethod::Joining), b = MakeRegionBuilder(TRegionMethod::Joining);
+        BuildStripRegion(*a, x, y, w, h, m.S, kinds[0], kinds[1]);
+        BuildStripRegion(*b, x, y, w, h, m.S, kinds[2], kinds[3]);
+        TRegion want = a->Result().value_or(TRegion());
+        want.Intersect(b->Result().value_or(TRegion()));
+        if (!got || got->Layers().size() > 1 || !(*got == want))
+            return testing::AssertionFailure() << w << "x" << h << " step " << step << " at " << p << " kinds "
+                                               << kinds[0] << kinds[1] << kinds[2] << kinds[3];
+        return testing::AssertionSuccess();
+    };
+    for (auto [w, h] : {std::pair{160, 120}, std::pair{97, 203}, std::pair{203, 97}, std::pair{64, 64},
+                        std::pair{1, 7}, std::pair{31, 13}})
+        for (uint16_t step : {uint16_t(0), uint16_t(4), uint16_t(17)})
+            for (int p = 0; p <= 100; ++p)
+                ASSERT_TRUE(check(w, h, step, p, {1, 1, 2, 2}));
+    for (int k = 0; k < 6 * 6 * 6 * 6; ++k) {
+        const int kinds[4] = {k % 6, k / 6 % 6, k / 36 % 6, k / 216};
+        for (auto [w, h] : {std::pair{47, 31}, std::pair{30, 52}})
+            for (int p : {0, 23, 50, 77, 100})
+                ASSERT_TRUE(check(w, h, 4, p, kinds));
+    }
+}
+
+// Effect 26 draws the same pixels whichever way its region is made.
+TEST(WeaveRegion, MatchesJoiningAtScreenSizes)
+{
+    for (auto [w, h] : {std::pair{640, 360}, std::pair{360, 640}})
+        for (int p = 0; p <= 100; p += 4) {
+            TFrameMetrics m = FrameMetrics(w, h, uint8_t(p), 4);
+            TRegionRef fast = BuildFrameRegion(26, m, TRegionMethod::Fast);
+            TRegionRef slow = BuildFrameRegion(26, m, TRegionMethod::Joining);
+            ASSERT_TRUE(fast && slow);
+            EXPECT_EQ(*fast, *slow) << w << "x" << h << " at " << p;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, FastRegion,
                          ::testing::Combine(::testing::Range(12, 36), ::testing::Values(0, 4, 37, 52, 96, 100)));

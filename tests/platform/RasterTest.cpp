@@ -78,6 +78,12 @@ TEST(Region, RectsUnionIntersectAndEmpty)
     EXPECT_FALSE(a.Contains(12, 11));
     a.Intersect(TRegion::FromRect(3, 3, 11, 11));
     EXPECT_EQ(a.Rects(), (std::vector<TRect>{{3, 3, 4, 4}, {10, 10, 11, 11}}));
+    // Empty is empty, however it was reached.
+    TRegion apart = TRegion::FromRect(0, 5, 5, 7);
+    apart.Intersect(TRegion::FromRect(0, 0, 5, 2));
+    EXPECT_EQ(apart, TRegion());
+    EXPECT_EQ(TRegion::FromRect(3, 3, 3, 9), TRegion::Deferred({}));
+    EXPECT_NE(apart, TRegion::FromRect(6, 6, 7, 7));
 }
 
 TEST(Canvas, LockKeepsAnotherThreadOut)
