@@ -17,7 +17,10 @@ public:
     void AddPiece(const TRect* rects, size_t count) override
     {
         FAny = true;
-        FRects.insert(FRects.end(), rects, rects + count);
+        // One at a time: most pieces are one or two rectangles, and a
+        // push_back stays inline where a range insert may not.
+        for (size_t i = 0; i < count; ++i)
+            FRects.push_back(rects[i]);
     }
     TRegionRef Result() override
     {
@@ -142,30 +145,56 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
     int32_t f = std::max(e / 20, 2);
     int32_t n = e / f;
     int32_t q = ((3 * e) / f) / 4;
-    // Each step's strip has the same extent along the row and overlaps the
-    // next one (they are F deep, F/2 apart), so together they are one
-    // rectangle from the first step to the last step's end. It goes in as
-    // one piece after the tiles: the same pixels, without a stack of
-    // overlapping strips on every row to sort and join when drawing.
-    std::vector<TRect> piece(size_t(std::max(n, 0)));
+    // A column's kept tiles that touch or overlap down the column (each is
+    // F deep, the steps F/2 apart) go in joined, as one rectangle for the
+    // run, rather than one a step: near the strips nearly every tile is
+    // kept, and a frame has thousands. Not across the diagonal: there a run
+    // lies along a row, and a row of the dissolving band would hold dozens
+    // of short spans, dearer to copy one by one than the tiles through one
+    // masked select.
+    std::vector<int32_t> runTop(size_t(std::max(n, 0)) + 1, -1), runEnd(runTop.size(), 0);
+    // The runs that end in a step go to the builder together, into the
+    // list it keeps from frame to frame (a list of the frame's own would
+    // fault in fresh pages every frame).
+    std::vector<TRect> ended;
+    ended.reserve(size_t(std::max(n, 0)));
+    auto tile = [&](int32_t i, int32_t top, int32_t bottom) {
+        TRect r = kind == 1 ? TRect{w - x - i * f, top, w - x - i * f + f, bottom}
+                            : TRect{x + (i - 1) * f, top, x + i * f, bottom};
+        ended.push_back(transposed ? Across(r) : r);
+    };
+    auto flush = [&] {
+        if (!ended.empty())
+            sink.AddPiece(ended.data(), ended.size());
+        ended.clear();
+    };
     int32_t end = 0;
+    TRandomRun random;
     for (int32_t s = 0; s < h; s += f / 2) {
         end = s + f;
-        size_t count = 0;
         for (int32_t i = n; i >= 1; --i) {
-            // Every tile is written and only a kept one counted: the draw
-            // decides at random, so a branch on it would mostly mispredict.
-            piece[count] = kind == 1 ? TRect{w - x - i * f, s, w - x - i * f + f, s + f}
-                                     : TRect{x + (i - 1) * f, s, x + i * f, s + f};
-            int32_t r = Random(i);
-            count += (i <= q ? r <= 1 : r == 0) ? 1 : 0;
+            int32_t r = random(i);
+            if (!(i <= q ? r <= 1 : r == 0))
+                continue;
+            if (runTop[size_t(i)] >= 0 && s <= runEnd[size_t(i)] && !transposed) {
+                runEnd[size_t(i)] = s + f;
+                continue;
+            }
+            if (runTop[size_t(i)] >= 0)
+                tile(i, runTop[size_t(i)], runEnd[size_t(i)]);
+            runTop[size_t(i)] = s;
+            runEnd[size_t(i)] = s + f;
         }
-        if (transposed)
-            for (size_t t = 0; t < count; ++t)
-                piece[t] = Across(piece[t]);
-        if (count > 0)
-            sink.AddPiece(piece.data(), count);
+        flush();
     }
+    for (int32_t i = 1; i <= n; ++i)
+        if (runTop[size_t(i)] >= 0)
+            tile(i, runTop[size_t(i)], runEnd[size_t(i)]);
+    flush();
+    // Each step's strip has the same extent along the row and overlaps the
+    // next one, so together they are one rectangle from the first step to
+    // the last step's end: the same pixels, without a stack of overlapping
+    // strips on every row to sort and join when drawing.
     if (end > 0) {
         TRect strips = kind == 1 ? TRect{w - x, 0, w, end} : TRect{0, 0, x, end};
         sink.AddPiece(transposed ? Across(strips) : strips);
@@ -433,9 +462,10 @@ void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, i
 void BuildTileRegion(TRegionBuilder& out, int32_t w, int32_t h, uint8_t p)
 {
     int32_t d = std::max(std::min(w, h) / 50 + p / 10, 1);
+    TRandomRun random;
     for (int32_t x = 0; x < w; x += d)
         for (int32_t y = 0; y < h; y += d)
-            if (Random(100) < p)
+            if (random(100) < p)
                 out.AddPiece({x - d, y - d, x + d, y + d});
 }
 

@@ -28,6 +28,35 @@ inline int32_t Random(int32_t n)
     return int32_t((uint64_t(seed) * uint64_t(uint32_t(n))) >> 32);
 }
 
+// Many draws in a row from the same generator, its seed held in a register
+// meanwhile: through the shared seed each draw waits for the last one's
+// store, which makes a dissolve's twenty thousand draws cost a good part of
+// a frame. The shared seed and count are brought up to date when the run
+// ends; nothing else may draw while it lasts.
+class TRandomRun {
+public:
+    TRandomRun() : FSeed(detail::gRandSeed.load(std::memory_order_relaxed)) {}
+    ~TRandomRun()
+    {
+        detail::gRandSeed.store(FSeed, std::memory_order_relaxed);
+        detail::gRandDraws.store(detail::gRandDraws.load(std::memory_order_relaxed) + FDraws,
+                                 std::memory_order_relaxed);
+    }
+    TRandomRun(const TRandomRun&) = delete;
+    TRandomRun& operator=(const TRandomRun&) = delete;
+    // The same as Random(N).
+    int32_t operator()(int32_t n)
+    {
+        FSeed = FSeed * 134775813u + 1u;
+        ++FDraws;
+        return int32_t((uint64_t(FSeed) * uint64_t(uint32_t(n))) >> 32);
+    }
+
+private:
+    uint32_t FSeed;
+    uint64_t FDraws = 0;
+};
+
 uint32_t RandSeed();
 void SetRandSeed(uint32_t seed);
 

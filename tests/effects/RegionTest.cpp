@@ -140,24 +140,34 @@ TEST(DissolveRegion, DrawCountsAndTiles)
         EXPECT_EQ(RandomDrawCount(), draws) << "at the end: no tiles, no draws";
         EXPECT_EQ(*full, TRegion::FromRect(0, 0, 1024, 769));
     }
-    // Effect 32 (from the left) on 300 x 20, replayed tile by tile.
-    const int32_t W = 300, H = 20;
-    TFrameMetrics m = FrameMetrics(W, H, 40, 4);
-    TFixedSeed seed{77};
-    TRegionRef r = Frame(32, W, H, 40);
-    TReplay g{77};
-    const int32_t e = W / 10, f = std::max(e / 20, 2), n = e / f, q = ((3 * e) / f) / 4, X = m.RW;
-    ASSERT_EQ(std::make_tuple(e, f, n, q), std::make_tuple(30, 2, 15, 11));
-    std::vector<TRect> want;
-    for (int32_t s = 0; s < H; s += f / 2) {
-        want.push_back({0, s, X, s + f});
-        for (int32_t i = n; i >= 1; --i) {
-            int32_t d = g.Next(i);
-            if (i <= q ? d <= 1 : d == 0)
-                want.push_back({X + (i - 1) * f, s, X + i * f, s + f});
-        }
-    }
-    EXPECT_EQ(*r, TRegion::FromRects(want));
+    // Replayed tile by tile, each tile and each step's strip a rectangle of
+    // its own: all four directions, with tiles 2, 3, 5 and 9 deep.
+    for (int effect : {31, 32, 33, 34})
+        for (auto [W, H] : {std::pair{300, 20}, std::pair{640, 150}, std::pair{97, 1000}, std::pair{1920, 300}})
+            for (int p : {10, 40, 77}) {
+                const bool across = effect >= 33; // the columns: rows with x and y exchanged
+                const int32_t w = across ? H : W, h = across ? W : H;
+                TFrameMetrics m = FrameMetrics(W, H, uint8_t(p), 4);
+                const int32_t X = across ? m.RH : m.RW;
+                TFixedSeed seed{uint32_t(77 + p)};
+                TRegionRef r = Frame(effect, W, H, uint8_t(p));
+                TReplay g{uint32_t(77 + p)};
+                const int32_t e = X < w ? w / 10 : 0, f = std::max(e / 20, 2), n = e / f, q = ((3 * e) / f) / 4;
+                const bool fromRight = effect == 31 || effect == 33;
+                std::vector<TRect> want;
+                auto add = [&](TRect t) { want.push_back(across ? TRect{t.Top, t.Left, t.Bottom, t.Right} : t); };
+                for (int32_t s = 0; s < h; s += f / 2) {
+                    add(fromRight ? TRect{w - X, s, w, s + f} : TRect{0, s, X, s + f});
+                    for (int32_t i = n; i >= 1; --i) {
+                        int32_t d = g.Next(i);
+                        if (i <= q ? d <= 1 : d == 0)
+                            add(fromRight ? TRect{w - X - i * f, s, w - X - i * f + f, s + f}
+                                          : TRect{X + (i - 1) * f, s, X + i * f, s + f});
+                    }
+                }
+                ASSERT_TRUE(r.has_value());
+                EXPECT_EQ(*r, TRegion::FromRects(want)) << effect << " " << W << "x" << H << " at " << p;
+            }
 }
 
 TEST(TileRegion, OneDrawPerGridPoint)
