@@ -168,15 +168,26 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
             sink.AddPiece(ended.data(), ended.size());
         ended.clear();
     };
+    std::vector<int32_t> kept(size_t(std::max(n, 0)));
     int32_t end = 0;
     TRandomRun random;
     for (int32_t s = 0; s < h; s += f / 2) {
         end = s + f;
+        // Every tile is written and only a kept one counted: the draw
+        // decides at random, so a branch on it would mostly mispredict.
+        size_t count = 0;
         for (int32_t i = n; i >= 1; --i) {
+            kept[count] = i;
             int32_t r = random(i);
-            if (!(i <= q ? r <= 1 : r == 0))
+            count += (i <= q ? r <= 1 : r == 0) ? 1 : 0;
+        }
+        for (size_t t = 0; t < count; ++t) {
+            const int32_t i = kept[t];
+            if (transposed) {
+                tile(i, s, s + f);
                 continue;
-            if (runTop[size_t(i)] >= 0 && s <= runEnd[size_t(i)] && !transposed) {
+            }
+            if (runTop[size_t(i)] >= 0 && s <= runEnd[size_t(i)]) {
                 runEnd[size_t(i)] = s + f;
                 continue;
             }

@@ -25,10 +25,12 @@
 // each row the spans are copied whole and the mask fills the gaps between
 // them: nothing, a plain copy when it covers everything, a few copies when
 // it has few runs or is sparse, else one masked select over the stretch from
-// its first covered pixel to its last. An intersection of lists (one
-// transition makes one, and a clip set before a frame makes another) is
-// swept the same way, each list's wide rectangles banded and laid over the
-// rows as the sweep enters their bands.
+// its first covered pixel to its last. An intersection of lists (a clip set
+// before a frame makes one, and so does a transition whose own list would
+// be a chequer of thousands of small squares) is swept the same way: each
+// list keeps a byte row of the columns its narrow rectangles cover, its
+// wide rectangles are banded and laid over that row as the sweep enters
+// their bands, and the mask is where every list's row is set.
 //
 // Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
 // each axis destination pixel k (k = 0 .. |extent| - 1, counted from the
