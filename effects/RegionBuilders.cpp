@@ -226,11 +226,6 @@ public:
 // the row and run from the first band of that parity up to End.
 struct TStripBands {
     int32_t Lo[2] = {0, 0}, Hi[2] = {0, 0}, End[2] = {0, 0};
-    bool Covers(int32_t band, int32_t x) const
-    {
-        int p = band % 2;
-        return band < End[p] && x >= Lo[p] && x < Hi[p];
-    }
 };
 
 // The bands of one direction's strips, or false when they do not have the
@@ -578,46 +573,31 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
             top = std::min(top, r.Top);
             bottom = std::max(bottom, r.Bottom);
         }
-        std::vector<std::pair<int32_t, int32_t>> shapeRow(size_t(bottom - top), {0, 0});
+        std::vector<TRect> shapeRow(size_t(bottom - top)); // Left and Right of each
         for (const TRect& r : rects)
             for (int32_t y = r.Top; y < r.Bottom; ++y)
-                shapeRow[size_t(y - top)] = {r.Left, r.Right};
-        std::vector<std::pair<int32_t, int32_t>> reach; // the spans reaching a row
-        std::vector<TRect> row;
+                shapeRow[size_t(y - top)] = r;
+        std::vector<TRect> reach, row; // the spans reaching a row; the row
+        auto byLeft = [](const TRect& a, const TRect& b) { return a.Left < b.Left; };
         const int32_t firstRow = top, lastRow = (9 * H) / 10 + bottom;
         for (int32_t y = firstRow; y < lastRow; ++y) {
             reach.clear();
             for (int32_t i = 0; i <= 9; ++i) {
                 int32_t dy = y - (i * H) / 10 - top;
-                if (dy >= 0 && dy < bottom - top && shapeRow[size_t(dy)].first < shapeRow[size_t(dy)].second)
+                if (dy >= 0 && dy < bottom - top && shapeRow[size_t(dy)].Left < shapeRow[size_t(dy)].Right)
                     reach.push_back(shapeRow[size_t(dy)]);
             }
             if (reach.empty())
                 continue;
-            std::sort(reach.begin(), reach.end());
-            size_t n = 0;
-            for (const auto& sp : reach) {
-                if (n > 0 && sp.first <= reach[n - 1].second)
-                    reach[n - 1].second = std::max(reach[n - 1].second, sp.second);
-                else
-                    reach[n++] = sp;
-            }
-            reach.resize(n);
+            std::sort(reach.begin(), reach.end(), byLeft);
+            reach.resize(JoinTouching(reach.data(), reach.size()));
             row.clear();
             for (int32_t j = 0; j <= 9; ++j)
-                for (const auto& sp : reach)
-                    row.push_back({sp.first + (j * W) / 10, y, sp.second + (j * W) / 10, y + 1});
-            auto byLeft = [](const TRect& a, const TRect& b) { return a.Left < b.Left; };
+                for (const TRect& sp : reach)
+                    row.push_back({sp.Left + (j * W) / 10, y, sp.Right + (j * W) / 10, y + 1});
             if (!std::is_sorted(row.begin(), row.end(), byLeft))
                 std::sort(row.begin(), row.end(), byLeft);
-            n = 0;
-            for (const TRect& r : row) {
-                if (n > 0 && r.Left <= row[n - 1].Right)
-                    row[n - 1].Right = std::max(row[n - 1].Right, r.Right);
-                else
-                    row[n++] = r;
-            }
-            out->AddPiece(row.data(), n);
+            out->AddPiece(row.data(), JoinTouching(row.data(), row.size()));
         }
         break;
     }

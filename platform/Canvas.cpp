@@ -257,12 +257,8 @@ void MaskOf(const uint8_t* const* narrow, const uint8_t* const* banded, size_t l
             mask[x] = first ? c : uint8_t(c & mask[x]);
         }
     };
-    for (size_t l = 0; l < lists; ++l) {
-        if (banded[l])
-            pass(narrow[l], banded[l], l == 0);
-        else
-            pass(narrow[l], nullptr, l == 0);
-    }
+    for (size_t l = 0; l < lists; ++l)
+        pass(narrow[l], banded[l], l == 0);
 }
 
 // Along one axis: the pixels that an extent covers, and which source pixel
@@ -613,14 +609,7 @@ void TCanvas::CopyThroughLayers(const TRect& area0, const TBitmap& source, int32
                 for (size_t i = 1; i < merged.size(); ++i)
                     for (size_t j = i; j > 0 && merged[j].Left < merged[j - 1].Left; --j)
                         std::swap(merged[j], merged[j - 1]);
-                size_t n = 0;
-                for (const TSpan& sp : merged) {
-                    if (n > 0 && sp.Left <= merged[n - 1].Right)
-                        merged[n - 1].Right = std::max(merged[n - 1].Right, sp.Right);
-                    else
-                        merged[n++] = sp;
-                }
-                merged.resize(n);
+                merged.resize(JoinTouching(merged.data(), merged.size()));
             }
             joined = merged.data();
             joinedCount = merged.size();
@@ -732,16 +721,9 @@ void TCanvas::CopyRowSpans(const TRect& area0, const TBitmap& source, int32_t ox
         uint32_t* d = FOwner.ScanLine(area.Top + y);
         const uint32_t* s = source.ScanLine(area.Top + y + oy) + ox;
         // Overlapping and touching spans are copied as one.
-        TSpan run = *first;
-        for (TSpan* sp = first + 1; sp <= last; ++sp) {
-            if (sp < last && sp->Left <= run.Right) {
-                run.Right = std::max(run.Right, sp->Right);
-                continue;
-            }
-            std::memcpy(d + run.Left, s + run.Left, size_t(run.Right - run.Left) * 4);
-            if (sp < last)
-                run = *sp;
-        }
+        last = first + JoinTouching(first, size_t(last - first));
+        for (const TSpan* sp = first; sp != last; ++sp)
+            std::memcpy(d + sp->Left, s + sp->Left, size_t(sp->Right - sp->Left) * 4);
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace lf {
@@ -12,5 +14,19 @@ struct TRect {
 };
 
 constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
+
+// Spans along a row (anything with Left and Right), sorted by Left: those
+// that touch or overlap joined into one, in place. Returns how many remain.
+template <typename TSpanOf> size_t JoinTouching(TSpanOf* spans, size_t count)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (n > 0 && spans[i].Left <= spans[n - 1].Right)
+            spans[n - 1].Right = std::max(spans[n - 1].Right, spans[i].Right);
+        else
+            spans[n++] = spans[i];
+    }
+    return n;
+}
 
 } // namespace lf
