@@ -1,11 +1,11 @@
 #include "album/AlbumBrowser.h"
 
-#include "platform/Canvas.h"
-#include "platform/DeviceContext.h"
-#include "platform/JpegImage.h"
-#include "platform/Random.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/raster/Canvas.h"
+#include "platform/raster/DeviceContext.h"
+#include "platform/raster/JpegImage.h"
+#include "platform/core/Random.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
 
 #include <atomic>
 #include <climits>

@@ -13,7 +13,7 @@
 // kept waiting only for the swap, not for the decoding.
 #include "album/AlbumContainer.h"
 #include "album/PhotoFit.h"
-#include "platform/Bitmap.h"
+#include "platform/raster/Bitmap.h"
 
 #include <cstdint>
 #include <functional>

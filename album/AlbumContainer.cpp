@@ -1,7 +1,7 @@
 #include "album/AlbumContainer.h"
 
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "album/PhotoFit.h"
 
-#include "platform/Canvas.h"
-#include "platform/IntMath.h"
-#include "platform/JpegImage.h"
+#include "platform/raster/Canvas.h"
+#include "platform/core/IntMath.h"
+#include "platform/raster/JpegImage.h"
 
 #include <algorithm>
 #include <cstring>

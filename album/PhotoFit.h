@@ -18,8 +18,8 @@
 //   ((a * (256 - fx) + b * fx) * (256 - fy) + (c * (256 - fx) + d * fx) * fy + 32768) >> 16
 // with a, b the upper and c, d the lower pair. At the same size every weight
 // is 0 and the pixels are copied unchanged.
-#include "platform/Bitmap.h"
-#include "platform/Rect.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/core/Rect.h"
 
 #include <cstdint>
 #include <vector>

@@ -11,7 +11,7 @@
 // is over those least times too.
 #include "effects/Effect.h"
 #include "effects/FrameComposer.h"
-#include "platform/Random.h"
+#include "platform/core/Random.h"
 
 #include <benchmark/benchmark.h>
 

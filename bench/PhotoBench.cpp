@@ -3,7 +3,7 @@
 // into a reused row, measured in the same run. Prints the ratios at the end.
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
-#include "platform/Bitmap.h"
+#include "platform/raster/Bitmap.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 

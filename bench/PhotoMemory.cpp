@@ -6,8 +6,8 @@
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
 #include "album/PhotoFit.h"
-#include "platform/JpegImage.h"
-#include "platform/Streams.h"
+#include "platform/raster/JpegImage.h"
+#include "platform/core/Streams.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 

@@ -1,7 +1,7 @@
 #include "effects/AnimateThread.h"
 
 #include "effects/Effect.h"
-#include "platform/Ticks.h"
+#include "platform/core/Ticks.h"
 
 namespace lf {
 

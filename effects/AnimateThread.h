@@ -3,7 +3,7 @@
 // has each step carried out on the main thread, waiting for it there. It
 // frees itself when it has ended; the player's ThreadDone is its
 // end-of-thread handler.
-#include "platform/Thread.h"
+#include "platform/threads/Thread.h"
 
 namespace lf {
 

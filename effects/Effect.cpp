@@ -1,8 +1,8 @@
 #include "effects/Effect.h"
 
 #include "effects/AnimateThread.h"
-#include "platform/MessagePump.h"
-#include "platform/Ticks.h"
+#include "platform/threads/MessagePump.h"
+#include "platform/core/Ticks.h"
 
 #include <algorithm>
 

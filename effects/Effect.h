@@ -15,9 +15,9 @@
 // transitions. The flags that other threads read while a transition runs
 // (busy, stopping, manual, progress) are atomics, written whole and read
 // afresh; the player takes no lock of its own.
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/Thread.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Canvas.h"
+#include "platform/threads/Thread.h"
 
 #include <atomic>
 #include <cstdint>

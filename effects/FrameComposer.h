@@ -3,9 +3,9 @@
 // rectangles of a band effect's frame, and the mirrored copy of the unfold
 // effects.
 #include "effects/RegionBuilders.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/Rect.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Canvas.h"
+#include "platform/core/Rect.h"
 
 #include <vector>
 

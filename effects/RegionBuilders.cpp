@@ -1,7 +1,7 @@
 #include "effects/RegionBuilders.h"
 
-#include "platform/IntMath.h"
-#include "platform/Random.h"
+#include "platform/core/IntMath.h"
+#include "platform/core/Random.h"
 
 #include <algorithm>
 #include <utility>

@@ -27,8 +27,8 @@
 //
 // Columns A and B are the same with x for y, bottom for right and top for
 // left.
-#include "platform/Rect.h"
-#include "platform/Region.h"
+#include "platform/core/Rect.h"
+#include "platform/raster/Region.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // A text running past the end may raise the stream read error; anything else
 // thrown, any sanitizer report or a broken invariant below is a fault.
 #include "album/AlbumContainer.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstdlib>
 #include <cstring>

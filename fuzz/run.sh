@@ -8,15 +8,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${2:-1}
 out=build/fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target fuzz-album-container make-seeds
 mkdir -p "$out/corpus" "$out/findings"
-
-flags=(-std=c++20 -O1 -g -I. -fno-omit-frame-pointer)
-reader=(album/AlbumContainer.cpp platform/Streams.cpp platform/SysUtils.cpp)
-clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/FuzzAlbumContainer.cpp "${reader[@]}" -o "$out/fuzz-album-container"
-clang++ "${flags[@]}" fuzz/MakeSeeds.cpp "${reader[@]}" -o "$out/make-seeds"
-"$out/make-seeds" "$out/corpus"
+"$out/fuzz/make-seeds" "$out/corpus"
 
 cd "$out"
-./fuzz-album-container -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+./fuzz/fuzz-album-container -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
   -artifact_prefix=findings/ -print_final_stats=1 corpus

@@ -5,8 +5,8 @@
 // looks at the device and, at the end of the tune, plays it again from the
 // start. So the loop runs on the thread that created the player, from that
 // thread's message loop.
-#include "platform/MediaControl.h"
-#include "platform/UtilityWindow.h"
+#include "platform/media/MediaControl.h"
+#include "platform/qt/UtilityWindow.h"
 
 #include <cstdint>
 #include <string>

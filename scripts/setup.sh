@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   # photos and raster
   libjpeg62-turbo-dev libpixman-1-dev
   # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms

@@ -1,6 +1,6 @@
 #include "settings/OptionDialog.h"
 
-#include "platform/ErrorBox.h"
+#include "platform/qt/ErrorBox.h"
 #include "settings/Settings.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "settings/Settings.h"
 
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
 namespace lf {
 

@@ -2,8 +2,8 @@
 
 #include "album/AlbumBrowser.h"
 #include "effects/Effect.h"
-#include "platform/IntMath.h"
-#include "platform/Ticks.h"
+#include "platform/core/IntMath.h"
+#include "platform/core/Ticks.h"
 #include "shell/ShowWindow.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The show's pacing thread: counts the idle time between slides in 100 ms
 // steps, leaving out the time in which a transition runs, then advances the
 // browser, which plays the whole slide change on this thread.
-#include "platform/Thread.h"
+#include "platform/threads/Thread.h"
 
 namespace lf {
 

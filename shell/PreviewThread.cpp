@@ -1,7 +1,7 @@
 #include "shell/PreviewThread.h"
 
 #include "album/AlbumBrowser.h"
-#include "platform/Ticks.h"
+#include "platform/core/Ticks.h"
 #include "shell/Termination.h"
 
 #include <cstdio>

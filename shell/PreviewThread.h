@@ -2,8 +2,8 @@
 // The preview: a new photo of the album, fitted to the host's small window,
 // painted into that window about every 2 seconds until the host destroys it.
 // No transitions, no music, no settings.
-#include "platform/Thread.h"
-#include "platform/X11Window.h"
+#include "platform/threads/Thread.h"
+#include "platform/x11/X11Window.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "shell/ScreenSaver.h"
 
-#include "platform/ErrorBox.h"
-#include "platform/InstanceMarker.h"
-#include "platform/QtMainLoop.h"
-#include "platform/SysUtils.h"
+#include "platform/qt/ErrorBox.h"
+#include "platform/core/InstanceMarker.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/core/SysUtils.h"
 #include "settings/OptionDialog.h"
 #include "shell/PreviewThread.h"
 #include "shell/ShowWindow.h"

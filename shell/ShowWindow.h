@@ -9,7 +9,7 @@
 // thread paints), and the GUI thread puts the framebuffer on the screen
 // after each change. A paint request of the window system runs FormPaint
 // (the current photo into the framebuffer); our own requests only present.
-#include "platform/Bitmap.h"
+#include "platform/raster/Bitmap.h"
 
 #include <QWidget>
 

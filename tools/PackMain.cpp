@@ -7,8 +7,8 @@
 // place, so a refused or failed run leaves no output and no temporary file.
 #include "album/AlbumContainer.h"
 #include "album/AlbumWriter.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstdio>
 #include <cstring>

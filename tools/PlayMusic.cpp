@@ -5,7 +5,7 @@
 //   lumenfold-play --wav OUT --seconds N FILE renders N seconds of the loop
 //                                             into OUT (no sound card needed)
 #include "music/PlaySound.h"
-#include "platform/MediaControl.h"
+#include "platform/media/MediaControl.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "album/AlbumContainer.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

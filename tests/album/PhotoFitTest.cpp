@@ -1,7 +1,7 @@
 #include "album/PhotoFit.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/JpegImage.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Canvas.h"
+#include "platform/raster/JpegImage.h"
 #include "tests/support/JpegFixture.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 
 #include "effects/Effect.h"
-#include "platform/Random.h"
+#include "platform/core/Random.h"
 
 #include <gtest/gtest.h>
 

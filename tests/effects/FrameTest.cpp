@@ -3,8 +3,8 @@
 #include "effects/Effect.h"
 #include "effects/FrameComposer.h"
 #include "effects/RegionBuilders.h"
-#include "platform/IntMath.h"
-#include "platform/Random.h"
+#include "platform/core/IntMath.h"
+#include "platform/core/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
 #include "effects/Effect.h"
-#include "platform/MainThread.h"
-#include "platform/MessagePump.h"
-#include "platform/Ticks.h"
+#include "platform/threads/MainThread.h"
+#include "platform/threads/MessagePump.h"
+#include "platform/core/Ticks.h"
 
 #include <gtest/gtest.h>
 

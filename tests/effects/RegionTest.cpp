@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "effects/RegionBuilders.h"
-#include "platform/IntMath.h"
-#include "platform/Random.h"
+#include "platform/core/IntMath.h"
+#include "platform/core/Random.h"
 
 #include <gtest/gtest.h>
 

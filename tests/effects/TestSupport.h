@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the effects tests.
-#include "platform/Bitmap.h"
-#include "platform/Region.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Region.h"
 
 #include <gtest/gtest.h>
 

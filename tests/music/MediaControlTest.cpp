@@ -1,8 +1,8 @@
 // The media device as the player relies on it: status items, the end of a
 // tune, and the completion notices posted to a window.
-#include "platform/MediaControl.h"
-#include "platform/MediaDevice.h"
-#include "platform/UtilityWindow.h"
+#include "platform/media/MediaControl.h"
+#include "platform/media/MediaDevice.h"
+#include "platform/qt/UtilityWindow.h"
 #include "tests/music/MusicFixtures.h"
 
 #include <gtest/gtest.h>

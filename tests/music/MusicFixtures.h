@@ -1,7 +1,7 @@
 #pragma once
 // Small music files written by the tests themselves, and the means to watch
 // what the output renders and which commands the player sends.
-#include "platform/MediaControl.h"
+#include "platform/media/MediaControl.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/Region.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Canvas.h"
+#include "platform/raster/Region.h"
 
 #include <gtest/gtest.h>
 

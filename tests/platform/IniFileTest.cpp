@@ -1,5 +1,5 @@
-#include "platform/IniFile.h"
-#include "platform/SysUtils.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/InstanceMarker.h"
+#include "platform/core/InstanceMarker.h"
 
 #include <gtest/gtest.h>
 

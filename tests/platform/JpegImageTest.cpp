@@ -1,5 +1,5 @@
-#include "platform/Bitmap.h"
-#include "platform/JpegImage.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/JpegImage.h"
 #include "tests/support/JpegFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "platform/IntMath.h"
-#include "platform/Random.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
-#include "platform/Ticks.h"
+#include "platform/core/IntMath.h"
+#include "platform/core/Random.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/Ticks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/MainThread.h"
-#include "platform/MessagePump.h"
-#include "platform/QtMainLoop.h"
-#include "platform/Thread.h"
+#include "platform/threads/MainThread.h"
+#include "platform/threads/MessagePump.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/threads/Thread.h"
 
 #include <QCoreApplication>
 #include <QTimer>

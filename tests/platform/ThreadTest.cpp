@@ -1,6 +1,6 @@
-#include "platform/MainThread.h"
-#include "platform/MessagePump.h"
-#include "platform/Thread.h"
+#include "platform/threads/MainThread.h"
+#include "platform/threads/MessagePump.h"
+#include "platform/threads/Thread.h"
 
 #include <gtest/gtest.h>
 

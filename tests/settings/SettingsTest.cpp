@@ -1,6 +1,6 @@
-#include "platform/ErrorBox.h"
-#include "platform/IniFile.h"
-#include "platform/SysUtils.h"
+#include "platform/qt/ErrorBox.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/SysUtils.h"
 #include "settings/Settings.h"
 
 #include "TempConfigDir.h"

@@ -4,7 +4,7 @@
 // a child process, the screen read back, and input sent with xdotool.
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
-#include "platform/Bitmap.h"
+#include "platform/raster/Bitmap.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/XvfbServer.h"

@@ -1,6 +1,6 @@
 #include "tests/support/JpegFixture.h"
 
-#include "platform/Bitmap.h"
+#include "platform/raster/Bitmap.h"
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The demo album made by the build: what a person watching it relies on.
 // Photos of every kind the player must fit, and a tune that loops cleanly.
 #include "album/AlbumContainer.h"
-#include "platform/Streams.h"
+#include "platform/core/Streams.h"
 
 #include <gtest/gtest.h>
 

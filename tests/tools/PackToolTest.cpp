@@ -1,8 +1,8 @@
 // lumenfold-pack run as a user runs it: real files in a scratch folder, the
 // result read back through the container reader.
 #include "album/AlbumContainer.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
 #include "tools/JpegFile.h"
 
 #include <QJsonArray>

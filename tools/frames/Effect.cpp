@@ -5,8 +5,8 @@
 #include "TestCard.h"
 
 #include "effects/Effect.h"
-#include "platform/Random.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Random.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstdio>
 #include <map>

@@ -3,9 +3,9 @@
 #include "Frames.h"
 
 #include "album/PhotoFit.h"
-#include "platform/JpegImage.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/raster/JpegImage.h"
+#include "platform/core/Streams.h"
+#include "platform/core/SysUtils.h"
 
 #include <climits>
 

@@ -1,7 +1,7 @@
 #pragma once
 // lumenfold-frames: renders what the player would draw, to PNG files, so a
 // person (or a test) can look at single frames without running a show.
-#include "platform/Bitmap.h"
+#include "platform/raster/Bitmap.h"
 
 #include <string>
 #include <vector>

@@ -6,8 +6,8 @@
 
 #include "effects/Effect.h"
 #include "effects/FrameComposer.h"
-#include "platform/Random.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Random.h"
+#include "platform/core/SysUtils.h"
 
 #include <QFont>
 #include <QImage>

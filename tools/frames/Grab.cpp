@@ -2,7 +2,7 @@
 // takes about a second, far too slow to catch a transition frame).
 #include "Frames.h"
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <xcb/xcb.h>
 

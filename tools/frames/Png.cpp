@@ -1,6 +1,6 @@
 #include "Frames.h"
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <QImage>
 

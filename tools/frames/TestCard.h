@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Bitmap.h"
+#include "platform/raster/Bitmap.h"
 
 #include <memory>
 

@@ -1,0 +1,37 @@
+#include "platform/core/InstanceMarker.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace lf {
+
+TInstanceMarker::TInstanceMarker(const std::string& name)
+{
+    FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FSocket < 0)
+        return; // no marker to be had: go on as if it were new
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    // Abstract namespace: a leading NUL byte, no file anywhere.
+    std::string id = name + "." + std::to_string(::getuid());
+    size_t len = std::min(id.size(), sizeof addr.sun_path - 1);
+    std::memcpy(addr.sun_path + 1, id.data(), len);
+    auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + len);
+    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&addr), size) != 0) {
+        FAlreadyExists = errno == EADDRINUSE;
+        ::close(FSocket);
+        FSocket = -1;
+    }
+}
+
+TInstanceMarker::~TInstanceMarker()
+{
+    if (FSocket >= 0)
+        ::close(FSocket);
+}
+
+} // namespace lf

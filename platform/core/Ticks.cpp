@@ -1,0 +1,52 @@
+#include "platform/core/Ticks.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace lf {
+
+namespace {
+std::mutex gMutex;
+std::function<uint32_t()> gTicks;
+std::function<void(uint32_t)> gSleep;
+} // namespace
+
+uint32_t GetTickCount()
+{
+    std::function<uint32_t()> source;
+    {
+        std::lock_guard lock(gMutex);
+        source = gTicks;
+    }
+    if (source)
+        return source();
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Sleep(uint32_t milliseconds)
+{
+    std::function<void(uint32_t)> sleeper;
+    {
+        std::lock_guard lock(gMutex);
+        sleeper = gSleep;
+    }
+    if (sleeper)
+        return sleeper(milliseconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SetTickSource(std::function<uint32_t()> source)
+{
+    std::lock_guard lock(gMutex);
+    gTicks = std::move(source);
+}
+
+void SetSleepFunction(std::function<void(uint32_t)> sleeper)
+{
+    std::lock_guard lock(gMutex);
+    gSleep = std::move(sleeper);
+}
+
+} // namespace lf

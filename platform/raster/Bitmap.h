@@ -1,0 +1,66 @@
+#pragma once
+// Bitmaps of the raster layer. Pixels are always held as 32-bit x8r8g8b8
+// words in a pixman image; the 24-bit format is a label that callers and
+// tests can see. The top byte of a pixel is unused and may hold anything
+// (pixman fills write 0xFF there): read colours through Pixel() or mask with
+// 0xFFFFFF. One layout for every bitmap keeps every copy a straight pixman
+// composite with no conversion.
+#include "platform/core/Rect.h"
+
+#include <cstdint>
+#include <memory>
+
+typedef union pixman_image pixman_image_t;
+
+namespace lf {
+
+class TCanvas;
+
+enum class TPixelFormat { pf24bit, pf32bit };
+
+// x8r8g8b8 colour helpers.
+constexpr uint32_t RGB(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b; }
+constexpr uint8_t RedOf(uint32_t c) { return uint8_t(c >> 16); }
+constexpr uint8_t GreenOf(uint32_t c) { return uint8_t(c >> 8); }
+constexpr uint8_t BlueOf(uint32_t c) { return uint8_t(c); }
+
+class TBitmap {
+public:
+    TBitmap();
+    TBitmap(int32_t width, int32_t height, TPixelFormat format = TPixelFormat::pf24bit);
+    ~TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    bool Empty() const { return FWidth <= 0 || FHeight <= 0; }
+    TPixelFormat PixelFormat() const { return FFormat; }
+    void SetPixelFormat(TPixelFormat format) { FFormat = format; }
+
+    // A new size gives black pixels; the same size keeps the pixels.
+    void SetSize(int32_t width, int32_t height);
+    // Size, pixel format and pixels become those of Source.
+    void Assign(const TBitmap& source);
+    // Takes over Source's pixels without copying; Source becomes empty.
+    void TakeOver(TBitmap& source);
+
+    uint32_t* ScanLine(int32_t y);
+    const uint32_t* ScanLine(int32_t y) const;
+    uint32_t Pixel(int32_t x, int32_t y) const { return ScanLine(y)[x] & 0xFFFFFFu; }
+    int32_t Stride() const { return FWidth; } // in pixels
+
+    TCanvas& Canvas() { return *FCanvas; }
+    // The pixman image over the pixels; null while the bitmap is empty.
+    pixman_image_t* Image() const { return FImage; }
+
+private:
+    void Release();
+    int32_t FWidth = 0, FHeight = 0;
+    TPixelFormat FFormat = TPixelFormat::pf24bit;
+    uint32_t* FPixels = nullptr;
+    pixman_image_t* FImage = nullptr;
+    std::unique_ptr<TCanvas> FCanvas;
+};
+
+} // namespace lf

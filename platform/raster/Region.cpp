@@ -1,0 +1,280 @@
+#include "platform/raster/Region.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace lf {
+
+namespace {
+// pixman takes non-const pointers even where it only reads.
+pixman_region32_t* P(const pixman_region32_t* r) { return const_cast<pixman_region32_t*>(r); }
+
+// The rectangle list kept for the next deferred region on this thread (see
+// TakeRectList), up to this many rectangles' room.
+thread_local std::vector<TRect> tSpareList;
+constexpr size_t MaxSpareRects = size_t(1) << 22;
+
+void KeepSpare(std::vector<TRect>& list)
+{
+    if (list.capacity() > tSpareList.capacity() && list.capacity() <= MaxSpareRects)
+        tSpareList.swap(list);
+}
+} // namespace
+
+std::vector<TRect> TRegion::TakeRectList()
+{
+    std::vector<TRect> list;
+    list.swap(tSpareList);
+    list.clear();
+    return list;
+}
+
+void TRegion::ReturnRectList(std::vector<TRect> list) { KeepSpare(list); }
+
+std::atomic<long> TRegion::FLive{0};
+
+TRegion::TRegion()
+{
+    pixman_region32_init(&FRegion);
+    FLive.fetch_add(1, std::memory_order_relaxed);
+}
+
+TRegion::~TRegion()
+{
+    for (std::vector<TRect>& list : FLayers)
+        KeepSpare(list);
+    pixman_region32_fini(&FRegion);
+    FLive.fetch_sub(1, std::memory_order_relaxed);
+}
+
+TRegion::TRegion(const TRegion& other)
+{
+    pixman_region32_init(&FRegion);
+    FLive.fetch_add(1, std::memory_order_relaxed);
+    pixman_region32_copy(&FRegion, &other.FRegion);
+    FLayers = other.FLayers;
+}
+
+TRegion& TRegion::operator=(const TRegion& other)
+{
+    if (this != &other) {
+        pixman_region32_copy(&FRegion, &other.FRegion);
+        FLayers = other.FLayers;
+    }
+    return *this;
+}
+
+TRegion::TRegion(TRegion&& other) noexcept
+{
+    pixman_region32_init(&FRegion);
+    FLive.fetch_add(1, std::memory_order_relaxed);
+    std::swap(FRegion, other.FRegion);
+    std::swap(FLayers, other.FLayers);
+}
+
+TRegion& TRegion::operator=(TRegion&& other) noexcept
+{
+    std::swap(FRegion, other.FRegion);
+    std::swap(FLayers, other.FLayers);
+    return *this;
+}
+
+TRegion TRegion::Deferred(std::vector<TRect> rects)
+{
+    TRegion r;
+    r.FLayers.push_back(std::move(rects));
+    return r;
+}
+
+void TRegion::Band() const
+{
+    if (FLayers.empty())
+        return;
+    std::vector<std::vector<TRect>> layers;
+    std::swap(layers, FLayers);
+    TRegion result = FromRects(layers[0]);
+    for (size_t i = 1; i < layers.size(); ++i)
+        result.Intersect(FromRects(layers[i]));
+    pixman_region32_copy(&FRegion, &result.FRegion);
+}
+
+TRegion TRegion::FromRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    TRegion r;
+    int32_t l = std::min(x1, x2), t = std::min(y1, y2);
+    int32_t w = std::max(x1, x2) - l, h = std::max(y1, y2) - t;
+    if (w > 0 && h > 0)
+        pixman_region32_init_rect(&r.FRegion, l, t, unsigned(w), unsigned(h));
+    return r;
+}
+
+TRegion TRegion::FromRects(const std::vector<TRect>& rects)
+{
+    return FromRects(rects.data(), rects.size());
+}
+
+TRegion TRegion::FromRects(const TRect* rects, size_t count)
+{
+    std::vector<pixman_box32_t> boxes;
+    boxes.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const TRect& rc = rects[i];
+        int32_t l = std::min(rc.Left, rc.Right), r = std::max(rc.Left, rc.Right);
+        int32_t t = std::min(rc.Top, rc.Bottom), b = std::max(rc.Top, rc.Bottom);
+        if (l < r && t < b)
+            boxes.push_back({l, t, r, b});
+    }
+    TRegion region;
+    pixman_region32_fini(&region.FRegion);
+    pixman_region32_init_rects(&region.FRegion, boxes.data(), int(boxes.size()));
+    return region;
+}
+
+namespace {
+
+// ceil(n / d) for d > 0.
+int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+
+struct TCrossing {
+    int64_t X;  // first pixel whose centre is at or right of the edge
+    int Dir;    // +1 edge going down, -1 going up
+};
+
+} // namespace
+
+void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect>& out)
+{
+    if (count < 3)
+        return;
+    // The edges once, top end first; horizontal ones never meet a centre line.
+    struct TEdge {
+        int64_t AX, AY, BY, DX, DY;
+        int Dir; // +1 going down, -1 going up
+    };
+    std::vector<TEdge> edges;
+    edges.reserve(count);
+    int64_t yMin = points[0].Y, yMax = points[0].Y;
+    for (size_t i = 0; i < count; ++i) {
+        TPoint a = points[i], b = points[(i + 1) % count];
+        yMin = std::min<int64_t>(yMin, a.Y);
+        yMax = std::max<int64_t>(yMax, a.Y);
+        if (a.Y == b.Y)
+            continue;
+        int dir = 1;
+        if (a.Y > b.Y) {
+            std::swap(a, b);
+            dir = -1;
+        }
+        edges.push_back({a.X, a.Y, b.Y, int64_t(b.X) - a.X, int64_t(b.Y) - a.Y, dir});
+    }
+    std::vector<TCrossing> crossings;
+    std::vector<TRect> open, spans; // rectangles still growing downwards; this row's spans
+    for (int64_t y = yMin; y < yMax; ++y) {
+        crossings.clear();
+        for (const TEdge& e : edges) {
+            // The row's centre line y + 0.5 meets the edge when AY <= y < BY.
+            if (y < e.AY || y >= e.BY)
+                continue;
+            // x where the edge meets the centre line, minus 0.5, over 2*DY.
+            int64_t n = 2 * e.AX * e.DY + (2 * (y - e.AY) + 1) * e.DX - e.DY;
+            TCrossing c{CeilDiv(n, 2 * e.DY), e.Dir};
+            size_t j = crossings.size(); // insertion sort: a row has few crossings
+            crossings.push_back(c);
+            while (j > 0 && crossings[j - 1].X > c.X) {
+                crossings[j] = crossings[j - 1];
+                --j;
+            }
+            crossings[j] = c;
+        }
+        spans.clear();
+        int winding = 0;
+        int64_t start = 0;
+        for (const TCrossing& c : crossings) {
+            int before = winding;
+            winding += c.Dir;
+            if (before == 0 && winding != 0)
+                start = c.X;
+            else if (before != 0 && winding == 0 && c.X > start)
+                spans.push_back({int32_t(start), int32_t(y), int32_t(c.X), int32_t(y + 1)});
+        }
+        bool same = spans.size() == open.size();
+        for (size_t i = 0; same && i < spans.size(); ++i)
+            same = spans[i].Left == open[i].Left && spans[i].Right == open[i].Right;
+        if (same) {
+            for (TRect& r : open)
+                r.Bottom = int32_t(y + 1);
+        } else {
+            out.insert(out.end(), open.begin(), open.end());
+            open.swap(spans);
+        }
+    }
+    out.insert(out.end(), open.begin(), open.end());
+}
+
+TRegion TRegion::FromPolygon(const TPoint* points, size_t count)
+{
+    std::vector<TRect> rects;
+    PolygonRects(points, count, rects);
+    return FromRects(rects);
+}
+
+void TRegion::Union(const TRegion& other)
+{
+    Band();
+    pixman_region32_union(&FRegion, &FRegion, other.Native());
+}
+
+void TRegion::Intersect(const TRegion& other)
+{
+    if (&other == this)
+        return;
+    if (!IsDeferred() && !other.IsDeferred()) {
+        pixman_region32_intersect(&FRegion, &FRegion, &other.FRegion);
+        return;
+    }
+    // Stay deferred: a banded side joins as one more list.
+    if (!IsDeferred()) {
+        FLayers.push_back(Rects());
+        pixman_region32_clear(&FRegion);
+    }
+    if (other.IsDeferred())
+        FLayers.insert(FLayers.end(), other.FLayers.begin(), other.FLayers.end());
+    else
+        FLayers.push_back(other.Rects());
+}
+
+bool TRegion::Empty() const { return !pixman_region32_not_empty(P(Native())); }
+
+bool TRegion::Contains(int32_t x, int32_t y) const
+{
+    return pixman_region32_contains_point(P(Native()), x, y, nullptr);
+}
+
+TRect TRegion::Extents() const
+{
+    const pixman_box32_t* e = pixman_region32_extents(P(Native()));
+    return {e->x1, e->y1, e->x2, e->y2};
+}
+
+std::vector<TRect> TRegion::Rects() const
+{
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(P(Native()), &n);
+    std::vector<TRect> out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+    return out;
+}
+
+bool TRegion::operator==(const TRegion& other) const
+{
+    // The same pixels. Pixman compares extents first, and an emptied
+    // region keeps a corner where it was emptied, so empties go apart.
+    const bool empty = Empty(), otherEmpty = other.Empty();
+    if (empty || otherEmpty)
+        return empty && otherEmpty;
+    return pixman_region32_equal(P(Native()), P(other.Native()));
+}
+
+} // namespace lf

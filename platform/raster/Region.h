@@ -1,0 +1,97 @@
+#pragma once
+// Regions: sets of pixels made of rectangles, held as a pixman region (y-x
+// banded boxes). "No region" is a distinct state from an empty region, as the
+// drawing code relies on: it is spelled TRegionRef, an optional region whose
+// reset is the release.
+//
+// Deferred regions: a region may also be held as one or more lists of
+// rectangles, the pixels inside some rectangle of every list (a union per
+// list, an intersection across lists), not yet turned into pixman's bands.
+// Building the bands of a region of thousands of overlapping or tall,
+// narrow rectangles costs milliseconds; a canvas can draw through the lists
+// directly (Canvas.cpp), so a transition's frame region is made this way and
+// never banded unless something asks for its boxes. Every operation gives
+// the same result in either form; those that need the bands build them once.
+//
+// Polygon pixel rule: a pixel (x, y) belongs to a polygon when its centre
+// (x + 0.5, y + 0.5) lies inside by the non-zero winding rule. A centre that
+// falls exactly on a left edge is inside, on a right edge outside (spans are
+// half open), so polygons that share an edge never both take its pixels.
+// Centres never fall on a horizontal edge since vertices are integers.
+#include "platform/core/Rect.h"
+
+#include <pixman.h>
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace lf {
+
+struct TPoint {
+    int32_t X = 0, Y = 0;
+};
+
+class TRegion {
+public:
+    TRegion(); // empty
+    ~TRegion();
+    TRegion(const TRegion& other);
+    TRegion& operator=(const TRegion& other);
+    TRegion(TRegion&& other) noexcept;
+    TRegion& operator=(TRegion&& other) noexcept;
+
+    // The pixels Left <= x < Right, Top <= y < Bottom; the corners are put in
+    // order first, and equal values give an empty region.
+    static TRegion FromRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The union of many rectangles, built in one pass (far cheaper than
+    // joining them one by one). Rectangles need not be ordered or disjoint.
+    static TRegion FromRects(const std::vector<TRect>& rects);
+    static TRegion FromRects(const TRect* rects, size_t count);
+    // The same pixels as FromRects, deferred.
+    static TRegion Deferred(std::vector<TRect> rects);
+    // An empty list to fill for Deferred: the room of the largest list a
+    // deferred region released on this thread, kept for the next, so that a
+    // transition's frames do not grow a list and fault in its pages anew
+    // every frame.
+    static std::vector<TRect> TakeRectList();
+    // Gives back a list taken and not used, for the next TakeRectList.
+    static void ReturnRectList(std::vector<TRect> list);
+    // The polygon Points[0..Count) (closed implicitly), winding rule.
+    static TRegion FromPolygon(const TPoint* points, size_t count);
+    // The same pixels as FromPolygon, as rectangles appended to Out: one per
+    // span, with identical spans of neighbouring rows merged.
+    static void PolygonRects(const TPoint* points, size_t count, std::vector<TRect>& out);
+
+    // Regions alive in the program: lets tests see that every region made
+    // for a frame is released again.
+    static long LiveCount() { return FLive.load(std::memory_order_relaxed); }
+
+    void Union(const TRegion& other);     // this := this OR other
+    void Intersect(const TRegion& other); // this := this AND other; stays deferred if either is
+
+    // The lists of a deferred region (empty when banded).
+    bool IsDeferred() const { return !FLayers.empty(); }
+    const std::vector<std::vector<TRect>>& Layers() const { return FLayers; }
+
+    bool Empty() const;
+    bool Contains(int32_t x, int32_t y) const;
+    TRect Extents() const;
+    std::vector<TRect> Rects() const;
+    bool operator==(const TRegion& other) const;
+
+    pixman_region32_t* Native() { Band(); return &FRegion; }
+    const pixman_region32_t* Native() const { Band(); return &FRegion; }
+
+private:
+    void Band() const; // builds the bands of a deferred region
+    mutable pixman_region32_t FRegion;
+    mutable std::vector<std::vector<TRect>> FLayers;
+    static std::atomic<long> FLive;
+};
+
+// A region or "no region".
+using TRegionRef = std::optional<TRegion>;
+
+} // namespace lf

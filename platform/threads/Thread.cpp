@@ -1,0 +1,103 @@
+#include "platform/threads/Thread.h"
+
+#include "platform/threads/MainThread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace lf {
+
+namespace {
+constexpr int NiceOf[] = {19, 10, 5, 0, -5, -10, -15};
+} // namespace
+
+void TThreadControl::WaitFor()
+{
+    if (!FStarted)
+        return;
+    MainThreadWaitUntil([this] { return FFinished.load(); });
+}
+
+TThread::TThread() : FState(std::make_shared<TThreadControl>()) {}
+
+TThread::~TThread()
+{
+    if (FHandle.joinable()) {
+        if (FHandle.get_id() == std::this_thread::get_id()) {
+            // Freeing itself: nobody joins a thread that deletes its object.
+            FHandle.detach();
+        } else {
+            Terminate();
+            WaitFor();
+            FHandle.join();
+        }
+    }
+}
+
+void TThread::Start()
+{
+    auto state = FState;
+    if (state->FStarted.exchange(true))
+        return;
+    // The new thread takes this lock first, so FHandle is set before the
+    // thread can look at it.
+    std::lock_guard lock(state->FStartMutex);
+    FHandle = std::thread([this, state] { Run(state); });
+}
+
+void TThread::Run(std::shared_ptr<TThreadControl> state)
+{
+    {
+        std::lock_guard lock(state->FStartMutex);
+    }
+    state->FTid = int(syscall(SYS_gettid));
+    ApplyPriority();
+    try {
+        Execute();
+    } catch (...) {
+        FFatalException = std::current_exception();
+    }
+    if (OnTerminate) {
+        try {
+            Synchronize([this] { OnTerminate(*this); });
+        } catch (...) {
+        }
+    }
+    if (FFreeOnTerminate)
+        delete this;
+    // From here on only State: the object may be gone.
+    state->FFinished = true;
+    NotifyMainThread();
+}
+
+void TThread::WaitFor()
+{
+    auto state = FState; // the object may free itself during the wait
+    state->WaitFor();
+}
+
+void TThread::Synchronize(const std::function<void()>& method) { SendToMainThread(method); }
+
+void TThread::SetPriority(TThreadPriority priority)
+{
+    FPriority = priority;
+    if (FState->FTid)
+        ApplyPriority();
+}
+
+void TThread::ApplyPriority()
+{
+    int tid = FState->FTid;
+    if (!tid)
+        return;
+    auto index = size_t(FPriority.load());
+    if (index >= std::size(NiceOf))
+        index = size_t(TThreadPriority::tpNormal);
+    // Failure (no privilege to go above normal) leaves the nice value alone.
+    setpriority(PRIO_PROCESS, id_t(tid), NiceOf[index]);
+}
+
+} // namespace lf

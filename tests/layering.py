@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Checks that every folder includes only what its layer may use.
+
+The table says, for each folder, which of the project's folders and which
+system libraries its sources may include. A file is judged by the longest
+folder (or file-name prefix) in the table that holds it; a folder that is not
+in the table (tests, benchmarks, fuzz targets) may include anything.
+
+    tests/layering.py [ROOT]        exit 1 and list the wrong includes
+    tests/layering.py --self-test   show that a wrong include is caught
+"""
+import os
+import re
+import sys
+
+CORE = {"platform/core"}
+RASTER = CORE | {"platform/raster"}
+THREADS = CORE | {"platform/threads"}
+QT = THREADS | {"platform/qt"}
+MEDIA = QT | {"platform/media"}
+X11 = RASTER | {"platform/x11"}
+PLATFORM = MEDIA | X11
+
+# folder -> (project folders it may include, system libraries it may include)
+ALLOWED = {
+    "platform/core": (CORE, set()),
+    "platform/raster": (RASTER, {"pixman", "jpeg"}),
+    "platform/threads": (THREADS, set()),
+    "platform/qt": (QT, {"qt"}),
+    "platform/media": (MEDIA, {"sdl", "fluidsynth"}),
+    "platform/x11": (X11, {"xcb"}),
+    "album": (RASTER | {"album"}, set()),
+    # The container stands alone: the packer and the fuzzer link it by itself.
+    "album/AlbumContainer": (CORE | {"album/AlbumContainer"}, set()),
+    "album/AlbumWriter": (CORE | {"album/AlbumContainer", "album/AlbumWriter"}, set()),
+    "effects": (RASTER | THREADS | {"effects"}, set()),
+    "settings": (CORE | {"settings"}, set()),
+    # The dialog alone is a Qt widget.
+    "settings/OptionDialog": (QT | {"settings"}, {"qt"}),
+    "music": (MEDIA | {"music"}, set()),
+    "shell": (PLATFORM | {"album", "effects", "settings", "music", "shell"}, {"qt", "xcb"}),
+    "tools": (PLATFORM | {"album", "effects", "settings", "music", "tools"},
+              {"qt", "xcb", "jpeg", "vips", "pixman", "sdl", "fluidsynth"}),
+}
+
+PROJECT_FOLDERS = ("platform/", "album/", "effects/", "settings/", "music/", "shell/", "tools/", "tests/")
+
+SYSTEM = [
+    ("qt", re.compile(r"^Q[A-Za-z]*(/|$)|^qt")),
+    ("xcb", re.compile(r"^xcb/|^X11/")),
+    ("sdl", re.compile(r"^SDL")),
+    ("fluidsynth", re.compile(r"^fluidsynth")),
+    ("pixman", re.compile(r"^pixman")),
+    ("jpeg", re.compile(r"^(jpeglib|jerror|jconfig|jmorecfg|turbojpeg)\.h$")),
+    ("vips", re.compile(r"^vips/")),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def rule_for(path):
+    """The table entry of the longest key that is a folder or file prefix of path."""
+    best = None
+    for key in ALLOWED:
+        if path.startswith(key + "/") or path.startswith(key + ".") or path == key:
+            if best is None or len(key) > len(best):
+                best = key
+    return best
+
+
+def allowed_project(target, folders):
+    return any(target.startswith(f + "/") or target.startswith(f + ".") for f in folders)
+
+
+def check_file(path, text):
+    """Yields a message for every include of text that path's layer may not use."""
+    key = rule_for(path)
+    if key is None:
+        return
+    folders, libraries = ALLOWED[key]
+    for number, line in enumerate(text.splitlines(), 1):
+        m = INCLUDE.match(line)
+        if not m:
+            continue
+        target = m.group(2)
+        if m.group(1) == '"' and target.startswith(PROJECT_FOLDERS):
+            if not allowed_project(target, folders):
+                yield f"{path}:{number}: {key} may not include \"{target}\""
+            continue
+        for library, pattern in SYSTEM:
+            if pattern.search(target) and library not in libraries:
+                yield f"{path}:{number}: {key} may not include <{target}> ({library})"
+
+
+def check_tree(root):
+    problems = []
+    for folder, _, files in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        if rel.startswith(("build", ".git")):
+            continue
+        for name in files:
+            if not name.endswith((".h", ".hpp", ".cpp", ".c")):
+                continue
+            path = os.path.normpath(os.path.join(rel, name))
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                problems.extend(check_file(path, f.read()))
+    return problems
+
+
+def self_test():
+    cases = [
+        # path, include line, must be flagged
+        ("effects/Effect.cpp", "#include <QWidget>", True),
+        ("effects/Effect.cpp", '#include "shell/ShowWindow.h"', True),
+        ("effects/Effect.cpp", '#include "platform/raster/Canvas.h"', False),
+        ("platform/core/Streams.cpp", '#include "platform/raster/Bitmap.h"', True),
+        ("platform/core/Streams.cpp", '#include "platform/core/SysUtils.h"', False),
+        ("platform/raster/Bitmap.cpp", "#include <pixman.h>", False),
+        ("platform/raster/Bitmap.cpp", '#include "platform/qt/ErrorBox.h"', True),
+        ("platform/threads/Thread.cpp", "#include <QThread>", True),
+        ("album/AlbumContainer.cpp", '#include "platform/raster/JpegImage.h"', True),
+        ("album/PhotoFit.cpp", '#include "platform/raster/JpegImage.h"', False),
+        ("album/PhotoFit.cpp", "#include <SDL.h>", True),
+        ("settings/Settings.cpp", "#include <QString>", True),
+        ("settings/OptionDialog.cpp", "#include <QDialog>", False),
+        ("music/PlaySound.cpp", "#include <fluidsynth.h>", True),
+        ("shell/ShowWindow.cpp", "#include <QWidget>", False),
+        ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
+    ]
+    failures = 0
+    for path, line, flagged in cases:
+        got = bool(list(check_file(path, line)))
+        if got != flagged:
+            failures += 1
+            print(f"self-test: {path}: {line!r} flagged={got}, expected {flagged}")
+    print(f"{len(cases) - failures} passed, {failures} failed")
+    return 1 if failures else 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    problems = check_tree(root)
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} include(s) against the layering", file=sys.stderr)
+        return 1
+    print("layering: every include is allowed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
