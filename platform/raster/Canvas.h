@@ -15,22 +15,10 @@
 // plain one.
 //
 // A deferred clip (Region.h), which is how a transition's frame region
-// comes, is never banded; it is drawn in one pass down the rows, each pixel
-// copied once. Its wide rectangles (wider than tall, or 256 pixels wide or
-// more: rows, strips, polygon spans) are sorted by row and copied as spans;
-// the narrow ones (columns, small tiles), which would make thousands of
-// spans a row, are swept: the sweep keeps, per column, how many of them
-// cover it, and from that a byte mask of the row with its count of covered
-// pixels and of runs, updated only where a rectangle starts or ends. On
-// each row the spans are copied whole and the mask fills the gaps between
-// them: nothing, a plain copy when it covers everything, a few copies when
-// it has few runs or is sparse, else one masked select over the stretch from
-// its first covered pixel to its last. An intersection of lists (a clip set
-// before a frame makes one, and so does a transition whose own list would
-// be a chequer of thousands of small squares) is swept the same way: each
-// list keeps a byte row of the columns its narrow rectangles cover, its
-// wide rectangles are banded and laid over that row as the sweep enters
-// their bands, and the mask is where every list's row is set.
+// comes, is never banded: it is swept down the rows, each pixel copied once
+// (ClipSweep.h). An intersection of lists (a clip set before a frame makes
+// one, and so does a transition whose own list would be a chequer of
+// thousands of small squares) is swept the same way.
 //
 // Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
 // each axis destination pixel k (k = 0 .. |extent| - 1, counted from the
@@ -45,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -52,10 +41,14 @@
 namespace lf {
 
 class TBitmap;
+namespace canvas {
+class TClipSweep;
+}
 
 class TCanvas {
 public:
     explicit TCanvas(TBitmap& owner);
+    ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
@@ -92,52 +85,18 @@ public:
     // a window can schedule showing its framebuffer. Runs under the lock.
     std::function<void(const TRect&)> OnChanged;
 
-protected:
-    friend class TCanvasClipScope;
-    void Changed(const TRect& bounds);
-
 private:
-    struct TSpan {
-        int32_t Left, Right;
-    };
-    struct TEvent {
-        int32_t Left, Right;
-        uint32_t Layer;
-        int32_t Delta;
-    };
-    // Calls Band(top, bottom, spans, count) for the parts of Area that the
-    // clip lets through, band by band from the top; Area is first cut to the
-    // bitmap.
-    template <typename TBand> void ForEachBand(TRect area, TBand&& band);
-    template <typename TBand> void ForEachBand(TRect area, const TRegion* clip, TBand&& band);
+    void Changed(const TRect& bounds);
     // Copies source pixel (x + OX, y + OY) to every (x, y) of Area that the
-    // clip (the canvas's, or Clip when given) lets through and the source has.
-    void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
-                        const TRegion* clip = nullptr);
-    // The same through the union of Rects, taken row by row.
-    void CopyRowSpans(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
-                      const std::vector<TRect>& rects);
-    // The same through a deferred clip, swept row by row: the pixels in
-    // every list. With WideApart the wide rectangles are not swept: with one
-    // list they are copied as spans row by row, with several each list's
-    // are given banded in WideParts (which may be shorter or hold nulls).
-    void CopyThroughLayers(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
-                           const std::vector<std::vector<TRect>>& layers, bool wideApart,
-                           const std::vector<const TRegion*>& wideParts);
+    // clip lets through and the source has, band by band.
+    void CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy);
 
     TBitmap& FOwner;
     std::recursive_mutex FMutex;
     std::optional<TRegion> FClip;
-    // Working lists of the deferred-clip copies, kept from one draw to the
-    // next (used under the lock): a transition's frames would otherwise
-    // fault in fresh pages for them every frame.
-    struct TScratch {
-        std::vector<TRect> Wide;
-        std::vector<uint32_t> Start, Fill, RowStart, RowFill, Cover;
-        std::vector<TSpan> Spans, Merged, RowRuns;
-        std::vector<TEvent> Events;
-        std::vector<uint8_t> Mask, WideRow, Narrow;
-    } FScratch;
+    // The copies through a deferred clip or a union, with their working
+    // lists (used under the lock).
+    std::unique_ptr<canvas::TClipSweep> FSweep;
 };
 
 // Holds a canvas's lock for a scope, released on every path.
@@ -147,19 +106,6 @@ public:
     ~TCanvasLock() { FCanvas.Unlock(); }
     TCanvasLock(const TCanvasLock&) = delete;
     TCanvasLock& operator=(const TCanvasLock&) = delete;
-
-private:
-    TCanvas& FCanvas;
-};
-
-// Applies a canvas's clip region to its bitmap's pixman image for the length
-// of one operation (the image is shared, the clip belongs to the canvas).
-class TCanvasClipScope {
-public:
-    explicit TCanvasClipScope(TCanvas& canvas);
-    ~TCanvasClipScope();
-    TCanvasClipScope(const TCanvasClipScope&) = delete;
-    TCanvasClipScope& operator=(const TCanvasClipScope&) = delete;
 
 private:
     TCanvas& FCanvas;

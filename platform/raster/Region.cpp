@@ -1,14 +1,14 @@
 #include "platform/raster/Region.h"
 
+#include "platform/raster/RegionNative.h"
+
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace lf {
 
 namespace {
-// pixman takes non-const pointers even where it only reads.
-pixman_region32_t* P(const pixman_region32_t* r) { return const_cast<pixman_region32_t*>(r); }
-
 // The rectangle list kept for the next deferred region on this thread (see
 // TakeRectList), up to this many rectangles' room.
 thread_local std::vector<TRect> tSpareList;
@@ -33,9 +33,24 @@ void TRegion::ReturnRectList(std::vector<TRect> list) { KeepSpare(list); }
 
 std::atomic<long> TRegion::FLive{0};
 
+pixman_region32_t* TRegion::Raw() const
+{
+    static_assert(sizeof(pixman_region32_t) <= sizeof FRegion && alignof(pixman_region32_t) <= alignof(void*),
+                  "the storage holds a pixman region");
+    return std::launder(reinterpret_cast<pixman_region32_t*>(FRegion));
+}
+
+pixman_region32_t* TRegion::Bands() const
+{
+    Band();
+    return Raw();
+}
+
+pixman_region32_t* NativeRegion(const TRegion& region) { return region.Bands(); }
+
 TRegion::TRegion()
 {
-    pixman_region32_init(&FRegion);
+    pixman_region32_init(Raw());
     FLive.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -43,22 +58,22 @@ TRegion::~TRegion()
 {
     for (std::vector<TRect>& list : FLayers)
         KeepSpare(list);
-    pixman_region32_fini(&FRegion);
+    pixman_region32_fini(Raw());
     FLive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 TRegion::TRegion(const TRegion& other)
 {
-    pixman_region32_init(&FRegion);
+    pixman_region32_init(Raw());
     FLive.fetch_add(1, std::memory_order_relaxed);
-    pixman_region32_copy(&FRegion, &other.FRegion);
+    pixman_region32_copy(Raw(), other.Raw());
     FLayers = other.FLayers;
 }
 
 TRegion& TRegion::operator=(const TRegion& other)
 {
     if (this != &other) {
-        pixman_region32_copy(&FRegion, &other.FRegion);
+        pixman_region32_copy(Raw(), other.Raw());
         FLayers = other.FLayers;
     }
     return *this;
@@ -66,7 +81,7 @@ TRegion& TRegion::operator=(const TRegion& other)
 
 TRegion::TRegion(TRegion&& other) noexcept
 {
-    pixman_region32_init(&FRegion);
+    pixman_region32_init(Raw());
     FLive.fetch_add(1, std::memory_order_relaxed);
     std::swap(FRegion, other.FRegion);
     std::swap(FLayers, other.FLayers);
@@ -95,7 +110,7 @@ void TRegion::Band() const
     TRegion result = FromRects(layers[0]);
     for (size_t i = 1; i < layers.size(); ++i)
         result.Intersect(FromRects(layers[i]));
-    pixman_region32_copy(&FRegion, &result.FRegion);
+    pixman_region32_copy(Raw(), result.Raw());
 }
 
 TRegion TRegion::FromRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -104,7 +119,7 @@ TRegion TRegion::FromRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     int32_t l = std::min(x1, x2), t = std::min(y1, y2);
     int32_t w = std::max(x1, x2) - l, h = std::max(y1, y2) - t;
     if (w > 0 && h > 0)
-        pixman_region32_init_rect(&r.FRegion, l, t, unsigned(w), unsigned(h));
+        pixman_region32_init_rect(r.Raw(), l, t, unsigned(w), unsigned(h));
     return r;
 }
 
@@ -125,8 +140,8 @@ TRegion TRegion::FromRects(const TRect* rects, size_t count)
             boxes.push_back({l, t, r, b});
     }
     TRegion region;
-    pixman_region32_fini(&region.FRegion);
-    pixman_region32_init_rects(&region.FRegion, boxes.data(), int(boxes.size()));
+    pixman_region32_fini(region.Raw());
+    pixman_region32_init_rects(region.Raw(), boxes.data(), int(boxes.size()));
     return region;
 }
 
@@ -221,7 +236,7 @@ TRegion TRegion::FromPolygon(const TPoint* points, size_t count)
 void TRegion::Union(const TRegion& other)
 {
     Band();
-    pixman_region32_union(&FRegion, &FRegion, other.Native());
+    pixman_region32_union(Raw(), Raw(), other.Bands());
 }
 
 void TRegion::Intersect(const TRegion& other)
@@ -229,13 +244,13 @@ void TRegion::Intersect(const TRegion& other)
     if (&other == this)
         return;
     if (!IsDeferred() && !other.IsDeferred()) {
-        pixman_region32_intersect(&FRegion, &FRegion, &other.FRegion);
+        pixman_region32_intersect(Raw(), Raw(), other.Raw());
         return;
     }
     // Stay deferred: a banded side joins as one more list.
     if (!IsDeferred()) {
         FLayers.push_back(Rects());
-        pixman_region32_clear(&FRegion);
+        pixman_region32_clear(Raw());
     }
     if (other.IsDeferred())
         FLayers.insert(FLayers.end(), other.FLayers.begin(), other.FLayers.end());
@@ -243,23 +258,23 @@ void TRegion::Intersect(const TRegion& other)
         FLayers.push_back(other.Rects());
 }
 
-bool TRegion::Empty() const { return !pixman_region32_not_empty(P(Native())); }
+bool TRegion::Empty() const { return !pixman_region32_not_empty(Bands()); }
 
 bool TRegion::Contains(int32_t x, int32_t y) const
 {
-    return pixman_region32_contains_point(P(Native()), x, y, nullptr);
+    return pixman_region32_contains_point(Bands(), x, y, nullptr);
 }
 
 TRect TRegion::Extents() const
 {
-    const pixman_box32_t* e = pixman_region32_extents(P(Native()));
+    const pixman_box32_t* e = pixman_region32_extents(Bands());
     return {e->x1, e->y1, e->x2, e->y2};
 }
 
 std::vector<TRect> TRegion::Rects() const
 {
     int n = 0;
-    const pixman_box32_t* boxes = pixman_region32_rectangles(P(Native()), &n);
+    const pixman_box32_t* boxes = pixman_region32_rectangles(Bands(), &n);
     std::vector<TRect> out;
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
@@ -274,7 +289,7 @@ bool TRegion::operator==(const TRegion& other) const
     const bool empty = Empty(), otherEmpty = other.Empty();
     if (empty || otherEmpty)
         return empty && otherEmpty;
-    return pixman_region32_equal(P(Native()), P(other.Native()));
+    return pixman_region32_equal(Bands(), other.Bands());
 }
 
 } // namespace lf

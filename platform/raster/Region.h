@@ -20,12 +20,12 @@
 // Centres never fall on a horizontal edge since vertices are integers.
 #include "platform/core/Rect.h"
 
-#include <pixman.h>
-
 #include <atomic>
 #include <cstddef>
 #include <optional>
 #include <vector>
+
+typedef struct pixman_region32 pixman_region32_t;
 
 namespace lf {
 
@@ -81,12 +81,16 @@ public:
     std::vector<TRect> Rects() const;
     bool operator==(const TRegion& other) const;
 
-    pixman_region32_t* Native() { Band(); return &FRegion; }
-    const pixman_region32_t* Native() const { Band(); return &FRegion; }
-
 private:
+    // The banded region (built first when deferred), for the raster layer's
+    // own drawing code (RegionNative.h).
+    friend pixman_region32_t* NativeRegion(const TRegion& region);
     void Band() const; // builds the bands of a deferred region
-    mutable pixman_region32_t FRegion;
+    pixman_region32_t* Raw() const;   // as it is
+    pixman_region32_t* Bands() const; // banded first
+    // The pixman region, held in place: a region is made for every frame,
+    // and keeping pixman out of this header costs no allocation.
+    alignas(void*) mutable unsigned char FRegion[3 * sizeof(void*)];
     mutable std::vector<std::vector<TRect>> FLayers;
     static std::atomic<long> FLive;
 };
