@@ -76,7 +76,11 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
     TRect part = CutToSource(area, source.Width(), source.Height(), ox, oy);
     if (IsEmpty(part))
         return;
+    // Onto itself, a row is read before it is written over when the rows
+    // go from the bottom for a source above, and spans from the right for
+    // a source on the same row to the left (memmove keeps each span right).
     const bool self = &source == &FOwner;
+    const bool upward = self && oy < 0, leftward = self && oy == 0 && ox < 0;
     std::vector<uint8_t> mask;
     auto copyBand = [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
         int64_t covered = 0;
@@ -92,14 +96,17 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
                                       mask.size());
             return;
         }
-        for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t row = 0; row < bottom - top; ++row) {
+            const int32_t y = upward ? bottom - 1 - row : top + row;
             uint32_t* d = FOwner.ScanLine(y);
             const uint32_t* s = source.ScanLine(y + oy);
-            for (size_t i = 0; i < count; ++i)
-                std::memmove(d + spans[i].Left, s + (spans[i].Left + ox), size_t(spans[i].Right - spans[i].Left) * 4);
+            for (size_t k = 0; k < count; ++k) {
+                const TSpan& sp = spans[leftward ? count - 1 - k : k];
+                std::memmove(d + sp.Left, s + (sp.Left + ox), size_t(sp.Right - sp.Left) * 4);
+            }
         }
     };
-    ForEachBand(part, {0, 0, FOwner.Width(), FOwner.Height()}, FClip ? &*FClip : nullptr, copyBand);
+    ForEachBand(part, {0, 0, FOwner.Width(), FOwner.Height()}, FClip ? &*FClip : nullptr, copyBand, upward);
 }
 
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace lf;
@@ -126,6 +127,43 @@ TEST(CopyUnion, CopiesEveryPixelOfTheUnionInPlace)
     dst.Canvas().CopyUnion(src, {{2, 1, 12, 9}, {8, 5, 20, 14}, {14, 2, 10, 6}});
     dst.Canvas().CopyUnion(src, {{40, 0, 50, 5}, {5, 12, 5, 18}}); // nothing on the canvas
     EXPECT_EQ(changed, (std::vector<TRect>{{2, 1, 20, 14}}));
+}
+
+// A bitmap drawn onto itself (Draw, and a one-to-one CopyRect) takes the
+// pixels it had before the copy, whichever way it is shifted, under no
+// clip, a banded and a deferred one: rows and spans are copied in the order
+// that reads each pixel before it is written over.
+TEST(Draw, OntoItselfCopiesThePixelsAsTheyWere)
+{
+    const int W = 31, H = 19;
+    const std::vector<TRect> clipRects = {{0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 6, 30, 8}, {2, 10, 28, 17}};
+    const TRegion clip = TRegion::FromRects(clipRects);
+    const std::pair<int, int> shifts[] = {{0, 1}, {0, 3}, {2, 5}, {-2, 4}, {0, -2}, {3, -1},
+                                          {1, 0}, {-4, 0}, {4, 0}, {-3, -3}, {0, 0}};
+    for (auto [dx, dy] : shifts)
+        for (int clipKind = 0; clipKind < 3; ++clipKind)
+            for (bool byCopyRect : {false, true}) {
+                TBitmap b(W, H), before;
+                Paint(b, 8);
+                before.Assign(b);
+                if (clipKind == 1)
+                    b.Canvas().IntersectClip(clip);
+                else if (clipKind == 2)
+                    b.Canvas().IntersectClip(TRegion::Deferred(clipRects));
+                if (byCopyRect)
+                    b.Canvas().CopyRect({dx, dy, dx + W, dy + H}, b.Canvas(), {0, 0, W, H});
+                else
+                    b.Canvas().Draw(dx, dy, b);
+                b.Canvas().RemoveClip();
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const int sx = x - dx, sy = y - dy;
+                        const bool copies = sx >= 0 && sy >= 0 && sx < W && sy < H && (!clipKind || clip.Contains(x, y));
+                        ASSERT_EQ(b.Pixel(x, y), copies ? before.Pixel(sx, sy) : before.Pixel(x, y))
+                            << "(" << x << ", " << y << ") shifted by " << dx << ", " << dy << " clip " << clipKind
+                            << (byCopyRect ? " by CopyRect" : " by Draw");
+                    }
+            }
 }
 
 TEST(CopyRect, ScalesTheSourceRectangle)
