@@ -10,6 +10,7 @@
 // interrupted on a shared machine does not pass for the worst one; the mean
 // is over those least times too.
 #include "effects/Effect.h"
+#include "effects/EffectNumbers.h"
 #include "effects/FrameComposer.h"
 #include "platform/core/Random.h"
 
@@ -120,7 +121,7 @@ void Register()
 {
     benchmark::RegisterBenchmark("Memcpy", BM_Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
     for (int s = 0; s < 2; ++s)
-        for (int e = 1; e <= 35; ++e)
+        for (int e = 1; e <= EffectCount; ++e)
             benchmark::RegisterBenchmark("Transition", BM_Transition)
                 ->Args({s, e})
                 ->Iterations(Repetitions)
@@ -142,7 +143,7 @@ void PrintTable()
                 high[0] > 0 ? low[0] : 0.0, high[0], high[1] > 0 ? low[1] : 0.0, high[1]);
     std::printf("| no. | effect | 1080p mean | 1080p worst | 4K mean | 4K worst |\n");
     std::printf("|---|---|---|---|---|---|\n");
-    for (int e = 1; e <= 35; ++e) {
+    for (int e = 1; e <= EffectCount; ++e) {
         std::printf("| %d | %s |", e, EffectName(e));
         for (int s = 0; s < 2; ++s) {
             auto it = gResults.find({s, e});

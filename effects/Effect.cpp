@@ -1,6 +1,7 @@
 #include "effects/Effect.h"
 
 #include "effects/AnimateThread.h"
+#include "effects/FrameComposer.h"
 #include "platform/threads/MessagePump.h"
 #include "platform/core/Ticks.h"
 
@@ -115,6 +116,12 @@ void TCustomEffect::Stop()
     } else {
         ThreadDone();
     }
+}
+
+void TCustomEffect::DrawFrame()
+{
+    TCanvasLock lock(FCanvas); // the progress and settings read under the lock
+    lf::DrawFrame(FCanvas, *FPicture, FEffectType, FrameMetrics(FWidth, FHeight, FProgress, FStep));
 }
 
 } // namespace lf

@@ -1,7 +1,7 @@
 #pragma once
 // The effect player: animates one picture onto a target canvas by moving a
 // transition's progress from 0 to 100 percent (or back) in fixed steps and
-// drawing the frame of every step (DrawFrame, FrameComposer.cpp).
+// drawing the frame of every step (DrawFrame, FrameComposer.h).
 //
 // Three ways of driving a transition:
 // - unthreaded: Run plays the whole transition in the calling thread, waiting

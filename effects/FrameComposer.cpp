@@ -9,17 +9,20 @@
 //   one is the "final" rectangle D <- R, drawn only between 0 and 100;
 // - region effects (12 to 35): the whole picture drawn through a clip, the
 //   frame region (RegionBuilders.h).
-// At 100 every effect draws the whole picture unclipped, so a transition
+// At 100 every effect draws the whole picture, through no clip but the one
+// the caller set before the frame (the show sets none), so a transition
 // always ends on the exact picture. Any other number draws nothing.
 //
 // A frame is computed from the effect number, the progress, the step and
 // the sizes alone (and for some region effects from fresh random draws), so
 // any frame can be drawn without a clock.
-#include "effects/Effect.h"
 #include "effects/FrameComposer.h"
+
+#include "effects/EffectNumbers.h"
 #include "effects/RegionBuilders.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace lf {
@@ -80,7 +83,8 @@ const char* EffectName(int effect)
         "RowsRightColumnComb", "RowCombColumnsBottom", "CombGrid", "GridBlindsWeave", "RaggedCrossOut",
         "RaggedBoxIn", "Pinwheel", "TriangleTiles", "DissolveFromRight", "DissolveFromLeft",
         "DissolveFromBottom", "DissolveFromTop", "RandomTiles"};
-    return effect >= 1 && effect <= 35 ? names[effect - 1] : nullptr;
+    static_assert(std::size(names) == EffectCount);
+    return effect >= 1 && effect <= EffectCount ? names[effect - 1] : nullptr;
 }
 
 void StretchMirrored(TCanvas& canvas, TRect d, TBitmap& bitmap, TRect r, bool mirrorHorizontally,
@@ -160,21 +164,18 @@ TBandFrame BandFrame(int effect, const TFrameMetrics& m)
     return f;
 }
 
-void TCustomEffect::DrawFrame()
+void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetrics& m)
 {
-    TCanvasLock lock(FCanvas);
-    const int effect = FEffectType;
-    const bool band = effect >= 1 && effect <= 11, region = effect >= 12 && effect <= 35;
+    TCanvasLock lock(canvas);
+    const bool band = IsBandEffect(effect), region = IsRegionEffect(effect);
     if (!band && !region)
         return;
-    const TFrameMetrics m = FrameMetrics(FWidth, FHeight, FProgress, FStep);
-    TBitmap& picture = *FPicture;
     TBandFrame frame;
     TRegionRef frameRegion; // released when the frame ends, on every path
     // At 100 the whole-picture draw below overwrites, through the same clip,
     // every pixel an intermediate copy could change, when the picture covers
     // the target: the copies would give the same pixels, so they are skipped.
-    const TBitmap& target = FCanvas.Bitmap();
+    const TBitmap& target = canvas.Bitmap();
     const bool overwritten = m.P == 100 && picture.Width() == target.Width() && picture.Height() == target.Height();
     bool finalDrawn = false;
     if (band && !overwritten) {
@@ -192,30 +193,30 @@ void TCustomEffect::DrawFrame()
                 rects.push_back(c.D);
             if (withFinal)
                 rects.push_back(frame.D);
-            FCanvas.CopyUnion(picture, rects);
+            canvas.CopyUnion(picture, rects);
             finalDrawn = withFinal;
         } else {
             for (const TBandCopy& c : frame.Copies) {
                 if (c.MirrorHorizontally || c.MirrorVertically)
-                    StretchMirrored(FCanvas, c.D, picture, c.R, c.MirrorHorizontally, c.MirrorVertically);
+                    StretchMirrored(canvas, c.D, picture, c.R, c.MirrorHorizontally, c.MirrorVertically);
                 else
-                    FCanvas.CopyRect(c.D, picture.Canvas(), c.R);
+                    canvas.CopyRect(c.D, picture.Canvas(), c.R);
             }
         }
     } else if (region) {
         frameRegion = BuildFrameRegion(effect, m);
     }
     if (m.P == 100) {
-        FCanvas.Draw(0, 0, picture);
+        canvas.Draw(0, 0, picture);
     } else if (m.P == 0) {
         // The intermediate copies only.
     } else if (band) {
         if (!finalDrawn)
-            FCanvas.CopyRect(frame.D, picture.Canvas(), frame.R);
+            canvas.CopyRect(frame.D, picture.Canvas(), frame.R);
     } else if (frameRegion) {
-        TClipReset reset(FCanvas); // a clip set before the frame is not restored
-        FCanvas.IntersectClip(std::move(*frameRegion));
-        FCanvas.Draw(0, 0, picture);
+        TClipReset reset(canvas); // a clip set before the frame is not restored
+        canvas.IntersectClip(std::move(*frameRegion));
+        canvas.Draw(0, 0, picture);
     }
 }
 

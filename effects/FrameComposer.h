@@ -1,5 +1,6 @@
 #pragma once
-// What the frame composer draws, laid open for the tools and the tests: the
+// The frame composer: draws the frame of one progress of a transition
+// (DrawFrame), and lays open for the tools and the tests what it draws: the
 // rectangles of a band effect's frame, and the mirrored copy of the unfold
 // effects.
 #include "effects/RegionBuilders.h"
@@ -11,7 +12,12 @@
 
 namespace lf {
 
-// The effect's name (1..35), or nullptr.
+// Draws the frame of Effect at the progress and sizes of M, from Picture
+// onto Canvas, under the canvas's lock (EffectNumbers.h says which numbers
+// draw what; others draw nothing).
+void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetrics& m);
+
+// The effect's name (1 to EffectCount), or nullptr.
 const char* EffectName(int effect);
 
 // One rectangle copy, picture R onto target D.
@@ -21,7 +27,7 @@ struct TBandCopy {
 };
 
 // A band effect's frame: the intermediate copies in order, then the final
-// D <- R. (For numbers outside 1..11: no copies, D = R = the whole target.)
+// D <- R. (For other than band effects: no copies, D = R = the whole target.)
 struct TBandFrame {
     std::vector<TBandCopy> Copies;
     TRect D, R;

@@ -1,5 +1,7 @@
 #include "effects/RegionBuilders.h"
 
+#include "effects/StripIntersection.h"
+#include "effects/TriangleTiles.h"
 #include "platform/core/IntMath.h"
 #include "platform/core/Random.h"
 
@@ -79,39 +81,44 @@ void StripRows(TOriented out, int32_t x, int32_t w, int32_t h, int32_t snap, int
     if (kind == 0)
         return;
     bool fromRight = kind == 1 || kind == 4; // growing strip of the second pass
+    constexpr int32_t D = StripDepth;
     if (x > w && kind != 3) {
-        for (int32_t i = 5; i < h + 5; i += 10) {
-            TRect growing = fromRight ? TRect{2 * w - x, i, w, i + 5} : TRect{0, i, x - w, i + 5};
-            out.Piece(growing, {0, i - 5, w, i});
+        for (int32_t i = D; i < h + D; i += StripPitch) {
+            TRect growing = fromRight ? TRect{2 * w - x, i, w, i + D} : TRect{0, i, x - w, i + D};
+            out.Piece(growing, {0, i - D, w, i});
         }
         return;
     }
     if (x + snap > w)
         x = w;
-    for (int32_t i = 0; i < h + 5; i += 10) {
+    for (int32_t i = 0; i < h + D; i += StripPitch) {
         switch (kind) {
         case 1:
         case 5:
-            out.Piece({w - x, i, w, i + 5});
+            out.Piece({w - x, i, w, i + D});
             break;
         case 2:
         case 4:
-            out.Piece({0, i, x, i + 5});
+            out.Piece({0, i, x, i + D});
             break;
         case 3:
-            out.Piece({w - x, i, w, i + 5}, {0, i + 5, x, i + 10});
+            out.Piece({w - x, i, w, i + D}, {0, i + D, x, i + StripPitch});
             break;
         }
     }
 }
+
+// The ragged strips are this deep, the last one deeper by what is left of
+// the target's side.
+constexpr int32_t RaggedDepth = 5;
 
 void RaggedRows(TOriented out, int32_t x, int32_t w, int32_t h, int kind)
 {
     if (kind == 0)
         return;
     int32_t j = x < w ? w / 7 : 0;
-    for (int32_t off = 0; off < h; off += 5) {
-        int32_t bottom = off + 5 + h % 5;
+    for (int32_t off = 0; off < h; off += RaggedDepth) {
+        int32_t bottom = off + RaggedDepth + h % RaggedDepth;
         int32_t r1 = Random(j);
         int32_t r2 = Random(j);
         switch (kind) {
@@ -220,196 +227,8 @@ public:
     std::vector<TRect> Rects;
 };
 
-// The strips of one direction of a strip region, seen as rows: every strip
-// is one band of 5 rows, and the bands of one parity (band B holds rows 5B
-// to 5B + 5; the parity is B's) all have the same extent [Lo, Hi) along
-// the row and run from the first band of that parity up to End.
-struct TStripBands {
-    int32_t Lo[2] = {0, 0}, Hi[2] = {0, 0}, End[2] = {0, 0};
-};
-
-// The bands of one direction's strips, or false when they do not have the
-// shape above (then the caller intersects the general way).
-bool BandsOf(const std::vector<TRect>& strips, TStripBands& out)
-{
-    out = {};
-    for (const TRect& r : strips) {
-        int32_t top = std::min(r.Top, r.Bottom), bottom = std::max(r.Top, r.Bottom);
-        int32_t left = std::min(r.Left, r.Right), right = std::max(r.Left, r.Right);
-        if (top < 0 || top % 5 != 0 || bottom != top + 5)
-            return false;
-        int32_t band = top / 5;
-        int p = band % 2;
-        if (band != (out.End[p] == 0 ? p : out.End[p] + 1))
-            return false; // not the next band of its parity
-        if (out.End[p] == 0) {
-            out.Lo[p] = left;
-            out.Hi[p] = right;
-        } else if (out.Lo[p] != left || out.Hi[p] != right) {
-            return false;
-        }
-        out.End[p] = band + 1;
-    }
-    return true;
-}
-
-// A few spans along a row, sorted and apart, none empty. A meet or a
-// difference of sets of M and N spans has at most M + N - 1 or M + N; the
-// sets here start from single spans and pairs, and stay within eight.
-struct TSpans {
-    static constexpr int Capacity = 8;
-    std::pair<int32_t, int32_t> At[Capacity];
-    int Count = 0;
-    void Add(int32_t l, int32_t r)
-    {
-        if (l < r && Count < Capacity)
-            At[Count++] = {l, r};
-    }
-    const std::pair<int32_t, int32_t>* begin() const { return At; }
-    const std::pair<int32_t, int32_t>* end() const { return At + Count; }
-};
-
-TSpans Meet(const TSpans& a, const TSpans& b)
-{
-    TSpans out;
-    for (const auto& [l1, r1] : a)
-        for (const auto& [l2, r2] : b)
-            out.Add(std::max(l1, l2), std::min(r1, r2));
-    std::sort(out.At, out.At + out.Count);
-    return out;
-}
-
-// The union of two spans (either may be empty).
-TSpans Join(std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b)
-{
-    TSpans out;
-    if (a.first >= a.second)
-        a = b;
-    else if (b.first < b.second) {
-        if (b.first < a.first)
-            std::swap(a, b);
-        if (b.first <= a.second) {
-            a.second = std::max(a.second, b.second);
-        } else {
-            out.Add(a.first, a.second);
-            a = b;
-        }
-    }
-    out.Add(a.first, a.second);
-    return out;
-}
-
-TSpans Without(const TSpans& a, const TSpans& b)
-{
-    TSpans out;
-    for (auto [l, r] : a) {
-        for (const auto& [l2, r2] : b) {
-            if (r2 <= l || l2 >= r)
-                continue;
-            out.Add(l, l2);
-            l = std::max(l, r2);
-        }
-        out.Add(l, r);
-    }
-    return out;
-}
-
-bool Inside(int32_t l, int32_t r, const TSpans& spans)
-{
-    return std::any_of(spans.begin(), spans.end(), [&](const auto& sp) { return sp.first <= l && r <= sp.second; });
-}
-
-// The intersection of two strip regions, each given as its row bands and
-// its column bands (the columns seen across the diagonal), made directly:
-// intersecting the two lists when drawing would work through every band of
-// both on every row. Down the rows, in stretches where nothing changes: a
-// pixel is in a region when its row band covers it or its column band's
-// strip reaches its row, so on a stretch each parity of column band has a
-// set of spans (S0, S1) where both regions cover it. Where S0 and S1 agree
-// the row is solid; elsewhere only the columns of one parity are covered,
-// and those go in as column strips, each as tall as it can be. False, with
-// Out left part made, once Out would hold more than Limit rectangles.
-bool IntersectStrips(std::vector<TRect>& out, size_t limit, const TStripBands& rowsA, const TStripBands& columnsA,
-                     const TStripBands& rowsB, const TStripBands& columnsB)
-{
-    const TStripBands* columns[] = {&columnsA, &columnsB};
-    const TStripBands* rows[] = {&rowsA, &rowsB};
-    int32_t bottom = 0;
-    for (int side = 0; side < 2; ++side)
-        for (int p = 0; p < 2; ++p) {
-            bottom = std::max(bottom, 5 * rows[side]->End[p]);
-            if (columns[side]->End[p] > 0)
-                bottom = std::max(bottom, columns[side]->Hi[p]);
-        }
-    struct TOpen {
-        int Parity;
-        int32_t Left, Right, Top;
-    };
-    std::vector<TOpen> open;
-    open.reserve(16);
-    auto close = [&](const TOpen& c, int32_t end) {
-        int32_t band = c.Left / 5;
-        if (band % 2 != c.Parity)
-            ++band;
-        for (; 5 * band < c.Right; band += 2)
-            out.push_back({std::max(5 * band, c.Left), c.Top, std::min(5 * band + 5, c.Right), end});
-    };
-    for (int32_t y = 0; y < bottom;) {
-        int32_t next = std::min((y / 5 + 1) * 5, bottom);
-        for (const TStripBands* c : columns)
-            for (int p = 0; p < 2; ++p)
-                for (int32_t edge : {c->Lo[p], c->Hi[p]})
-                    if (edge > y && edge < next)
-                        next = edge;
-        const int32_t band = y / 5, p = band % 2;
-        TSpans parity[2];
-        for (int q = 0; q < 2; ++q) {
-            TSpans both;
-            both.Add(INT32_MIN, INT32_MAX);
-            for (int side = 0; side < 2; ++side) {
-                const TStripBands& r = *rows[side];
-                const TStripBands& c = *columns[side];
-                std::pair<int32_t, int32_t> byRow{0, 0}, byColumn{0, 0};
-                if (band < r.End[p])
-                    byRow = {r.Lo[p], r.Hi[p]};
-                if (c.End[q] > 0 && y >= c.Lo[q] && y < c.Hi[q])
-                    byColumn = {0, 5 * c.End[q]};
-                both = Meet(both, Join(byRow, byColumn));
-            }
-            parity[q] = both;
-        }
-        for (const auto& [l, r] : Meet(parity[0], parity[1]))
-            out.push_back({l, y, r, next});
-        // A column strip goes on while its parity's columns stay covered
-        // across it, solid rows included, so that it is cut only where it
-        // must be; a new one starts where those columns need one.
-        size_t kept = 0;
-        for (const TOpen& o : open) {
-            if (Inside(o.Left, o.Right, parity[o.Parity]))
-                open[kept++] = o;
-            else
-                close(o, y);
-        }
-        open.resize(kept);
-        for (int q = 0; q < 2; ++q)
-            for (const auto& [l, r] : Without(parity[q], parity[1 - q])) {
-                bool held = std::any_of(open.begin(), open.end(), [&, q = q](const TOpen& o) {
-                    return o.Parity == q && o.Left <= l && r <= o.Right;
-                });
-                if (!held)
-                    open.push_back({q, l, r, y});
-            }
-        if (out.size() > limit)
-            return false;
-        y = next;
-    }
-    for (const TOpen& o : open)
-        close(o, bottom);
-    return out.size() <= limit;
-}
-
 // The intersection of two strip regions into Out; false when their strips
-// are not in bands of 5 or the list would pass Limit rectangles.
+// are not in bands of StripDepth or the list would pass Limit rectangles.
 bool StripIntersection(std::vector<TRect>& out, size_t limit, int32_t x, int32_t y, int32_t w, int32_t h,
                        int32_t snap, int rowKindA, int columnKindA, int rowKindB, int columnKindB)
 {
@@ -418,11 +237,7 @@ bool StripIntersection(std::vector<TRect>& out, size_t limit, int32_t x, int32_t
     StripRows({strips[1], false}, y, h, w, snap, columnKindA);
     StripRows({strips[2], false}, x, w, h, snap, rowKindB);
     StripRows({strips[3], false}, y, h, w, snap, columnKindB);
-    TStripBands bands[4];
-    for (int i = 0; i < 4; ++i)
-        if (!BandsOf(strips[i].Rects, bands[i]))
-            return false;
-    return IntersectStrips(out, limit, bands[0], bands[1], bands[2], bands[3]);
+    return IntersectStripLists(out, limit, strips[0].Rects, strips[1].Rects, strips[2].Rects, strips[3].Rects);
 }
 
 } // namespace
@@ -512,7 +327,7 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
         // row remade at every band, which is what drawing through the two
         // lists costs; past that, the two lists are kept.
         std::vector<TRect> rects = TRegion::TakeRectList();
-        const size_t limit = size_t(int64_t(W) * H / (64 * 5));
+        const size_t limit = size_t(int64_t(W) * H / (64 * StripDepth));
         if (StripIntersection(rects, limit, 2 * RW, 2 * RH, W, H, S, 1, 1, 2, 2))
             return TRegion::Deferred(std::move(rects));
         TRegion::ReturnRectList(std::move(rects));
@@ -551,56 +366,7 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
         TriangleRegion(*out, W - RW, H, W / 2, H / 2, W, H);
         TriangleRegion(*out, W / 2, H / 2, W, 0, W, RH);
         break;
-    case 30: {
-        // The hundred triangles are one shape moved by whole pixels, and the
-        // pixel rule does not change under such a move, so the shape's span
-        // on each of its rows is worked out once. The region goes row by
-        // row: the spans of the cell rows that reach the row, put side by
-        // side along the ten cells, those that meet joined. A late frame
-        // then has a span or two a row instead of a score of overlapping
-        // ones, sorted as a canvas copies them.
-        int32_t tw = RW / 5, th = MulDiv(tw, H, W);
-        const TPoint shape[] = {{0, 0}, {tw, 0}, {0, th}, {0, 0}};
-        std::vector<TRect> rects;
-        TRegion::PolygonRects(shape, 4, rects);
-        if (rects.empty()) {
-            out->AddPiece(nullptr, 0); // flat triangles: a region, but empty
-            break;
-        }
-        // A triangle has at most one span a row.
-        int32_t top = rects.front().Top, bottom = top;
-        for (const TRect& r : rects) {
-            top = std::min(top, r.Top);
-            bottom = std::max(bottom, r.Bottom);
-        }
-        std::vector<TRect> shapeRow(size_t(bottom - top)); // Left and Right of each
-        for (const TRect& r : rects)
-            for (int32_t y = r.Top; y < r.Bottom; ++y)
-                shapeRow[size_t(y - top)] = r;
-        std::vector<TRect> reach, row; // the spans reaching a row; the row
-        auto byLeft = [](const TRect& a, const TRect& b) { return a.Left < b.Left; };
-        const int32_t firstRow = top, lastRow = (9 * H) / 10 + bottom;
-        for (int32_t y = firstRow; y < lastRow; ++y) {
-            reach.clear();
-            for (int32_t i = 0; i <= 9; ++i) {
-                int32_t dy = y - (i * H) / 10 - top;
-                if (dy >= 0 && dy < bottom - top && shapeRow[size_t(dy)].Left < shapeRow[size_t(dy)].Right)
-                    reach.push_back(shapeRow[size_t(dy)]);
-            }
-            if (reach.empty())
-                continue;
-            std::sort(reach.begin(), reach.end(), byLeft);
-            reach.resize(JoinTouching(reach.data(), reach.size()));
-            row.clear();
-            for (int32_t j = 0; j <= 9; ++j)
-                for (const TRect& sp : reach)
-                    row.push_back({sp.Left + (j * W) / 10, y, sp.Right + (j * W) / 10, y + 1});
-            if (!std::is_sorted(row.begin(), row.end(), byLeft))
-                std::sort(row.begin(), row.end(), byLeft);
-            out->AddPiece(row.data(), JoinTouching(row.data(), row.size()));
-        }
-        break;
-    }
+    case 30: BuildTriangleTiles(*out, W, H, RW); break;
     case 31: BuildDissolveRegion(*out, RW, RH, W, H, 1, 0); break;
     case 32: BuildDissolveRegion(*out, RW, RH, W, H, 2, 0); break;
     case 33: BuildDissolveRegion(*out, RW, RH, W, H, 0, 1); break;

@@ -16,7 +16,8 @@
 // the number of draws do not depend on the builder.
 //
 // Strips: rows run across the width, columns down the height. At the
-// 10-pixel pitch, rows A are y = 10k .. 10k+4 and rows B y = 10k+5 .. 10k+9:
+// 10-pixel pitch (StripPitch), rows A are y = 10k .. 10k+4 and rows B
+// y = 10k+5 .. 10k+9, each StripDepth deep:
 //
 //     y  0 +---------------------------+
 //          |   row A (from one edge)   |
@@ -36,6 +37,8 @@
 #include <vector>
 
 namespace lf {
+
+inline constexpr int32_t StripPitch = 10, StripDepth = StripPitch / 2;
 
 class TRegionBuilder {
 public:
@@ -60,8 +63,8 @@ std::unique_ptr<TRegionBuilder> MakeRegionBuilder(TRegionMethod method);
 void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
                       int rowKind, int columnKind);
 // The intersection of the strip regions of kinds A and of kinds B over the
-// same X, Y and snap, made as one list of rectangles; false, adding nothing,
-// if the strips are not the bands of 5 that it works with.
+// same X, Y and snap, made as one list of rectangles (StripIntersection.h);
+// false, adding nothing, if the strips are not the bands it works with.
 bool BuildStripIntersection(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
                             int rowKindA, int columnKindA, int rowKindB, int columnKindB);
 void BuildRaggedRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int rowKind,
@@ -70,6 +73,7 @@ void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, i
                          int columnKind);
 void BuildTileRegion(TRegionBuilder& out, int32_t w, int32_t h, uint8_t p);
 // The polygon (x0,y0) (x1,y1) (x2,y2) (x0,y0), winding rule, as one piece.
+// (The triangle tiles of effect 30: TriangleTiles.h.)
 void TriangleRegion(TRegionBuilder& out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                     int32_t y2);
 

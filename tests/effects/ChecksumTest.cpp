@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include "effects/Effect.h"
+#include "effects/EffectNumbers.h"
 #include "platform/core/Random.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST_P(FrameChecksums, Unchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, FrameChecksums,
-                         ::testing::Combine(::testing::Range(1, 36), ::testing::ValuesIn(Progresses)));
+                         ::testing::Combine(::testing::Range(1, EffectCount + 1), ::testing::ValuesIn(Progresses)));
 
 TEST(FrameChecksumsTable, Write)
 {
@@ -85,7 +86,7 @@ TEST(FrameChecksumsTable, Write)
     ASSERT_NE(f, nullptr);
     std::fprintf(f, "// Written by ChecksumTest.cpp (see there); do not edit by hand.\n"
                     "const TChecksumEntry ExpectedFrameChecksums[] = {\n");
-    for (int effect = 1; effect <= 35; ++effect)
+    for (int effect = 1; effect <= EffectCount; ++effect)
         for (int p : Progresses)
             for (auto [w, h] : Sizes)
                 std::fprintf(f, "    {%d, %d, %d, %d, 0x%016llxull},\n", effect, p, w, h,

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "effects/Effect.h"
+#include "effects/EffectNumbers.h"
 #include "effects/FrameComposer.h"
 #include "effects/RegionBuilders.h"
 #include "platform/core/IntMath.h"
@@ -265,7 +266,7 @@ TEST_P(BandCopies, EqualTheCopiesDrawnOneByOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, BandCopies,
-                         ::testing::Combine(::testing::Range(1, 12), ::testing::Values(0, 4, 37, 50, 96, 100),
+                         ::testing::Combine(::testing::Range(FirstBandEffect, LastBandEffect + 1), ::testing::Values(0, 4, 37, 50, 96, 100),
                                             ::testing::Values(TClipKind::None, TClipKind::Banded,
                                                               TClipKind::Deferred),
                                             ::testing::Bool()));
@@ -276,7 +277,7 @@ TEST(DrawFrame, AtZeroBandEffectsDrawOnlyTheirIntermediateCopies)
     TBitmap picture(W, H);
     Paint(picture, 9);
     const uint32_t sentinel = RGB(1, 2, 3);
-    for (int effect = 1; effect <= 11; ++effect) {
+    for (int effect = FirstBandEffect; effect <= LastBandEffect; ++effect) {
         SCOPED_TRACE(effect);
         TBitmap target(W, H);
         target.Canvas().FillRect({0, 0, W, H}, sentinel);
@@ -320,7 +321,7 @@ TEST_P(FinalFrame, EqualsThePicture)
     EXPECT_TRUE(SamePixels(target, picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, FinalFrame, ::testing::Range(1, 36));
+INSTANTIATE_TEST_SUITE_P(Effects, FinalFrame, ::testing::Range(1, EffectCount + 1));
 
 TEST(DrawFrame, NumbersOutsideTheEffectsDrawNothing)
 {
@@ -329,7 +330,7 @@ TEST(DrawFrame, NumbersOutsideTheEffectsDrawNothing)
     Paint(picture);
     Paint(target, 2);
     before.Assign(target);
-    for (int effect : {0, 36, 51, 255})
+    for (int effect : {NoEffect, EffectCount + 1, 51, 255})
         for (int p : {0, 50, 100}) {
             DrawOne(target, picture, effect, uint8_t(p));
             ASSERT_TRUE(SamePixels(target, before)) << effect << " at " << p;
@@ -341,7 +342,7 @@ TEST(DrawFrame, RegionFramesDrawThePictureThroughTheirRegion)
     const int32_t W = 90, H = 70;
     TBitmap picture(W, H);
     Paint(picture, 4);
-    for (int effect = 12; effect <= 35; ++effect)
+    for (int effect = FirstRegionEffect; effect <= LastRegionEffect; ++effect)
         for (int p : {0, 8, 37, 61, 96}) {
             SCOPED_TRACE(testing::Message() << effect << " at " << p);
             TBitmap target(W, H), want(W, H);
@@ -385,7 +386,7 @@ TEST(DrawFrame, EveryFrameRegionIsReleased)
     TBitmap picture(W, H), target(W, H);
     Paint(picture);
     long before = TRegion::LiveCount();
-    for (int effect = 12; effect <= 35; ++effect)
+    for (int effect = FirstRegionEffect; effect <= LastRegionEffect; ++effect)
         for (int p : {0, 20, 100})
             DrawOne(target, picture, effect, uint8_t(p));
     EXPECT_EQ(TRegion::LiveCount(), before);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "effects/EffectNumbers.h"
 #include "effects/RegionBuilders.h"
 #include "platform/core/IntMath.h"
 #include "platform/core/Random.h"
@@ -18,7 +19,7 @@ TRegionRef Frame(int effect, int32_t w, int32_t h, uint8_t p, TRegionMethod meth
     return BuildFrameRegion(effect, FrameMetrics(w, h, p, 4), method);
 }
 
-bool RowA(int32_t v) { return v % 10 < 5; }
+bool RowA(int32_t v) { return v % StripPitch < StripDepth; }
 
 } // namespace
 
@@ -312,4 +313,4 @@ TEST(WeaveRegion, MatchesJoiningAtScreenSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, FastRegion,
-                         ::testing::Combine(::testing::Range(12, 36), ::testing::Values(0, 4, 37, 52, 96, 100)));
+                         ::testing::Combine(::testing::Range(FirstRegionEffect, LastRegionEffect + 1), ::testing::Values(0, 4, 37, 52, 96, 100)));

@@ -5,6 +5,7 @@
 #include "TestCard.h"
 
 #include "effects/Effect.h"
+#include "effects/EffectNumbers.h"
 #include "effects/FrameComposer.h"
 #include "platform/core/Random.h"
 #include "platform/core/SysUtils.h"
@@ -44,7 +45,7 @@ int RunGallery(const std::vector<std::string>& args)
     TBitmap card;
     MakeTestCard(card, CellWidth, CellHeight);
     const int count = int(std::size(Shown));
-    for (int effect = 1; effect <= 35; ++effect) {
+    for (int effect = 1; effect <= EffectCount; ++effect) {
         QImage sheet(count * CellWidth + (count + 1) * Gap, CellHeight + LabelHeight + 2 * Gap,
                      QImage::Format_RGB32);
         sheet.fill(QColor(48, 48, 48));

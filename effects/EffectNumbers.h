@@ -1,0 +1,15 @@
+#pragma once
+// The effect numbers an album names: 0 for none, then the band effects,
+// which copy rectangles of the picture, and the region effects, which draw
+// it through a region. Other numbers draw nothing.
+namespace lf {
+
+inline constexpr int NoEffect = 0;
+inline constexpr int FirstBandEffect = 1, LastBandEffect = 11;
+inline constexpr int FirstRegionEffect = 12, LastRegionEffect = 35;
+inline constexpr int EffectCount = LastRegionEffect; // numbered 1 to EffectCount
+
+constexpr bool IsBandEffect(int effect) { return effect >= FirstBandEffect && effect <= LastBandEffect; }
+constexpr bool IsRegionEffect(int effect) { return effect >= FirstRegionEffect && effect <= LastRegionEffect; }
+
+} // namespace lf
