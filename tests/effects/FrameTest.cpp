@@ -33,17 +33,34 @@ void DrawOne(TBitmap& target, const TBitmap& picture, int effect, uint8_t p, uin
     player.SetProgress(p);
 }
 
-// The scaling rule, pixel by pixel, as the test's own model of a copy of R
-// of the picture onto D of the target (positive extents).
-void ModelCopy(TBitmap& target, const TBitmap& picture, TRect d, TRect r)
+// Along one axis of a band copy, by the scaling rule: the source index that
+// destination pixel P takes, or -1. The destination is [Lo, Hi), widened by
+// two pixels on the far side when mirrored (StretchMirrored) and then read
+// from its far end; the source [SourceLo, SourceHi).
+int32_t Take(int32_t p, int32_t lo, int32_t hi, bool mirrored, int32_t sourceLo, int32_t sourceHi)
 {
-    int32_t dw = d.Width(), dh = d.Height(), sw = r.Width(), sh = r.Height();
-    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
-        return;
-    for (int32_t y = std::max(d.Top, 0); y < std::min(d.Bottom, target.Height()); ++y)
-        for (int32_t x = std::max(d.Left, 0); x < std::min(d.Right, target.Width()); ++x) {
-            int32_t sx = r.Left + int32_t((2 * int64_t(x - d.Left) + 1) * sw / (2 * dw));
-            int32_t sy = r.Top + int32_t((2 * int64_t(y - d.Top) + 1) * sh / (2 * dh));
+    if (mirrored)
+        hi += 2;
+    const int64_t n = int64_t(hi) - lo, sn = int64_t(sourceHi) - sourceLo;
+    if (p < lo || p >= hi || n <= 0 || sn <= 0)
+        return -1;
+    const int64_t k = mirrored ? hi - 1 - p : p - lo;
+    return int32_t(sourceLo + (2 * k + 1) * sn / (2 * n));
+}
+
+// The test's own model of one band copy, pixel by pixel: R of the picture
+// onto D of the target (R cut to the picture first when mirrored, as
+// StretchMirrored does; otherwise pixels whose source is outside stay).
+void ModelCopy(TBitmap& target, const TBitmap& picture, const TBandCopy& c)
+{
+    TRect r = c.R;
+    if (c.MirrorHorizontally || c.MirrorVertically)
+        r = {std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, picture.Width()),
+             std::min(r.Bottom, picture.Height())};
+    for (int32_t y = 0; y < target.Height(); ++y)
+        for (int32_t x = 0; x < target.Width(); ++x) {
+            int32_t sx = Take(x, c.D.Left, c.D.Right, c.MirrorHorizontally, r.Left, r.Right);
+            int32_t sy = Take(y, c.D.Top, c.D.Bottom, c.MirrorVertically, r.Top, r.Bottom);
             if (sx >= 0 && sy >= 0 && sx < picture.Width() && sy < picture.Height())
                 target.ScanLine(y)[x] = picture.Pixel(sx, sy);
         }
@@ -130,95 +147,97 @@ TEST(StretchMirrored, UnfoldExampleMirrorsOntoTheWiderBand)
     }
 }
 
-// Every band effect at a few progress values against the test's model of
-// its rectangles, copied over a canvas that already shows something.
-class BandPixels : public ::testing::TestWithParam<std::tuple<int, int>> {};
+// Band frames worked out on a 97 x 61 target (odd sizes exercise the
+// truncations), where FrameMetrics gives RW, RH = 0, 0 at P 0; 13, 8 at
+// 13; 49, 31 at 50; and 89, 56 at 92. The unfold band B of effects 3 and 4
+// is 6 at 13 (RW / 2), 9 at 50 (W / 10) and 4 at 92 ((W - RW) / 2); of 6
+// and 7, 4, 6 and 2.
+struct TWorkedFrame {
+    int Effect, Progress;
+    std::vector<TBandCopy> Copies;
+    TRect D, R;
+};
+void PrintTo(const TWorkedFrame& f, std::ostream* os) { *os << "effect " << f.Effect << " at " << f.Progress; }
 
-TEST_P(BandPixels, MatchModel)
+const TWorkedFrame WorkedFrames[] = {
+    {1, 0, {}, {48, 0, 48, 61}, {48, 0, 48, 61}},
+    {1, 13, {}, {42, 0, 55, 61}, {42, 0, 55, 61}},
+    {1, 50, {}, {24, 0, 73, 61}, {24, 0, 73, 61}},
+    {1, 92, {}, {4, 0, 93, 61}, {4, 0, 93, 61}},
+    {2, 0, {{{0, 0, 1, 61}, {0, 0, 1, 61}, false, false}}, {96, 0, 97, 61}, {96, 0, 97, 61}},
+    {2, 13, {{{0, 0, 7, 61}, {0, 0, 7, 61}, false, false}}, {90, 0, 97, 61}, {90, 0, 97, 61}},
+    {2, 50, {{{0, 0, 25, 61}, {0, 0, 25, 61}, false, false}}, {72, 0, 97, 61}, {72, 0, 97, 61}},
+    {2, 92, {{{0, 0, 45, 61}, {0, 0, 45, 61}, false, false}}, {52, 0, 97, 61}, {52, 0, 97, 61}},
+    {3, 0, {{{0, 0, 0, 61}, {0, 0, 0, 61}, true, false}}, {0, 0, 0, 61}, {0, 0, 0, 61}},
+    {3, 13, {{{13, 0, 19, 61}, {19, 0, 25, 61}, true, false}}, {0, 0, 13, 61}, {0, 0, 13, 61}},
+    {3, 50, {{{49, 0, 58, 61}, {58, 0, 67, 61}, true, false}}, {0, 0, 49, 61}, {0, 0, 49, 61}},
+    {3, 92, {{{89, 0, 93, 61}, {93, 0, 97, 61}, true, false}}, {0, 0, 89, 61}, {0, 0, 89, 61}},
+    {4, 0, {{{97, 0, 97, 61}, {97, 0, 97, 61}, true, false}}, {97, 0, 97, 61}, {97, 0, 97, 61}},
+    {4, 13, {{{78, 0, 84, 61}, {72, 0, 78, 61}, true, false}}, {84, 0, 97, 61}, {84, 0, 97, 61}},
+    {4, 50, {{{39, 0, 48, 61}, {30, 0, 39, 61}, true, false}}, {48, 0, 97, 61}, {48, 0, 97, 61}},
+    {4, 92, {{{4, 0, 8, 61}, {0, 0, 4, 61}, true, false}}, {8, 0, 97, 61}, {8, 0, 97, 61}},
+    {5, 0, {}, {0, 30, 97, 30}, {0, 30, 97, 30}},
+    {5, 13, {}, {0, 26, 97, 34}, {0, 26, 97, 34}},
+    {5, 50, {}, {0, 15, 97, 46}, {0, 15, 97, 46}},
+    {5, 92, {}, {0, 2, 97, 58}, {0, 2, 97, 58}},
+    {6, 0, {{{0, 0, 97, 0}, {0, 0, 97, 0}, false, true}}, {0, 0, 97, 0}, {0, 0, 97, 0}},
+    {6, 13, {{{0, 8, 97, 12}, {0, 12, 97, 16}, false, true}}, {0, 0, 97, 8}, {0, 0, 97, 8}},
+    {6, 50, {{{0, 31, 97, 37}, {0, 37, 97, 43}, false, true}}, {0, 0, 97, 31}, {0, 0, 97, 31}},
+    {6, 92, {{{0, 56, 97, 58}, {0, 58, 97, 60}, false, true}}, {0, 0, 97, 56}, {0, 0, 97, 56}},
+    {7, 0, {{{0, 61, 97, 61}, {0, 61, 97, 61}, false, true}}, {0, 61, 97, 61}, {0, 61, 97, 61}},
+    {7, 13, {{{0, 49, 97, 53}, {0, 45, 97, 49}, false, true}}, {0, 53, 97, 61}, {0, 53, 97, 61}},
+    {7, 50, {{{0, 24, 97, 30}, {0, 18, 97, 24}, false, true}}, {0, 30, 97, 61}, {0, 30, 97, 61}},
+    {7, 92, {{{0, 3, 97, 5}, {0, 1, 97, 3}, false, true}}, {0, 5, 97, 61}, {0, 5, 97, 61}},
+    {8, 0, {}, {48, 30, 48, 30}, {48, 30, 48, 30}},
+    {8, 13, {}, {42, 26, 55, 34}, {42, 26, 55, 34}},
+    {8, 50, {}, {24, 15, 73, 46}, {24, 15, 73, 46}},
+    {8, 92, {}, {4, 2, 93, 58}, {4, 2, 93, 58}},
+    {9, 0, {{{0, 0, 97, 0}, {0, 0, 97, 0}, false, false}, {{0, 61, 97, 61}, {0, 61, 97, 61}, false, false}, {{0, 0, 0, 61}, {0, 0, 0, 61}, false, false}}, {97, 0, 97, 61}, {97, 0, 97, 61}},
+    {9, 13, {{{0, 0, 97, 4}, {0, 0, 97, 4}, false, false}, {{0, 57, 97, 61}, {0, 57, 97, 61}, false, false}, {{0, 0, 6, 61}, {0, 0, 6, 61}, false, false}}, {91, 0, 97, 61}, {91, 0, 97, 61}},
+    {9, 50, {{{0, 0, 97, 15}, {0, 0, 97, 15}, false, false}, {{0, 46, 97, 61}, {0, 46, 97, 61}, false, false}, {{0, 0, 24, 61}, {0, 0, 24, 61}, false, false}}, {73, 0, 97, 61}, {73, 0, 97, 61}},
+    {9, 92, {{{0, 0, 97, 28}, {0, 0, 97, 28}, false, false}, {{0, 33, 97, 61}, {0, 33, 97, 61}, false, false}, {{0, 0, 44, 61}, {0, 0, 44, 61}, false, false}}, {53, 0, 97, 61}, {53, 0, 97, 61}},
+    {10, 0, {{{0, 0, 1, 1}, {0, 0, 1, 1}, false, false}, {{0, 60, 1, 61}, {0, 60, 1, 61}, false, false}, {{96, 60, 97, 61}, {96, 60, 97, 61}, false, false}}, {96, 0, 97, 1}, {96, 0, 97, 1}},
+    {10, 13, {{{0, 0, 7, 5}, {0, 0, 7, 5}, false, false}, {{0, 56, 7, 61}, {0, 56, 7, 61}, false, false}, {{90, 56, 97, 61}, {90, 56, 97, 61}, false, false}}, {90, 0, 97, 5}, {90, 0, 97, 5}},
+    {10, 50, {{{0, 0, 25, 16}, {0, 0, 25, 16}, false, false}, {{0, 45, 25, 61}, {0, 45, 25, 61}, false, false}, {{72, 45, 97, 61}, {72, 45, 97, 61}, false, false}}, {72, 0, 97, 16}, {72, 0, 97, 16}},
+    {10, 92, {{{0, 0, 45, 29}, {0, 0, 45, 29}, false, false}, {{0, 32, 45, 61}, {0, 32, 45, 61}, false, false}, {{52, 32, 97, 61}, {52, 32, 97, 61}, false, false}}, {52, 0, 97, 29}, {52, 0, 97, 29}},
+    {11, 0, {{{-48, 0, 1, 31}, {0, 0, 49, 31}, false, false}, {{47, -30, 97, 1}, {47, 0, 97, 31}, false, false}, {{97, 29, 145, 61}, {49, 29, 97, 61}, false, false}}, {0, 61, 49, 91}, {0, 31, 49, 61}},
+    {11, 13, {{{-42, 0, 7, 31}, {0, 0, 49, 31}, false, false}, {{47, -26, 97, 5}, {47, 0, 97, 31}, false, false}, {{91, 29, 139, 61}, {49, 29, 97, 61}, false, false}}, {0, 57, 49, 87}, {0, 31, 49, 61}},
+    {11, 50, {{{-24, 0, 25, 31}, {0, 0, 49, 31}, false, false}, {{47, -15, 97, 16}, {47, 0, 97, 31}, false, false}, {{73, 29, 121, 61}, {49, 29, 97, 61}, false, false}}, {0, 46, 49, 76}, {0, 31, 49, 61}},
+    {11, 92, {{{-4, 0, 45, 31}, {0, 0, 49, 31}, false, false}, {{47, -2, 97, 29}, {47, 0, 97, 31}, false, false}, {{53, 29, 101, 61}, {49, 29, 97, 61}, false, false}}, {0, 33, 49, 63}, {0, 31, 49, 61}},
+};
+
+// Each frame has exactly the worked rectangles, and draws, over a canvas
+// that already shows something, the pixels of the test's model of them.
+class BandPixels : public ::testing::TestWithParam<TWorkedFrame> {};
+
+TEST_P(BandPixels, FollowTheWorkedRectangles)
 {
-    auto [effect, p] = GetParam();
-    const int32_t w = 97, h = 61; // odd sizes exercise the truncations
-    TBitmap picture(w, h), target(w, h), want(w, h);
-    Paint(picture, 5);
-    target.Canvas().FillRect({0, 0, w, h}, RGB(9, 9, 9));
-    want.Assign(target);
-    DrawOne(target, picture, effect, uint8_t(p));
+    const TWorkedFrame& want = GetParam();
+    const int32_t W = 97, H = 61;
+    const TBandFrame got = BandFrame(want.Effect, FrameMetrics(W, H, uint8_t(want.Progress), 4));
+    ASSERT_EQ(got.Copies.size(), want.Copies.size());
+    for (size_t i = 0; i < got.Copies.size(); ++i) {
+        const TBandCopy &a = got.Copies[i], &b = want.Copies[i];
+        EXPECT_EQ(std::tie(a.D, a.R, a.MirrorHorizontally, a.MirrorVertically),
+                  std::tie(b.D, b.R, b.MirrorHorizontally, b.MirrorVertically))
+            << "copy " << i;
+    }
+    EXPECT_EQ(got.D, want.D);
+    EXPECT_EQ(got.R, want.R);
 
-    TFrameMetrics m = FrameMetrics(w, h, uint8_t(p), 4);
-    const int32_t RW = m.RW, RH = m.RH, W = w, H = h;
-    auto same = [&](TRect r) { ModelCopy(want, picture, r, r); };
-    auto unfold = [&](int32_t length, int32_t v) {
-        return v < length / 5 ? v / 2 : (length - v < length / 5 ? (length - v) / 2 : length / 10);
-    };
-    TRect fd{0, 0, W, H}, fr = fd;
-    switch (effect) {
-    case 1: fd = fr = {(W - RW) / 2, 0, (W + RW) / 2, H}; break;
-    case 2: same({0, 0, RW / 2 + 1, H}); fd = fr = {W - RW / 2 - 1, 0, W, H}; break;
-    case 3: case 4: {
-        int32_t b = unfold(W, RW);
-        int32_t l = effect == 3 ? RW : W - RW - b; // the band on the target
-        int32_t sl = effect == 3 ? RW + b : W - RW - 2 * b; // the strip beyond it
-        sl = std::max(sl, 0);
-        int32_t sr = std::min(effect == 3 ? RW + 2 * b : W - RW - b, W);
-        // Mirrored over b + 2 pixels: l .. l + b + 1, read from the far end.
-        for (int32_t x = l; x <= l + b + 1 && sr > sl; ++x) {
-            if (x < 0 || x >= W)
-                continue;
-            int32_t k = l + b + 1 - x;
-            int32_t sx = sl + (2 * k + 1) * (sr - sl) / (2 * (b + 2));
-            for (int32_t y = 0; y < H; ++y)
-                want.ScanLine(y)[x] = picture.Pixel(sx, y);
-        }
-        fd = fr = effect == 3 ? TRect{0, 0, RW, H} : TRect{W - RW, 0, W, H};
-        break;
-    }
-    case 5: fd = fr = {0, (H - RH) / 2, W, (H + RH) / 2}; break;
-    case 6: case 7: {
-        int32_t b = unfold(H, RH);
-        int32_t t = effect == 6 ? RH : H - RH - b;
-        int32_t st = std::max(effect == 6 ? RH + b : H - RH - 2 * b, 0);
-        int32_t sb = std::min(effect == 6 ? RH + 2 * b : H - RH - b, H);
-        for (int32_t y = t; y <= t + b + 1 && sb > st; ++y) {
-            if (y < 0 || y >= H)
-                continue;
-            int32_t k = t + b + 1 - y;
-            int32_t sy = st + (2 * k + 1) * (sb - st) / (2 * (b + 2));
-            for (int32_t x = 0; x < W; ++x)
-                want.ScanLine(y)[x] = picture.Pixel(x, sy);
-        }
-        fd = fr = effect == 6 ? TRect{0, 0, W, RH} : TRect{0, H - RH, W, H};
-        break;
-    }
-    case 8: fd = fr = {(W - RW) / 2, (H - RH) / 2, (W + RW) / 2, (H + RH) / 2}; break;
-    case 9:
-        same({0, 0, W, RH / 2});
-        same({0, H - RH / 2, W, H});
-        same({0, 0, RW / 2, H});
-        fd = fr = {W - RW / 2, 0, W, H};
-        break;
-    case 10:
-        same({0, 0, RW / 2 + 1, RH / 2 + 1});
-        same({0, H - RH / 2 - 1, RW / 2 + 1, H});
-        same({W - RW / 2 - 1, H - RH / 2 - 1, W, H});
-        fd = fr = {W - RW / 2 - 1, 0, W, RH / 2 + 1};
-        break;
-    case 11:
-        ModelCopy(want, picture, {(RW - W) / 2, 0, RW / 2 + 1, H / 2 + 1}, {0, 0, W / 2 + 1, H / 2 + 1});
-        ModelCopy(want, picture, {W / 2 - 1, (RH - H) / 2, W, RH / 2 + 1}, {W / 2 - 1, 0, W, H / 2 + 1});
-        ModelCopy(want, picture, {W - RW / 2, H / 2 - 1, W + (W - RW) / 2, H}, {W / 2 + 1, H / 2 - 1, W, H});
-        fd = {0, H - RH / 2, W / 2 + 1, H + (H - RH) / 2};
-        fr = {0, H / 2 + 1, W / 2 + 1, H};
-        break;
-    }
-    if (p == 100)
-        want.Assign(picture);
-    else if (p > 0)
-        ModelCopy(want, picture, fd, fr);
-    EXPECT_TRUE(SamePixels(target, want));
+    TBitmap picture(W, H), target(W, H), model(W, H);
+    Paint(picture, 5);
+    target.Canvas().FillRect({0, 0, W, H}, RGB(9, 9, 9));
+    model.Assign(target);
+    DrawOne(target, picture, want.Effect, uint8_t(want.Progress));
+    for (const TBandCopy& c : want.Copies)
+        ModelCopy(model, picture, c);
+    if (want.Progress > 0)
+        ModelCopy(model, picture, {want.D, want.R});
+    EXPECT_TRUE(SamePixels(target, model));
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, BandPixels,
-                         ::testing::Combine(::testing::Range(1, 12), ::testing::Values(0, 4, 13, 37, 50, 63, 92, 96, 100)));
+INSTANTIATE_TEST_SUITE_P(Effects, BandPixels, ::testing::ValuesIn(WorkedFrames));
 
 // A band frame gives the pixels of its copies drawn one by one in order
 // (the whole picture at 100), over a canvas that already shows something,

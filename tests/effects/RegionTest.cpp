@@ -65,15 +65,12 @@ TEST(StripRegion, NearTheEndBothExtentsSnapToTheWholeTarget)
 
 TEST(StripRegion, KindZeroAddsNothing)
 {
-    // Effect 12's columns and effect 15's rows: only the other direction.
-    TRegionRef rows = Frame(12, 200, 100, 40), columns = Frame(15, 200, 100, 40);
+    // Effect 15 (rows of kind 0, columns of kind 3) on 200 x 100 at P = 40:
+    // Y = 40, columns A from the bottom, columns B from the top, no rows.
+    TRegionRef columns = Frame(15, 200, 100, 40);
+    ASSERT_TRUE(columns);
+    EXPECT_TRUE(RegionIs(*columns, 200, 100, [](int32_t x, int32_t y) { return RowA(x) ? y >= 60 : y < 40; }));
     auto out = MakeRegionBuilder(TRegionMethod::Fast);
-    BuildStripRegion(*out, 80, 0, 200, 100, 0, 3, 0);
-    EXPECT_EQ(*rows, *out->Result());
-    out = MakeRegionBuilder(TRegionMethod::Fast);
-    BuildStripRegion(*out, 0, 40, 200, 100, 0, 0, 3);
-    EXPECT_EQ(*columns, *out->Result());
-    out = MakeRegionBuilder(TRegionMethod::Fast);
     BuildStripRegion(*out, 50, 50, 200, 100, 0, 0, 0);
     EXPECT_FALSE(out->Result().has_value()) << "no piece: no region";
 }

@@ -260,17 +260,24 @@ TEST(PolygonFill, EdgesThroughCentresAndSharedEdges)
     EXPECT_TRUE(TRegion::FromPolygon(flat, 3).Empty());
 }
 
-TEST(Region, NoRegionDiffersFromEmptyAndReleasesCount)
+// A region is counted from when it is made until it is released, however
+// it was made, copied, moved, intersected or banded.
+TEST(Region, EveryRegionIsCountedUntilReleased)
 {
-    long before = TRegion::LiveCount();
+    const long before = TRegion::LiveCount();
     {
-        TRegionRef none;
-        TRegionRef empty = TRegion();
-        EXPECT_FALSE(none.has_value());
-        EXPECT_TRUE(empty.has_value() && empty->Empty());
-        EXPECT_EQ(TRegion::LiveCount(), before + 1);
-        empty.reset(); // release
-        EXPECT_EQ(TRegion::LiveCount(), before);
+        TRegion a = TRegion::FromRect(0, 0, 4, 4);
+        TRegion b = a;
+        TRegion c = std::move(b);
+        TRegion d = TRegion::Deferred({{0, 0, 2, 2}, {1, 1, 5, 5}});
+        d.Intersect(a);
+        EXPECT_EQ(d.Extents(), (TRect{0, 0, 4, 4})); // bands it
+        a = c;
+        c = std::move(d);
+        TRegionRef some = TRegion::FromPolygon(std::vector<TPoint>{{0, 0}, {9, 0}, {0, 9}}.data(), 3);
+        EXPECT_EQ(TRegion::LiveCount(), before + 5);
+        some.reset();
+        EXPECT_EQ(TRegion::LiveCount(), before + 4);
     }
     EXPECT_EQ(TRegion::LiveCount(), before);
 }
