@@ -75,8 +75,9 @@ private:
 
 // Fills the whole of Bitmap with black outside R and the resampled photo
 // inside, where R = FitRect(photo size, Bitmap size). Holds Bitmap's canvas
-// lock while it paints. The photo's remaining rows are read (or skipped).
-// A fitter keeps its buffers between photos.
+// lock while it paints. The photo's rows are read up to the last one the
+// resampling needs, those between needed rows skipped; rows after it are
+// left unread. A fitter keeps its buffers between photos.
 class TPhotoFitter {
 public:
     void Fit(TJpegImage& photo, TBitmap& bitmap);
