@@ -48,7 +48,6 @@ public:
     uint32_t* ScanLine(int32_t y);
     const uint32_t* ScanLine(int32_t y) const;
     uint32_t Pixel(int32_t x, int32_t y) const { return ScanLine(y)[x] & 0xFFFFFFu; }
-    int32_t Stride() const { return FWidth; } // in pixels
 
     TCanvas& Canvas() { return *FCanvas; }
     // The pixman image over the pixels; null while the bitmap is empty.

@@ -265,12 +265,6 @@ bool TRegion::Contains(int32_t x, int32_t y) const
     return pixman_region32_contains_point(Bands(), x, y, nullptr);
 }
 
-TRect TRegion::Extents() const
-{
-    const pixman_box32_t* e = pixman_region32_extents(Bands());
-    return {e->x1, e->y1, e->x2, e->y2};
-}
-
 std::vector<TRect> TRegion::Rects() const
 {
     int n = 0;

@@ -9,7 +9,7 @@
 // list, an intersection across lists), not yet turned into pixman's bands.
 // Building the bands of a region of thousands of overlapping or tall,
 // narrow rectangles costs milliseconds; a canvas can draw through the lists
-// directly (Canvas.cpp), so a transition's frame region is made this way and
+// directly (ClipSweep.h), so a transition's frame region is made this way and
 // never banded unless something asks for its boxes. Every operation gives
 // the same result in either form; those that need the bands build them once.
 //
@@ -77,7 +77,6 @@ public:
 
     bool Empty() const;
     bool Contains(int32_t x, int32_t y) const;
-    TRect Extents() const;
     std::vector<TRect> Rects() const;
     bool operator==(const TRegion& other) const;
 

@@ -271,7 +271,7 @@ TEST(Region, EveryRegionIsCountedUntilReleased)
         TRegion c = std::move(b);
         TRegion d = TRegion::Deferred({{0, 0, 2, 2}, {1, 1, 5, 5}});
         d.Intersect(a);
-        EXPECT_EQ(d.Extents(), (TRect{0, 0, 4, 4})); // bands it
+        EXPECT_EQ(d, TRegion::FromRects({{0, 0, 2, 2}, {1, 1, 4, 4}})); // bands it
         a = c;
         c = std::move(d);
         TRegionRef some = TRegion::FromPolygon(std::vector<TPoint>{{0, 0}, {9, 0}, {0, 9}}.data(), 3);
