@@ -143,7 +143,8 @@ bool IntersectStrips(std::vector<TRect>& out, size_t limit, const TStripBands& r
         if (band % 2 != c.Parity)
             ++band;
         for (; StripDepth * band < c.Right; band += 2)
-            out.push_back({std::max(StripDepth * band, c.Left), c.Top, std::min(StripDepth * (band + 1), c.Right), end});
+            out.push_back(
+                {std::max(StripDepth * band, c.Left), c.Top, std::min(StripDepth * (band + 1), c.Right), end});
     };
     for (int32_t y = 0; y < bottom;) {
         int32_t next = std::min((y / StripDepth + 1) * StripDepth, bottom);

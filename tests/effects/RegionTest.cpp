@@ -310,4 +310,5 @@ TEST(WeaveRegion, MatchesJoiningAtScreenSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, FastRegion,
-                         ::testing::Combine(::testing::Range(FirstRegionEffect, LastRegionEffect + 1), ::testing::Values(0, 4, 37, 52, 96, 100)));
+                         ::testing::Combine(::testing::Range(FirstRegionEffect, LastRegionEffect + 1),
+                                            ::testing::Values(0, 4, 37, 52, 96, 100)));

@@ -136,7 +136,8 @@ TEST(CopyUnion, CopiesEveryPixelOfTheUnionInPlace)
 TEST(Draw, OntoItselfCopiesThePixelsAsTheyWere)
 {
     const int W = 31, H = 19;
-    const std::vector<TRect> clipRects = {{0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 6, 30, 8}, {2, 10, 28, 17}};
+    const std::vector<TRect> clipRects = {{0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 6, 30, 8},
+                                          {2, 10, 28, 17}};
     const TRegion clip = TRegion::FromRects(clipRects);
     const std::pair<int, int> shifts[] = {{0, 1}, {0, 3}, {2, 5}, {-2, 4}, {0, -2}, {3, -1},
                                           {1, 0}, {-4, 0}, {4, 0}, {-3, -3}, {0, 0}};
@@ -158,7 +159,8 @@ TEST(Draw, OntoItselfCopiesThePixelsAsTheyWere)
                 for (int y = 0; y < H; ++y)
                     for (int x = 0; x < W; ++x) {
                         const int sx = x - dx, sy = y - dy;
-                        const bool copies = sx >= 0 && sy >= 0 && sx < W && sy < H && (!clipKind || clip.Contains(x, y));
+                        const bool copies =
+                            sx >= 0 && sy >= 0 && sx < W && sy < H && (!clipKind || clip.Contains(x, y));
                         ASSERT_EQ(b.Pixel(x, y), copies ? before.Pixel(sx, sy) : before.Pixel(x, y))
                             << "(" << x << ", " << y << ") shifted by " << dx << ", " << dy << " clip " << clipKind
                             << (byCopyRect ? " by CopyRect" : " by Draw");
