@@ -374,12 +374,12 @@ TEST_F(Browser, StatusNotifiesOnlyOnAChange)
         ++calls;
         sender = &s;
     };
-    b.SetStatus(0);
+    b.SetStatus(TBrowserStatus::Created);
     EXPECT_EQ(calls, 0);
-    b.SetStatus(1);
+    b.SetStatus(TBrowserStatus::InShow);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(sender, &b);
-    b.SetStatus(1);
+    b.SetStatus(TBrowserStatus::InShow);
     EXPECT_EQ(calls, 1);
 }
 
