@@ -45,9 +45,8 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
         FStream.reset();
         return;
     }
+    // The generator's name and maker are not kept: nothing reads them.
     FHeader = album.Header;
-    FGeneratorName = std::move(album.GeneratorName);
-    FGeneratorMaker = std::move(album.GeneratorMaker);
     FPhotos = std::move(album.Photos);
     if (!FPhotos.empty())
         LoadPhoto(FBitmap, FPhotos[0], false);

@@ -107,7 +107,6 @@ protected:
     TAlbumHeader FHeader;
     int32_t FPhotoIndex = 0;
     int32_t FViewWidth = 0, FViewHeight = 0;
-    std::string FGeneratorName, FGeneratorMaker;
 
 private:
     void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block);
