@@ -1,9 +1,9 @@
-// lumenfold-play: loops a music file through the show's music player, so
-// that a person can hear the seams.
+// lumenfold-play: plays a music file through the show's music player, so
+// that a person can hear the seams of a looping MIDI tune.
 //
 //   lumenfold-play FILE                       plays until Ctrl-C
-//   lumenfold-play --wav OUT --seconds N FILE renders N seconds of the loop
-//                                             into OUT (no sound card needed)
+//   lumenfold-play --wav OUT --seconds N FILE renders N seconds into OUT
+//                                             (no sound card needed)
 #include "music/PlaySound.h"
 #include "platform/media/MediaControl.h"
 
@@ -76,10 +76,17 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples, int ra
     return static_cast<bool>(out);
 }
 
+const char UsageText[] =
+    "usage: lumenfold-play FILE                        play until Ctrl-C\n"
+    "       lumenfold-play --wav OUT --seconds N FILE  render N seconds into OUT\n"
+    "\n"
+    "Plays FILE through the show's music player, as the show plays an album's\n"
+    "music: a .mid tune starts again at its end, in a loop; any other file\n"
+    "(WAV, OGG, MP3, FLAC) plays once and is then silent.\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: lumenfold-play FILE\n"
-                         "       lumenfold-play --wav OUT --seconds N FILE\n");
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -91,6 +98,10 @@ int main(int argc, char** argv)
     double seconds = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(UsageText, stdout);
+            return 0;
+        }
         if (arg == "--wav" && i + 1 < argc)
             wav = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
