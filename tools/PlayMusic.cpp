@@ -6,6 +6,7 @@
 //                                             (no sound card needed)
 #include "music/PlaySound.h"
 #include "platform/media/MediaControl.h"
+#include "tools/WavHeader.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -51,28 +52,15 @@ public:
 
 bool WriteWav(const std::string& path, const std::vector<float>& samples, int rate)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    auto le = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.put(static_cast<char>(v >> (8 * i)));
-    };
-    const auto dataSize = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    le(36 + dataSize, 4);
-    out.write("WAVEfmt ", 8);
-    le(16, 4);
-    le(1, 2);
-    le(2, 2);
-    le(static_cast<uint32_t>(rate), 4);
-    le(static_cast<uint32_t>(rate) * 4, 4);
-    le(4, 2);
-    le(16, 2);
-    out.write("data", 4);
-    le(dataSize, 4);
+    std::vector<uint8_t> bytes = lf::WavHeader(static_cast<uint32_t>(rate), static_cast<uint32_t>(samples.size() * 2));
     for (float s : samples) {
         float clipped = s > 1 ? 1 : s < -1 ? -1 : s;
-        le(static_cast<uint16_t>(static_cast<int16_t>(clipped * 32767)), 2);
+        auto v = static_cast<uint16_t>(static_cast<int16_t>(clipped * 32767));
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
     }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
