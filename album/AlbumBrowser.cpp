@@ -45,9 +45,8 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
         FStream.reset();
         return;
     }
+    // The generator's name and maker are not kept: nothing reads them.
     FHeader = album.Header;
-    FGeneratorName = std::move(album.GeneratorName);
-    FGeneratorMaker = std::move(album.GeneratorMaker);
     FPhotos = std::move(album.Photos);
     if (!FPhotos.empty())
         LoadPhoto(FBitmap, FPhotos[0], false);
@@ -55,7 +54,7 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
 
 TAlbumBrowser::~TAlbumBrowser() = default;
 
-void TAlbumBrowser::SetStatus(uint8_t value)
+void TAlbumBrowser::SetStatus(TBrowserStatus value)
 {
     if (value == FStatus)
         return;
@@ -148,18 +147,18 @@ void TAlbumBrowser::GoTo(int32_t index)
 
 void TAlbumBrowser::Advance()
 {
-    switch (FHeader.PhotoOrder) {
-    case 0:
+    switch (TOrder(FHeader.PhotoOrder)) {
+    case TOrder::Random:
         FPhotoIndex = Random(GetPhotoCount());
         GoTo(GetPhotoIndex()); // reloads and notifies even for the same photo
         break;
-    case 1:
+    case TOrder::Forward:
         if (GetPhotoIndex() == GetPhotoCount() - 1)
             First();
         else
             Next();
         break;
-    case 2:
+    case TOrder::Backward:
         if (GetPhotoIndex() != 0)
             Prior();
         else
@@ -176,14 +175,14 @@ uint8_t TAlbumBrowser::NextEffect()
     if (n == 0)
         return 0;
     int32_t cursor = GEffectCursor.load(std::memory_order_relaxed);
-    switch (FHeader.EffectOrder) {
-    case 0:
+    switch (TOrder(FHeader.EffectOrder)) {
+    case TOrder::Random:
         cursor = Random(n);
         break;
-    case 1:
+    case TOrder::Forward:
         cursor = cursor < n - 1 ? cursor + 1 : 0;
         break;
-    case 2:
+    case TOrder::Backward:
         // A cursor left beyond this list by a browser with a longer one
         // counts as just past its end.
         cursor = cursor <= 0 || cursor > n ? n - 1 : cursor - 1;

@@ -27,6 +27,13 @@ class TCanvas;
 class TDeviceContext;
 class TFileStream;
 
+// The browser's status byte: Created after construction; the show sets
+// InShow once it has taken the browser on. Only SetStatus reads it.
+enum class TBrowserStatus : uint8_t {
+    Created = 0,
+    InShow = 1,
+};
+
 class TAlbumBrowser {
 public:
     using TNotify = std::function<void(TAlbumBrowser& sender)>;
@@ -42,7 +49,7 @@ public:
     // The virtual operations, in the order of their slots. Navigation reads
     // the index and the count and loads only through these, so a derived
     // class that overrides them changes navigation with them.
-    virtual void SetStatus(uint8_t value);
+    virtual void SetStatus(TBrowserStatus value);
     // Decodes Entry's block into Bitmap: at the photo's own size (AsIs) or
     // fitted into the view size. An entry of size 0 leaves Bitmap as it is.
     virtual void LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs);
@@ -56,8 +63,7 @@ public:
     void Next();
     void Prior();
     void GoTo(int32_t index);
-    // One step in the photo order: 0 random, 1 forward, 2 backward (both
-    // wrapping around); any other order does nothing.
+    // One step in the photo order (TOrder); any other code does nothing.
     void Advance();
     // The next entry of the effect list in the effect order; 0 (no
     // transition) for an empty list.
@@ -95,13 +101,12 @@ public:
 protected:
     std::vector<TPhotoEntry> FPhotos;
     TBitmap FBitmap;
-    uint8_t FStatus = 0;
+    TBrowserStatus FStatus = TBrowserStatus::Created;
     bool FValid = false;
     std::unique_ptr<TFileStream> FStream;
     TAlbumHeader FHeader;
     int32_t FPhotoIndex = 0;
     int32_t FViewWidth = 0, FViewHeight = 0;
-    std::string FGeneratorName, FGeneratorMaker;
 
 private:
     void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block);

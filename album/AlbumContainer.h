@@ -7,6 +7,8 @@
 // signature EE FF EE FF. Every offset is absolute in the program file, so a
 // container belongs to the image size it was written for. All integers are
 // little-endian; records are decoded field by field, never by casting bytes.
+#include "platform/core/Order.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -29,14 +31,14 @@ struct TPhotoEntry {
 
 struct TAlbumHeader {
     uint8_t Reserved = 0;
-    uint8_t PhotoOrder = 0; // 0 random, 1 forward, 2 backward
+    uint8_t PhotoOrder = 0; // a TOrder code, stored as it came
     uint16_t HeaderValue = 0;
     uint32_t MusicOffset = 0;
     uint32_t MusicSize = 0; // 0: no music
     std::array<char, MusicExtSize> MusicExt{}; // zero-padded, e.g. ".mid"
     uint8_t EffectCount = 0;
     std::array<uint8_t, 256> EffectList{};
-    uint8_t EffectOrder = 0;
+    uint8_t EffectOrder = 0; // a TOrder code, stored as it came
     uint16_t PhotoCount = 0;
     uint16_t Padding = 0;
     bool operator==(const TAlbumHeader&) const = default;

@@ -13,6 +13,7 @@
 #include "effects/EffectNumbers.h"
 #include "effects/FrameComposer.h"
 #include "platform/core/Random.h"
+#include "tests/support/TestPicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,13 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int Repetitions = 15; // of each transition, and of the reference copy
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void Pattern(TBitmap& b)
-{
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            b.ScanLine(y)[x] = RGB(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y));
-}
 
 // The least of a few full-frame copies (least, like the frames, and as many
 // times as each frame is drawn, so that neither gets more chances).
@@ -85,7 +79,7 @@ void BM_Transition(benchmark::State& state)
     const TSize& size = Sizes[sizeIndex];
     const double copy = MemcpyMs(size);
     TBitmap picture(size.W, size.H), target(size.W, size.H);
-    Pattern(picture);
+    test::Paint(picture);
     std::vector<double> least(25, 1e30);
     for (auto _ : state) {
         TFixedSeed seed{uint32_t(effect)}; // the same frames every repetition

@@ -40,11 +40,8 @@ struct TAlbumFile {
     TAlbumFile()
     {
         Path = std::filesystem::temp_directory_path() / ("lf-photo-bench-" + std::to_string(getpid()) + ".scr");
-        std::vector<uint8_t> file(4096, 0x90);
-        lf::TAlbumHeader h;
-        h.PhotoOrder = 1;
-        lf::test::AppendAlbum(file, h, {Photo()}, {}, "bench");
-        lf::test::WriteFileBytes(Path, file);
+        lf::test::WriteAlbumFile(Path, std::vector<uint8_t>(4096, 0x90),
+                                 {.Photos = {Photo()}, .GeneratorName = "bench", .GeneratorMaker = "bench"});
     }
     ~TAlbumFile() { std::filesystem::remove(Path); }
 };

@@ -59,11 +59,8 @@ void WriteAlbum(const std::string& path)
 {
     auto photo = lf::test::EncodeJpeg({.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
                                       [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
-    std::vector<uint8_t> file(ImageSize, 0x90);
-    lf::TAlbumHeader h;
-    h.PhotoOrder = 1;
-    lf::test::AppendAlbum(file, h, {photo}, {}, "bench");
-    lf::test::WriteFileBytes(path, file);
+    lf::test::WriteAlbumFile(path, std::vector<uint8_t>(ImageSize, 0x90),
+                             {.Photos = {photo}, .GeneratorName = "bench", .GeneratorMaker = "bench"});
     std::printf("photo: %dx%d 4:2:0, %zu KiB\n", PhotoWidth, PhotoHeight, photo.size() >> 10);
 }
 

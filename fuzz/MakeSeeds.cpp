@@ -1,5 +1,6 @@
 // Writes a few small albums into a folder, as the fuzzer's first corpus.
 #include "album/AlbumContainer.h"
+#include "tests/support/AlbumFile.h"
 
 #include <cstdio>
 #include <string>
@@ -22,31 +23,21 @@ void Save(const std::string& path, const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> Album(size_t imageSize, int photos, size_t musicSize, const std::string& name,
                            const std::string& maker)
 {
-    std::vector<uint8_t> file(imageSize, 0x7F);
-    TAlbumHeader h;
-    h.PhotoOrder = 1;
-    h.HeaderValue = 4000;
-    h.EffectCount = 35;
+    test::TTestAlbum album{.HeaderValue = 4000, .GeneratorName = name, .GeneratorMaker = maker};
     for (int i = 0; i < 35; ++i)
-        h.EffectList[size_t(i)] = uint8_t(i + 1);
-    h.EffectOrder = 1;
-    h.PhotoCount = uint16_t(photos);
-    std::vector<TPhotoEntry> dir;
+        album.Effects.push_back(uint8_t(i + 1));
     for (int i = 0; i < photos; ++i) {
-        dir.push_back({uint32_t(file.size()), uint32_t(6 + i)});
-        file.insert(file.end(), {0xFF, 0xD8});
-        file.insert(file.end(), size_t(2 + i), uint8_t(i));
-        file.insert(file.end(), {0xFF, 0xD9});
+        std::vector<uint8_t> photo = {0xFF, 0xD8};
+        photo.insert(photo.end(), size_t(2 + i), uint8_t(i));
+        photo.insert(photo.end(), {0xFF, 0xD9});
+        album.Photos.push_back(photo);
     }
     if (musicSize) {
-        h.MusicOffset = uint32_t(file.size());
-        h.MusicSize = uint32_t(musicSize);
-        SetMusicExt(h, ".mid");
-        file.insert(file.end(), {'M', 'T', 'h', 'd'});
-        file.insert(file.end(), musicSize - 4, 0);
+        album.Music = {'M', 'T', 'h', 'd'};
+        album.Music.resize(musicSize, 0);
     }
-    auto tail = EncodeAlbumTail(h, name, maker, dir, uint32_t(file.size()));
-    file.insert(file.end(), tail.begin(), tail.end());
+    std::vector<uint8_t> file(imageSize, 0x7F);
+    test::AppendAlbum(file, album);
     return file;
 }
 

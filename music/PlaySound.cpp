@@ -25,7 +25,6 @@ TPlaySound::TPlaySound(const std::string& fileName)
     FWindow = AllocateHWnd([this](TMessage& message) { WndProc(message); });
     FFileName = fileName;
     FOpened = OpenDevice();
-    FPlaying = false;
 }
 
 TPlaySound::~TPlaySound()

@@ -1,10 +1,12 @@
 #pragma once
-// The album's music in an endless loop. The player has no timer or thread
-// of its own: it names its hidden notification window as the receiver of
-// the device's completion notices, and on every message that window gets it
-// looks at the device and, at the end of the tune, plays it again from the
-// start. So the loop runs on the thread that created the player, from that
-// thread's message loop.
+// The album's music, a MIDI tune in an endless loop. The player has no
+// timer or thread of its own: it names its hidden notification window as
+// the receiver of the device's completion notices, and on every message that
+// window gets it looks at the device and, when a file named .mid (in any
+// case) has stopped at its end, plays it again from the start. Any other
+// file (WAV, OGG, MP3, FLAC, .midi, .kar) plays once: the device reports it
+// stopped and the player leaves it so. The loop runs on the thread that
+// created the player, from that thread's message loop.
 #include "platform/media/MediaControl.h"
 #include "platform/qt/UtilityWindow.h"
 

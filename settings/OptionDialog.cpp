@@ -63,7 +63,14 @@ T* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return w;
 }
 
-TRadioGroup* MakeRadioGroup(QWidget* parent, const char* name, const QString& caption, int left, int top)
+// The items' indexes are the order codes the groups stand for.
+static_assert(SettingInfo(TSetting::PhotoSeq).Min == OrderCode(TOrder::Random) &&
+              SettingInfo(TSetting::PhotoSeq).Max == OrderCode(TOrder::Forward) &&
+              SettingInfo(TSetting::EffectSeq).Min == OrderCode(TOrder::Random) &&
+              SettingInfo(TSetting::EffectSeq).Max == OrderCode(TOrder::Forward));
+
+TRadioGroup* MakeRadioGroup(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                            const TSettingInfo& order)
 {
     auto* g = new TRadioGroup(caption, {QStringLiteral("Random"), QStringLiteral("Wrap around")}, parent);
     g->setObjectName(QLatin1String(name));
@@ -72,16 +79,16 @@ TRadioGroup* MakeRadioGroup(QWidget* parent, const char* name, const QString& ca
     // out its items.
     for (int i = 0; i < g->Count(); ++i)
         g->Button(i)->setGeometry(8, 14 + i * 31, 175, 31);
-    g->SetItemIndex(1);
+    g->SetItemIndex(order.Default);
     return g;
 }
 
-QSlider* MakeTrackBar(QWidget* parent, const char* name, const TSettingInfo& range, int position)
+QSlider* MakeTrackBar(QWidget* parent, const char* name, const TSettingInfo& delay)
 {
     auto* t = Make<QSlider>(parent, name, 16, 24, 150, 33);
     t->setOrientation(Qt::Horizontal);
-    t->setRange(range.Min, range.Max);
-    t->setValue(position);
+    t->setRange(delay.Min, delay.Max);
+    t->setValue(delay.Default);
     t->setSingleStep(1);
     t->setPageStep(2);
     t->setTickInterval(1);
@@ -119,13 +126,15 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
 
     GroupBox2 = Make<QGroupBox>(this, "GroupBox2", 200, 8, 185, 81);
     GroupBox2->setTitle(QStringLiteral("Slide Show Delay:"));
-    RGEffect = MakeRadioGroup(this, "RGEffect", QStringLiteral("Effect Show Sequence:"), 8, 96);
-    RGSlide = MakeRadioGroup(this, "RGSlide", QStringLiteral("Slide Show Sequence:"), 8, 8);
+    RGEffect = MakeRadioGroup(this, "RGEffect", QStringLiteral("Effect Show Sequence:"), 8, 96,
+                              SettingInfo(TSetting::EffectSeq));
+    RGSlide = MakeRadioGroup(this, "RGSlide", QStringLiteral("Slide Show Sequence:"), 8, 8,
+                             SettingInfo(TSetting::PhotoSeq));
     GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 200, 96, 185, 81);
     GroupBox1->setTitle(QStringLiteral("Effect Show Delay:"));
     cbPlayMusic = Make<QCheckBox>(this, "cbPlayMusic", 8, 189, 97, 17);
     cbPlayMusic->setText(QStringLiteral("Play Music"));
-    cbPlayMusic->setChecked(true);
+    cbPlayMusic->setChecked(SettingInfo(TSetting::PlaySound).Default != 0);
     Bevel1 = Make<TBevel>(this, "Bevel1", 8, 216, 377, 50);
     BitBtn1 = Make<QPushButton>(this, "BitBtn1", 304, 232, 75, 25);
     BitBtn1->setText(QStringLiteral("Cancel"));
@@ -134,9 +143,11 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
     BitBtn2->setText(QStringLiteral("OK"));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     BitBtn2->setDefault(true);
-    tbarSlideDelay = MakeTrackBar(GroupBox2, "tbarSlideDelay", SettingInfo(TSetting::PhotoDelay), 3);
+    tbarSlideDelay = MakeTrackBar(GroupBox2, "tbarSlideDelay", SettingInfo(TSetting::PhotoDelay));
+    // The labels' first captions are the form's own; FormCreate below puts
+    // the loaded delays in them at once.
     Label1 = MakeLabel(GroupBox2, "Label1", QStringLiteral("5 seconds"), 49);
-    tbarEffectDelay = MakeTrackBar(GroupBox1, "tbarEffectDelay", SettingInfo(TSetting::EffectDelay), 4);
+    tbarEffectDelay = MakeTrackBar(GroupBox1, "tbarEffectDelay", SettingInfo(TSetting::EffectDelay));
     Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("40 milliseconds"), 71);
 
     // Tab order of the siblings: GroupBox2, RGEffect, RGSlide, GroupBox1,
@@ -181,7 +192,7 @@ void TdlgOption::tbarSlideDelayChange()
 
 void TdlgOption::tbarEffectDelayChange()
 {
-    SetCaption(Label2, QStringLiteral("%1 milliseconds").arg(tbarEffectDelay->value() * 10));
+    SetCaption(Label2, QStringLiteral("%1 milliseconds").arg(tbarEffectDelay->value() * EffectDelayUnitMs));
 }
 
 void TdlgOption::BitBtn2Click()

@@ -2,6 +2,8 @@
 // The five settings of the show, kept in one INI file shared by every
 // program file built from this player. The table below is the only place
 // that names a key, its default and the range the options dialog offers.
+#include "platform/core/Order.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,13 +18,18 @@ struct TSettingInfo {
     int32_t Min, Max; // what the options dialog offers
 };
 
-// In file order: the order of reading and of writing.
+// What one step of each delay stands for.
+inline constexpr int32_t PhotoDelayUnitMs = 1000; // PhotoDelay counts seconds
+inline constexpr int32_t EffectDelayUnitMs = 10;  // EffectDelay counts 10 ms steps
+
+// In file order: the order of reading and of writing. The dialog offers the
+// two orders random and forward (backward can be stored by hand only).
 inline constexpr std::array<TSettingInfo, 5> SettingsTable{{
-    {"Effect Seq", 1, 0, 1},   // 0 random, 1 forward (2 backward: file only)
-    {"Photo Seq", 1, 0, 1},
-    {"PhotoDelay", 3, 1, 10},  // seconds between slide changes
-    {"EffectDelay", 4, 2, 8},  // frame time in units of 10 ms
-    {"Play Sound", 1, 0, 1},   // boolean
+    {"Effect Seq", OrderCode(TOrder::Forward), OrderCode(TOrder::Random), OrderCode(TOrder::Forward)},
+    {"Photo Seq", OrderCode(TOrder::Forward), OrderCode(TOrder::Random), OrderCode(TOrder::Forward)},
+    {"PhotoDelay", 3, 1, 10}, // seconds between slide changes
+    {"EffectDelay", 4, 2, 8}, // frame time in EffectDelayUnitMs steps
+    {"Play Sound", 1, 0, 1},  // boolean
 }};
 
 constexpr const TSettingInfo& SettingInfo(TSetting s) { return SettingsTable[static_cast<size_t>(s)]; }

@@ -4,6 +4,7 @@
 #include "effects/Effect.h"
 #include "platform/core/IntMath.h"
 #include "platform/core/Ticks.h"
+#include "settings/Settings.h"
 #include "shell/ShowWindow.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ TBrowserThread::~TBrowserThread()
 void TBrowserThread::Execute()
 {
     try {
-        int32_t countdown = WrapMul(FForm.FPhotoDelay, 1000);
+        int32_t countdown = WrapMul(FForm.FPhotoDelay, PhotoDelayUnitMs);
         while (!Terminated()) {
             Sleep(100);
             bool idle = !FForm.FEffect->Busy();
@@ -29,7 +30,7 @@ void TBrowserThread::Execute()
                 countdown = WrapSub(countdown, 100);
             if (countdown <= 0 && idle) {
                 FForm.FBrowser->Advance();
-                countdown = WrapMul(FForm.FPhotoDelay, 1000);
+                countdown = WrapMul(FForm.FPhotoDelay, PhotoDelayUnitMs);
             }
         }
     } catch (const std::exception& e) {

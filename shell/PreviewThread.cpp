@@ -14,7 +14,7 @@ TPreviewThread::TPreviewThread(uint32_t wnd, const std::string& fileName) : FWnd
     FDC = std::make_unique<TX11DC>(*FWindow);
     TRect r = FWindow->Geometry().value_or(TRect{});
     FBrowser = std::make_unique<TScreenBrowser>(fileName, r.Right - r.Left, r.Bottom - r.Top);
-    FBrowser->SetPhotoOrder(1);
+    FBrowser->SetPhotoOrder(OrderCode(TOrder::Forward));
     Start();
 }
 

@@ -94,7 +94,7 @@ void TfmMain::FormCreate()
     };
 
     FEffect = std::make_unique<TEffect>(FFrame.Canvas(), size.width(), size.height());
-    FEffect->FDelay = uint16_t(WrapMul(FEffectDelay, 10)); // the low 16 bits, as stored
+    FEffect->FDelay = uint16_t(WrapMul(FEffectDelay, EffectDelayUnitMs)); // the low 16 bits, as stored
     FEffect->FThreaded = false;
 
     size = ScreenSize();
@@ -103,7 +103,7 @@ void TfmMain::FormCreate()
     FBrowser->SetEffectOrder(FEffectSeq);
     if (!FBrowser->Valid())
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    FBrowser->SetStatus(1);
+    FBrowser->SetStatus(TBrowserStatus::InShow);
     FBrowser->OnChange = [this](TAlbumBrowser& sender) { BrowserChange(sender); };
     qApp->installEventFilter(this);
 }

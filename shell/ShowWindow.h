@@ -10,6 +10,7 @@
 // after each change. A paint request of the window system runs FormPaint
 // (the current photo into the framebuffer); our own requests only present.
 #include "platform/raster/Bitmap.h"
+#include "settings/Settings.h"
 
 #include <QWidget>
 
@@ -38,11 +39,12 @@ public:
     // Shared with the pacing thread (it reads them through the form).
     std::unique_ptr<TBrowserThread> FBrowserThread;
     std::atomic<bool> FClosing{false};
-    int32_t FPhotoDelay = 3;
-    int32_t FEffectDelay = 4;
-    uint8_t FEffectSeq = 1;
-    uint8_t FPhotoSeq = 1;
-    bool FPlaySound = true;
+    // The settings as loaded when the window is made (the defaults until then).
+    int32_t FPhotoDelay = SettingInfo(TSetting::PhotoDelay).Default;
+    int32_t FEffectDelay = SettingInfo(TSetting::EffectDelay).Default;
+    uint8_t FEffectSeq = uint8_t(SettingInfo(TSetting::EffectSeq).Default);
+    uint8_t FPhotoSeq = uint8_t(SettingInfo(TSetting::PhotoSeq).Default);
+    bool FPlaySound = SettingInfo(TSetting::PlaySound).Default != 0;
     std::unique_ptr<TScreenBrowser> FBrowser;
     std::unique_ptr<TPlaySound> FSound;
     std::unique_ptr<TEffect> FEffect;

@@ -1,11 +1,12 @@
-// lumenfold-play: loops a music file through the show's music player, so
-// that a person can hear the seams.
+// lumenfold-play: plays a music file through the show's music player, so
+// that a person can hear the seams of a looping MIDI tune.
 //
 //   lumenfold-play FILE                       plays until Ctrl-C
-//   lumenfold-play --wav OUT --seconds N FILE renders N seconds of the loop
-//                                             into OUT (no sound card needed)
+//   lumenfold-play --wav OUT --seconds N FILE renders N seconds into OUT
+//                                             (no sound card needed)
 #include "music/PlaySound.h"
 #include "platform/media/MediaControl.h"
+#include "tools/WavHeader.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -51,35 +52,29 @@ public:
 
 bool WriteWav(const std::string& path, const std::vector<float>& samples, int rate)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    auto le = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.put(static_cast<char>(v >> (8 * i)));
-    };
-    const auto dataSize = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    le(36 + dataSize, 4);
-    out.write("WAVEfmt ", 8);
-    le(16, 4);
-    le(1, 2);
-    le(2, 2);
-    le(static_cast<uint32_t>(rate), 4);
-    le(static_cast<uint32_t>(rate) * 4, 4);
-    le(4, 2);
-    le(16, 2);
-    out.write("data", 4);
-    le(dataSize, 4);
+    std::vector<uint8_t> bytes = lf::WavHeader(static_cast<uint32_t>(rate), static_cast<uint32_t>(samples.size() * 2));
     for (float s : samples) {
         float clipped = s > 1 ? 1 : s < -1 ? -1 : s;
-        le(static_cast<uint16_t>(static_cast<int16_t>(clipped * 32767)), 2);
+        auto v = static_cast<uint16_t>(static_cast<int16_t>(clipped * 32767));
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
     }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
+const char UsageText[] =
+    "usage: lumenfold-play FILE                        play until Ctrl-C\n"
+    "       lumenfold-play --wav OUT --seconds N FILE  render N seconds into OUT\n"
+    "\n"
+    "Plays FILE through the show's music player, as the show plays an album's\n"
+    "music: a .mid tune starts again at its end, in a loop; any other file\n"
+    "(WAV, OGG, MP3, FLAC) plays once and is then silent.\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: lumenfold-play FILE\n"
-                         "       lumenfold-play --wav OUT --seconds N FILE\n");
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -91,6 +86,10 @@ int main(int argc, char** argv)
     double seconds = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(UsageText, stdout);
+            return 0;
+        }
         if (arg == "--wav" && i + 1 < argc)
             wav = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)

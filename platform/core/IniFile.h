@@ -35,8 +35,6 @@ class TIniFile {
 public:
     explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
 
-    const std::string& FileName() const { return FFileName; }
-
     std::string ReadString(const std::string& section, const std::string& ident,
                            const std::string& defaultValue) const;
     // "0x"/"0X" and more than two characters: the rest in hexadecimal;

@@ -1,7 +1,7 @@
 #pragma once
 // Integer arithmetic the geometry relies on: 32-bit signed values, division
-// truncating toward zero (C++'s own), and wrap-around done on unsigned values
-// so that it is never signed-overflow undefined behaviour.
+// truncating toward zero (C++'s own /), and wrap-around done on unsigned
+// values so that it is never signed-overflow undefined behaviour.
 #include <cstdint>
 #include <cstdlib>
 
@@ -25,11 +25,7 @@ constexpr int32_t MulDiv(int32_t x, int32_t y, int32_t z)
 }
 
 // 32-bit two's-complement wrap-around without undefined behaviour.
-constexpr int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 constexpr int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 constexpr int32_t WrapMul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-
-// Division truncating toward zero, spelled out where the reader should see it.
-constexpr int32_t Div(int32_t a, int32_t b) { return a / b; }
 
 } // namespace lf

@@ -9,7 +9,6 @@ namespace lf {
 namespace {
 std::mutex gMutex;
 std::function<uint32_t()> gTicks;
-std::function<void(uint32_t)> gSleep;
 } // namespace
 
 uint32_t GetTickCount()
@@ -27,13 +26,6 @@ uint32_t GetTickCount()
 
 void Sleep(uint32_t milliseconds)
 {
-    std::function<void(uint32_t)> sleeper;
-    {
-        std::lock_guard lock(gMutex);
-        sleeper = gSleep;
-    }
-    if (sleeper)
-        return sleeper(milliseconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
@@ -41,12 +33,6 @@ void SetTickSource(std::function<uint32_t()> source)
 {
     std::lock_guard lock(gMutex);
     gTicks = std::move(source);
-}
-
-void SetSleepFunction(std::function<void(uint32_t)> sleeper)
-{
-    std::lock_guard lock(gMutex);
-    gSleep = std::move(sleeper);
 }
 
 } // namespace lf

@@ -49,7 +49,6 @@ constexpr uint32_t MCI_STATUS_ITEM = 0x00000100;
 constexpr uint32_t MCI_STATUS_LENGTH = 1;
 constexpr uint32_t MCI_STATUS_POSITION = 2;
 constexpr uint32_t MCI_STATUS_MODE = 4;
-constexpr uint32_t MCI_MODE_NOT_READY = 524;
 constexpr uint32_t MCI_MODE_STOP = 525;
 constexpr uint32_t MCI_MODE_PLAY = 526;
 
@@ -58,7 +57,6 @@ constexpr uint32_t MM_MCINOTIFY = 0x03B9;
 constexpr std::uintptr_t MCI_NOTIFY_SUCCESSFUL = 1;
 constexpr std::uintptr_t MCI_NOTIFY_SUPERSEDED = 2;
 constexpr std::uintptr_t MCI_NOTIFY_ABORTED = 4;
-constexpr std::uintptr_t MCI_NOTIFY_FAILURE = 8;
 
 // Errors (nonzero results). Nobody relies on the values beyond "not 0".
 constexpr MCIERROR MCIERR_BASE = 256;
@@ -71,34 +69,29 @@ constexpr MCIERROR MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 19;
 constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 18;
 constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 40;
 constexpr MCIERROR MCIERR_EXTENSION_NOT_FOUND = MCIERR_BASE + 25;
-constexpr MCIERROR MCIERR_BAD_INTEGER = MCIERR_BASE + 14;
-constexpr MCIERROR MCIERR_FLAGS_NOT_COMPATIBLE = MCIERR_BASE + 28;
 
-// Parameter records. Callback holds the window that gets the notice.
+// Parameter records: only the fields that a command here reads or fills in.
+// Callback holds the window that gets the notice.
 struct MCI_GENERIC_PARMS {
     std::uintptr_t dwCallback = 0;
 };
 struct MCI_OPEN_PARMS {
     std::uintptr_t dwCallback = 0;
     MCIDEVICEID wDeviceID = 0;
-    const char* lpstrDeviceType = nullptr;
     const char* lpstrElementName = nullptr;
-    const char* lpstrAlias = nullptr;
 };
+// Playing from or to a position (MCI_FROM, MCI_TO) is refused.
 struct MCI_PLAY_PARMS {
     std::uintptr_t dwCallback = 0;
-    uint32_t dwFrom = 0;
-    uint32_t dwTo = 0;
 };
+// Seeking goes to the start or the end only (MCI_TO is refused).
 struct MCI_SEEK_PARMS {
     std::uintptr_t dwCallback = 0;
-    uint32_t dwTo = 0;
 };
 struct MCI_STATUS_PARMS {
     std::uintptr_t dwCallback = 0;
     std::uintptr_t dwReturn = 0;
     uint32_t dwItem = 0;
-    uint32_t dwTrack = 0;
 };
 
 // MCI_OPEN is sent to device 0 and fills in wDeviceID; every other command

@@ -24,8 +24,9 @@ using TWndMethod = std::function<void(TMessage&)>;
 
 // Creates a window owned by the calling thread; its messages go to Method.
 TWindowHandle AllocateHWnd(TWndMethod method);
-// Releases the window on its owning thread; messages still queued for it are
-// dropped. A zero or unknown handle is ignored.
+// Releases the window at once, on the calling thread, which must be the
+// thread that created it (its object is deleted right here); messages still
+// queued for it are dropped. A zero or unknown handle is ignored.
 void DeallocateHWnd(TWindowHandle window);
 // Queues a message for the window from any thread. False when there is no
 // such window (never created, or already released).

@@ -15,7 +15,6 @@ struct TCall {
     std::function<void()> Run;
     bool Done = false;
     std::exception_ptr Error;
-    bool Waited = false;
 };
 
 struct TQueue {
@@ -70,7 +69,6 @@ void SendToMainThread(const std::function<void()>& call)
     }
     auto c = std::make_shared<TCall>();
     c->Run = call;
-    c->Waited = true;
     Enqueue(c);
     TQueue& q = Queue();
     std::unique_lock lock(q.Mutex);

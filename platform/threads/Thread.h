@@ -71,10 +71,8 @@ public:
     // Delete the object on its own thread once the body and the
     // end-of-thread handler are done.
     void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
-    bool FreeOnTerminate() const { return FFreeOnTerminate; }
 
     void SetPriority(TThreadPriority priority);
-    TThreadPriority Priority() const { return FPriority; }
 
     // Run on the main thread after the body has returned.
     std::function<void(TThread&)> OnTerminate;

@@ -129,10 +129,12 @@ bool TX11Window::PutBitmap(const TBitmap& bitmap, int32_t x, int32_t y)
     const int32_t w = bitmap.Width();
     const size_t bytesPerPixel = size_t(bpp / 8);
     const size_t stride = (size_t(w) * bytesPerPixel + 3) & ~size_t(3);
-    // The request length counts 4-byte units; 24 bytes go to the header.
+    // The request length counts 4-byte units. A PutImage request's header
+    // is 24 bytes (28 with a big-requests length); 64 are kept back for it.
+    constexpr size_t HeaderRoom = 64;
     const size_t maxBytes = size_t(xcb_get_maximum_request_length(FConnection)) * 4;
-    const int32_t bandRows = int32_t(std::max<size_t>(1, (maxBytes - 64) / stride));
-    if (stride > maxBytes - 64)
+    const int32_t bandRows = int32_t(std::max<size_t>(1, (maxBytes - HeaderRoom) / stride));
+    if (stride > maxBytes - HeaderRoom)
         return false; // one row alone is larger than any request
     // Straight x8r8g8b8 words when the visual is the common 24-bit layout.
     const bool direct = bpp == 32 && !msbFirst && visual->red_mask == 0xFF0000 &&

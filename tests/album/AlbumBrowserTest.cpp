@@ -5,6 +5,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 
 #include <gtest/gtest.h>
@@ -48,16 +49,6 @@ int ShownPhoto(const TBitmap& b)
     return -1;
 }
 
-struct TAlbumPlan {
-    std::vector<std::vector<uint8_t>> Photos;
-    std::vector<uint8_t> Music;
-    std::string MusicExt = ".mid";
-    std::vector<uint8_t> Effects;
-    uint8_t PhotoOrder = 1, EffectOrder = 1;
-    uint16_t HeaderValue = 0;
-    std::vector<TPhotoEntry> Entries; // overrides the computed directory
-};
-
 class Browser : public testing::Test {
 protected:
     void SetUp() override
@@ -81,40 +72,20 @@ protected:
         fs::remove_all(FDir);
     }
 
-    // A program file: a fake image, the photos, the music, the tail.
-    std::string WriteAlbum(const TAlbumPlan& plan, const std::string& name = "Garden.scr")
+    // A program file: a fake image of 100 bytes, then the album.
+    std::string WriteAlbum(const TTestAlbum& plan, const std::string& name = "Garden.scr")
     {
-        std::vector<uint8_t> file(100, 0x90);
-        const char image[] = "\x7F" "ELF fake program image";
-        std::copy(image, image + sizeof image, file.begin());
-        std::vector<TPhotoEntry> entries;
-        for (const auto& p : plan.Photos) {
-            entries.push_back({uint32_t(file.size()), uint32_t(p.size())});
-            file.insert(file.end(), p.begin(), p.end());
-        }
-        if (!plan.Entries.empty())
-            entries = plan.Entries;
-        TAlbumHeader h;
-        h.PhotoOrder = plan.PhotoOrder;
-        h.EffectOrder = plan.EffectOrder;
-        h.HeaderValue = plan.HeaderValue;
-        h.EffectCount = uint8_t(plan.Effects.size());
-        std::copy(plan.Effects.begin(), plan.Effects.end(), h.EffectList.begin());
-        h.PhotoCount = uint16_t(entries.size());
-        h.MusicOffset = uint32_t(file.size());
-        h.MusicSize = uint32_t(plan.Music.size());
-        SetMusicExt(h, plan.MusicExt);
-        file.insert(file.end(), plan.Music.begin(), plan.Music.end());
-        auto tail = EncodeAlbumTail(h, "Maker of albums", "Someone", entries, uint32_t(file.size()));
-        file.insert(file.end(), tail.begin(), tail.end());
+        std::vector<uint8_t> image(100, 0x90);
+        const char elf[] = "\x7F" "ELF fake program image";
+        std::copy(elf, elf + sizeof elf, image.begin());
         std::string path = FDir + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        WriteAlbumFile(path, std::move(image), plan);
         return path;
     }
 
-    static TAlbumPlan Photos(int count, uint8_t order = 1)
+    static TTestAlbum Photos(int count, uint8_t order = 1)
     {
-        TAlbumPlan s;
+        TTestAlbum s;
         for (int i = 0; i < count; ++i)
             s.Photos.push_back(FlatPhoto(i));
         s.PhotoOrder = order;
@@ -374,12 +345,12 @@ TEST_F(Browser, StatusNotifiesOnlyOnAChange)
         ++calls;
         sender = &s;
     };
-    b.SetStatus(0);
+    b.SetStatus(TBrowserStatus::Created);
     EXPECT_EQ(calls, 0);
-    b.SetStatus(1);
+    b.SetStatus(TBrowserStatus::InShow);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(sender, &b);
-    b.SetStatus(1);
+    b.SetStatus(TBrowserStatus::InShow);
     EXPECT_EQ(calls, 1);
 }
 

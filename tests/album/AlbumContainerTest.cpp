@@ -1,12 +1,14 @@
 #include "album/AlbumContainer.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
+#include "tests/support/AlbumFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using namespace lf;
+using namespace lf::test;
 
 namespace {
 
@@ -36,19 +38,21 @@ TAlbumHeader ExampleHeader()
     return h;
 }
 
-std::vector<uint8_t> ExampleFile(TAlbumHeader& h, std::vector<TPhotoEntry>& photos)
+// The example header's album, with texts of 20 and 19 characters.
+TTestAlbum ExampleAlbum()
 {
-    std::vector<uint8_t> file(ImageSize, 0x90);
-    for (uint32_t size : PhotoSizes) {
-        photos.push_back({uint32_t(file.size()), size});
-        file.insert(file.end(), size, 0xAB);
-    }
-    h.MusicOffset = uint32_t(file.size());
-    file.insert(file.end(), h.MusicSize, 0x4D);
-    uint32_t headerOffset = uint32_t(file.size());
-    auto tail = EncodeAlbumTail(h, std::string(20, 'N'), std::string(19, 'M'), photos, headerOffset);
-    file.insert(file.end(), tail.begin(), tail.end());
-    return file;
+    const TAlbumHeader h = ExampleHeader();
+    TTestAlbum album{.Music = std::vector<uint8_t>(h.MusicSize, 0x4D),
+                     .MusicExt = MusicExtText(h),
+                     .Effects = {h.EffectList.begin(), h.EffectList.begin() + h.EffectCount},
+                     .PhotoOrder = h.PhotoOrder,
+                     .EffectOrder = h.EffectOrder,
+                     .HeaderValue = h.HeaderValue,
+                     .GeneratorName = std::string(20, 'N'),
+                     .GeneratorMaker = std::string(19, 'M')};
+    for (uint32_t size : PhotoSizes)
+        album.Photos.emplace_back(size, 0xAB);
+    return album;
 }
 
 TAlbumContainer Read(std::vector<uint8_t> bytes)
@@ -82,14 +86,15 @@ std::vector<uint8_t> Len(int32_t n)
 
 TEST(AlbumContainer, ExampleHeaderRoundTrips)
 {
-    TAlbumHeader h = ExampleHeader();
-    std::vector<TPhotoEntry> photos;
-    auto file = ExampleFile(h, photos);
+    std::vector<uint8_t> file(ImageSize, 0x90);
+    const TAlbumContainer written = AppendAlbum(file, ExampleAlbum());
     TAlbumContainer a = Read(file);
 
     ASSERT_TRUE(a.Valid);
     uint32_t expectedHeader = ImageSize + 300 + 20 + 4000 + 17 + 1 + 5619;
     EXPECT_EQ(a.Trailer.HeaderOffset, expectedHeader);
+    TAlbumHeader h = ExampleHeader();
+    h.MusicOffset = expectedHeader - 5619;
     EXPECT_EQ(a.Header, h);
     EXPECT_EQ(a.Header.PhotoOrder, 1);
     EXPECT_EQ(a.Header.HeaderValue, 4000);
@@ -98,8 +103,9 @@ TEST(AlbumContainer, ExampleHeaderRoundTrips)
     EXPECT_EQ(a.Header.EffectList[11], 0);
     EXPECT_EQ(a.GeneratorName.size(), 20u);
     EXPECT_EQ(a.GeneratorMaker.size(), 19u);
-    EXPECT_EQ(a.Photos, photos);
+    EXPECT_EQ(a.Photos, written.Photos);
     EXPECT_EQ(a.Photos[0].Offset, ImageSize);
+    EXPECT_EQ(a.Photos[4], (TPhotoEntry{ImageSize + 300 + 20 + 4000 + 17, 1}));
     // the file ends with header, texts (4+20, 4+19), 40 bytes of directory, trailer
     EXPECT_EQ(file.size(), expectedHeader + 284 + 24 + 23 + 40 + 8);
 }

@@ -3,6 +3,7 @@
 #include "platform/raster/Canvas.h"
 #include "platform/raster/JpegImage.h"
 #include "tests/support/JpegFixture.h"
+#include "tests/support/TestPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,16 +79,6 @@ TEST(BilinearTaps, FollowPixelCentres)
     // Same size: every pixel reads itself alone.
     for (const auto& t : BilinearTaps(37, 37))
         EXPECT_EQ(t.Weight, 0u);
-}
-
-void Paint(TBitmap& b, uint32_t seed)
-{
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) {
-            uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed;
-            h *= 0x9E3779B1u;
-            b.ScanLine(y)[x] = h >> 8;
-        }
 }
 
 // Expected pixels computed from the rule in floating point, with the

@@ -11,7 +11,6 @@
 
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -470,14 +469,7 @@ TEST(DrawFrame, AFailureReleasesLockClipAndRegion)
     for (int effect : {2, 12, 35}) {
         EXPECT_THROW(DrawOne(target, picture, effect, 60), std::runtime_error);
         EXPECT_FALSE(target.Canvas().ClipRegion().has_value());
-        bool locked = false;
-        std::thread other([&] {
-            locked = target.Canvas().TryLock();
-            if (locked)
-                target.Canvas().Unlock();
-        });
-        other.join();
-        EXPECT_TRUE(locked) << effect;
+        EXPECT_TRUE(OtherThreadCanLock(target.Canvas())) << effect;
     }
     EXPECT_EQ(TRegion::LiveCount(), before);
 }

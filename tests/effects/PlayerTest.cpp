@@ -261,14 +261,7 @@ TEST_F(TPlayerFixture, AFailedFrameEndsRunAndReleasesTheLock)
     EXPECT_THROW(player->Run(), std::runtime_error);
     EXPECT_FALSE(player->Busy());
     EXPECT_EQ(player->Progress(), 8);
-    bool locked = false;
-    std::thread other([&] {
-        locked = target.Canvas().TryLock();
-        if (locked)
-            target.Canvas().Unlock();
-    });
-    other.join();
-    EXPECT_TRUE(locked);
+    EXPECT_TRUE(OtherThreadCanLock(target.Canvas()));
 }
 
 // Threaded mode: the test thread is the main thread and serves the queue.

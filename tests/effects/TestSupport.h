@@ -2,6 +2,8 @@
 // Small helpers shared by the effects tests.
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Region.h"
+#include "tests/support/CanvasLockProbe.h"
+#include "tests/support/TestPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +13,6 @@
 #include <string>
 
 namespace lf::test {
-
-// A picture where every pixel differs from its neighbours and from black.
-inline void Paint(TBitmap& b, uint32_t seed = 1)
-{
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            b.ScanLine(y)[x] = (((seed * 2654435761u) ^ uint32_t(y * 4099 + x * 131 + 7)) & 0xFFFFFF) | 0x010101;
-}
 
 // Compares two bitmaps; on a mismatch names the first differing pixel.
 inline ::testing::AssertionResult SamePixels(const TBitmap& got, const TBitmap& want)

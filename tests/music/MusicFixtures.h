@@ -2,6 +2,7 @@
 // Small music files written by the tests themselves, and the means to watch
 // what the output renders and which commands the player sends.
 #include "platform/media/MediaControl.h"
+#include "tools/WavHeader.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -82,30 +83,11 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 inline std::vector<uint8_t> WavBytes(double seconds, int rate = 22050, double frequency = 440)
 {
     const auto frames = static_cast<uint32_t>(seconds * rate);
-    const uint32_t dataSize = frames * 4;
-    std::vector<uint8_t> out;
-    out.reserve(44 + dataSize);
-    auto text = [&](const char* tag) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<uint8_t>(tag[i]));
-    };
+    std::vector<uint8_t> out = WavHeader(static_cast<uint32_t>(rate), frames * 4);
     auto le = [&](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
-    text("RIFF");
-    le(36 + dataSize, 4);
-    text("WAVE");
-    text("fmt ");
-    le(16, 4);
-    le(1, 2);
-    le(2, 2);
-    le(static_cast<uint32_t>(rate), 4);
-    le(static_cast<uint32_t>(rate) * 4, 4);
-    le(4, 2);
-    le(16, 2);
-    text("data");
-    le(dataSize, 4);
     for (uint32_t i = 0; i < frames; ++i) {
         auto v = static_cast<int16_t>(16000 * std::sin(2 * M_PI * frequency * i / rate));
         le(static_cast<uint16_t>(v), 2);

@@ -1,6 +1,7 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Canvas.h"
 #include "platform/raster/Region.h"
+#include "tests/support/TestPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,9 @@
 #include <vector>
 
 using namespace lf;
+using lf::test::Paint;
 
 namespace {
-
-void Paint(TBitmap& b, uint32_t seed)
-{
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
-            b.ScanLine(y)[x] = ((seed * 2654435761u) ^ uint32_t(y * 977 + x * 131 + 1)) & 0xFFFFFF;
-}
 
 // The scaling rule on one axis, written out: which source index the
 // destination pixel P takes, or -1 when P is outside the destination.

@@ -1,6 +1,7 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Canvas.h"
 #include "platform/raster/DeviceContext.h"
+#include "tests/support/TestPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ TEST(MemoryDC, CopiesWholeBitmapsAndDropsWhatFallsOutside)
     TMemoryDC dc(6, 5);
     dc.Bitmap().Canvas().FillRect({0, 0, 6, 5}, RGB(1, 1, 1));
     TBitmap source(4, 3);
-    for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 4; ++x)
-            source.ScanLine(y)[x] = RGB(uint8_t(10 * x), uint8_t(10 * y), 200);
+    test::Paint(source);
     dc.CopyBitmap(3, 3, source); // covers 3..6 x 3..5: partly outside
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x) {

@@ -38,11 +38,8 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroWith64BitProduct)
         EXPECT_EQ(MulDiv(c.x, c.y, c.z), c.want) << c.x << "*" << c.y << "/" << c.z;
 }
 
-TEST(IntegerArithmetic, TruncatesAndWraps)
+TEST(IntegerArithmetic, Wraps)
 {
-    EXPECT_EQ(Div(-7, 2), -3);
-    EXPECT_EQ(Div(7, -2), -3);
-    EXPECT_EQ(WrapAdd(INT_MAX, 1), INT_MIN);
     EXPECT_EQ(WrapSub(INT_MIN, 1), INT_MAX);
     EXPECT_EQ(WrapMul(0x10000, 0x10000), 0);
     EXPECT_EQ(TickSpan(0xFFFFFFF0u, 0x10u), 0x20u);

@@ -1,21 +1,14 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Canvas.h"
 #include "platform/raster/Region.h"
+#include "tests/support/CanvasLockProbe.h"
+#include "tests/support/TestPicture.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace lf;
-
-namespace {
-void Paint(TBitmap& b, uint32_t seed)
-{
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
-            b.ScanLine(y)[x] = (seed * 2654435761u + uint32_t(y * 977 + x * 131)) & 0xFFFFFF;
-}
-} // namespace
+using namespace lf::test;
 
 TEST(Bitmap, SizeFormatAssign)
 {
@@ -89,11 +82,9 @@ TEST(Region, RectsUnionIntersectAndEmpty)
 TEST(Canvas, LockKeepsAnotherThreadOut)
 {
     TBitmap b(2, 2);
+    EXPECT_TRUE(OtherThreadCanLock(b.Canvas()));
     TCanvasLock held(b.Canvas());
-    bool got = true;
-    std::thread t([&] { got = b.Canvas().TryLock(); if (got) b.Canvas().Unlock(); });
-    t.join();
-    EXPECT_FALSE(got);
+    EXPECT_FALSE(OtherThreadCanLock(b.Canvas()));
     b.Canvas().Lock(); // recursive for the holder
     b.Canvas().Unlock();
 }

@@ -86,10 +86,13 @@ TEST(Thread, AnErrorOnTheMainThreadIsRaisedInTheThread)
 TEST(Thread, DestroyingARunningThreadEndsIt)
 {
     auto t = std::make_unique<TCounter>();
+    auto control = t->Control();
     t->Start();
     MainThreadWaitUntil([&] { return t->Calls >= 1; });
     t.reset();
-    SUCCEED();
+    // The destructor asked the body to stop and waited for its end.
+    EXPECT_TRUE(control->Terminated());
+    EXPECT_TRUE(control->Finished());
 }
 
 TEST(MainThread, QueueServedByTheMessagePumpAndTheWaker)

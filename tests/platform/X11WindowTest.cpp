@@ -1,4 +1,5 @@
 #include "platform/x11/X11Window.h"
+#include "tests/support/TestPicture.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <memory>
 
 using namespace lf;
+using lf::test::Paint;
 
 namespace {
 
@@ -52,13 +54,6 @@ struct TClient {
         return v;
     }
 };
-
-void Paint(TBitmap& b)
-{
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
-            b.ScanLine(y)[x] = RGB(uint8_t(x * 7), uint8_t(y * 3), uint8_t((x + y) & 0xE0));
-}
 
 } // namespace
 

@@ -17,6 +17,12 @@ struct TLoaded {
     uint8_t EffectOrder = 0, PhotoOrder = 0;
     int32_t EffectDelay = 0, PhotoDelay = 0;
     bool PlaySound = false;
+    bool operator==(const TLoaded&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const TLoaded& s)
+    {
+        return out << "orders " << int(s.EffectOrder) << "/" << int(s.PhotoOrder) << ", delays " << s.EffectDelay
+                   << "/" << s.PhotoDelay << ", sound " << s.PlaySound;
+    }
 };
 
 TLoaded Load()
@@ -40,12 +46,7 @@ using SettingsFile = TempConfigDir;
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndCreatesNothing)
 {
-    TLoaded s = Load();
-    EXPECT_EQ(s.EffectOrder, 1);
-    EXPECT_EQ(s.PhotoOrder, 1);
-    EXPECT_EQ(s.PhotoDelay, 3);
-    EXPECT_EQ(s.EffectDelay, 4);
-    EXPECT_TRUE(s.PlaySound);
+    EXPECT_EQ(Load(), (TLoaded{.EffectOrder = 1, .PhotoOrder = 1, .EffectDelay = 4, .PhotoDelay = 3, .PlaySound = true}));
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
     EXPECT_TRUE(DirEntries(FDir).empty());
 }
@@ -93,12 +94,7 @@ TEST_F(SettingsFile, SavesFiveKeysInOrderAndReadsThemBack)
     SaveSettings(0, 1, 8, 10, false);
     EXPECT_EQ(ReadText(IniPath()),
               "[ScreenSaver]\nEffect Seq=0\nPhoto Seq=1\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=0\n");
-    TLoaded s = Load();
-    EXPECT_EQ(s.EffectOrder, 0);
-    EXPECT_EQ(s.PhotoOrder, 1);
-    EXPECT_EQ(s.PhotoDelay, 10);
-    EXPECT_EQ(s.EffectDelay, 8);
-    EXPECT_FALSE(s.PlaySound);
+    EXPECT_EQ(Load(), (TLoaded{.EffectOrder = 0, .PhotoOrder = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false}));
 
     SaveSettings(255, 2, -3, 0, true);
     EXPECT_EQ(ReadText(IniPath()),

@@ -58,15 +58,10 @@ inline std::string PackAlbum(const std::string& dir, const std::vector<std::vect
                              const std::vector<uint8_t>& effects, const std::vector<uint8_t>& music = {})
 {
     std::ifstream in(PlayerPath(), std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-    TAlbumHeader h;
-    h.PhotoOrder = 1;
-    h.EffectOrder = 1;
-    h.EffectCount = uint8_t(effects.size());
-    std::copy(effects.begin(), effects.end(), h.EffectList.begin());
-    AppendAlbum(file, h, photos, music, "test");
+    std::vector<uint8_t> player((std::istreambuf_iterator<char>(in)), {});
     std::string path = dir + "/Album.scr";
-    WriteFileBytes(path, file);
+    WriteAlbumFile(path, std::move(player),
+                   {.Photos = photos, .Music = music, .Effects = effects, .GeneratorName = "test", .GeneratorMaker = "test"});
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Program files with an album, written on the spot for tests and
-// benchmarks: the bytes of a program followed by the photos, the music and
-// the album's tail, as the packer lays them out.
+// Program files with an album, written on the spot for tests, benchmarks and
+// fuzz seeds: the bytes of a program followed by the photos, the music and
+// the album's tail, laid out as the packer lays them out. Every test that
+// needs an album file makes it here.
 #include "album/AlbumContainer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -11,31 +13,65 @@
 
 namespace lf::test {
 
-// Appends Photos, then Music when it is not empty (as ".mid"), then the tail
-// to File. Header gives the orders and effects; the counts, the offsets and
-// the sizes are set here.
-inline void AppendAlbum(std::vector<uint8_t>& file, TAlbumHeader header, const std::vector<std::vector<uint8_t>>& photos,
-                        const std::vector<uint8_t>& music, const std::string& name)
+// What goes into an album. The counts, the offsets and the sizes follow
+// from the blocks; the rest is stored as given.
+struct TTestAlbum {
+    std::vector<std::vector<uint8_t>> Photos{};
+    std::vector<uint8_t> Music{}; // none when empty
+    std::string MusicExt = ".mid"; // stored only with music
+    std::vector<uint8_t> Effects{};
+    uint8_t PhotoOrder = 1, EffectOrder = 1; // forward
+    uint16_t HeaderValue = 0;
+    std::string GeneratorName{}, GeneratorMaker{};
+    // When not empty, stored as the directory instead of the photos' own
+    // entries (entries that lie, or that no photo backs).
+    std::vector<TPhotoEntry> Entries{};
+};
+
+// Appends Album to File (the program's bytes so far). Returns what the
+// container reader must find in the result.
+inline TAlbumContainer AppendAlbum(std::vector<uint8_t>& file, const TTestAlbum& album)
 {
-    header.PhotoCount = uint16_t(photos.size());
-    std::vector<TPhotoEntry> entries;
-    for (const auto& p : photos) {
-        entries.push_back({uint32_t(file.size()), uint32_t(p.size())});
+    TAlbumContainer written;
+    written.Valid = true;
+    for (const auto& p : album.Photos) {
+        written.Photos.push_back({uint32_t(file.size()), uint32_t(p.size())});
         file.insert(file.end(), p.begin(), p.end());
     }
-    if (!music.empty()) {
-        header.MusicOffset = uint32_t(file.size());
-        header.MusicSize = uint32_t(music.size());
-        SetMusicExt(header, ".mid");
-        file.insert(file.end(), music.begin(), music.end());
+    if (!album.Entries.empty())
+        written.Photos = album.Entries;
+    TAlbumHeader& h = written.Header;
+    h.PhotoOrder = album.PhotoOrder;
+    h.EffectOrder = album.EffectOrder;
+    h.HeaderValue = album.HeaderValue;
+    h.EffectCount = uint8_t(album.Effects.size());
+    std::copy(album.Effects.begin(), album.Effects.end(), h.EffectList.begin());
+    h.PhotoCount = uint16_t(written.Photos.size());
+    if (!album.Music.empty()) {
+        h.MusicOffset = uint32_t(file.size());
+        h.MusicSize = uint32_t(album.Music.size());
+        SetMusicExt(h, album.MusicExt);
+        file.insert(file.end(), album.Music.begin(), album.Music.end());
     }
-    auto tail = EncodeAlbumTail(header, name, name, entries, uint32_t(file.size()));
+    written.GeneratorName = album.GeneratorName;
+    written.GeneratorMaker = album.GeneratorMaker;
+    written.Trailer = {uint32_t(file.size()), AlbumSignature};
+    auto tail = EncodeAlbumTail(h, album.GeneratorName, album.GeneratorMaker, written.Photos, uint32_t(file.size()));
     file.insert(file.end(), tail.begin(), tail.end());
+    return written;
 }
 
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Writes Image followed by Album to Path (replacing any file there).
+inline TAlbumContainer WriteAlbumFile(const std::string& path, std::vector<uint8_t> image, const TTestAlbum& album)
+{
+    TAlbumContainer written = AppendAlbum(image, album);
+    WriteFileBytes(path, image);
+    return written;
 }
 
 } // namespace lf::test

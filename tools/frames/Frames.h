@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 namespace lf::frames {
 
 // One subcommand: gets the arguments after its name, returns the exit code.
@@ -14,6 +16,8 @@ using TCommand = int (*)(const std::vector<std::string>& args);
 // fit PHOTO.jpg --size WxH --out OUT.png
 int RunFit(const std::vector<std::string>& args);
 
+// Bitmap's pixels as an opaque Qt image.
+QImage ToImage(const TBitmap& bitmap);
 // Writes Bitmap as a PNG; throws lf::Exception when it cannot.
 void SavePng(const TBitmap& bitmap, const std::string& path);
 // Reads any image Qt can read into a bitmap; throws lf::Exception.

@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <utility>
-
-namespace lf::frames {
-// Each subcommand lives in its own file; add it to the table below.
-} // namespace lf::frames
 
 namespace {
 
@@ -17,21 +12,20 @@ struct TEntry {
     const char* Usage;
 };
 
+// Each subcommand lives in a file of its own.
 const TEntry Commands[] = {
     {"fit", lf::frames::RunFit, "fit PHOTO.jpg --size WxH --out OUT.png"},
     {"effect", lf::frames::RunEffect,
      "effect --effect N --progress P --size WxH [--step S] [--seed X] [--picture IMG] [--canvas IMG] --out OUT.png"},
     {"gallery", lf::frames::RunGallery, "gallery --out DIR   (a contact sheet per transition effect)"},
     {"grab", lf::frames::RunGrab, "grab --out OUT.png   (the whole X screen, at once)"},
-    {nullptr, nullptr, nullptr},
 };
 
 int Usage(FILE* out)
 {
     std::fprintf(out, "usage: lumenfold-frames COMMAND ...\n");
     for (const auto& c : Commands)
-        if (c.Name)
-            std::fprintf(out, "  %s\n", c.Usage);
+        std::fprintf(out, "  %s\n", c.Usage);
     return out == stdout ? 0 : 2;
 }
 
@@ -44,7 +38,7 @@ int main(int argc, char** argv)
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))
         return Usage(stdout);
     for (const auto& c : Commands) {
-        if (c.Name && !std::strcmp(argv[1], c.Name)) {
+        if (!std::strcmp(argv[1], c.Name)) {
             try {
                 return c.Run(std::vector<std::string>(argv + 2, argv + argc));
             } catch (const std::exception& e) {

@@ -25,15 +25,6 @@ namespace {
 constexpr int CellWidth = 192, CellHeight = 144, Gap = 4, LabelHeight = 18;
 constexpr uint8_t Shown[] = {20, 40, 60, 80};
 
-QImage ToImage(const TBitmap& b)
-{
-    QImage image(b.Width(), b.Height(), QImage::Format_RGB32);
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | b.Pixel(x, y);
-    return image;
-}
-
 } // namespace
 
 int RunGallery(const std::vector<std::string>& args)

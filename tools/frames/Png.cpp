@@ -6,17 +6,22 @@
 
 namespace lf::frames {
 
-void SavePng(const TBitmap& bitmap, const std::string& path)
+QImage ToImage(const TBitmap& bitmap)
 {
-    if (bitmap.Empty())
-        throw Exception("nothing to write to " + path + ": the bitmap is empty");
     QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
     for (int32_t y = 0; y < bitmap.Height(); ++y) {
         auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
         for (int32_t x = 0; x < bitmap.Width(); ++x)
             line[x] = 0xFF000000u | bitmap.Pixel(x, y);
     }
-    if (!image.save(QString::fromStdString(path), "PNG"))
+    return image;
+}
+
+void SavePng(const TBitmap& bitmap, const std::string& path)
+{
+    if (bitmap.Empty())
+        throw Exception("nothing to write to " + path + ": the bitmap is empty");
+    if (!ToImage(bitmap).save(QString::fromStdString(path), "PNG"))
         throw Exception("cannot write " + path);
 }
 
