@@ -34,7 +34,7 @@ TProgress::TProgress(size_t total)
 
 void TProgress::Update(size_t done, const std::string& current)
 {
-    if (FTerminal) {
+    if (FTerminal && (done > 0 || !current.empty())) {
         auto now = std::chrono::steady_clock::now();
         if (!FShown || done == FTotal || now - FLastDraw >= std::chrono::milliseconds(100)) {
             FLastDraw = now;
