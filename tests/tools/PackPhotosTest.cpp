@@ -423,6 +423,10 @@ TEST_F(PackTool, FoldersGiveTheirImagesInNaturalOrder)
     EXPECT_EQ(widths({Dir + "loose.jpg", Dir + "trip"}), (std::vector<int>{50, 10, 20, 30}));
     EXPECT_EQ(widths({"--sort", "none", Dir + "trip", Dir + "loose.jpg"}), (std::vector<int>{10, 20, 30, 50}));
     EXPECT_EQ(widths({"--recursive", Dir + "trip"}), (std::vector<int>{10, 20, 30, 40}));
+    // A link back up the tree is entered once, not until the path is too long.
+    fs::create_directory_symlink("..", Dir + "trip/day 2/up");
+    EXPECT_EQ(widths({"--recursive", Dir + "trip"}), (std::vector<int>{10, 20, 30, 40}));
+    fs::remove(Dir + "trip/day 2/up");
     EXPECT_EQ(widths({"--sort", "name", Dir + "trip/IMG_10.jpg", Dir + "trip/IMG_2.jpg", Dir + "trip/IMG_1.jpg"}),
               (std::vector<int>{10, 20, 30}));
     EXPECT_EQ(widths({"--sort", "date", "--recursive", Dir + "trip"}), (std::vector<int>{40, 30, 10, 20}));

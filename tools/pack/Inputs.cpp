@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +18,16 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A folder by its identity, so that a link back up the tree is entered once.
+using TFolderId = std::pair<dev_t, ino_t>;
+
 // Lists a folder in natural name order, subfolders included with Recursive.
 void ListFolder(const std::string& dir, bool recursive, std::vector<std::string>& photos,
-                std::vector<std::string>& skipped)
+                std::vector<std::string>& skipped, std::set<TFolderId>& entered)
 {
+    struct stat self;
+    if (::stat(dir.c_str(), &self) == 0 && !entered.insert({self.st_dev, self.st_ino}).second)
+        return;
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         throw EPackError("cannot read the folder " + dir + ": " + std::strerror(errno));
@@ -38,7 +45,7 @@ void ListFolder(const std::string& dir, bool recursive, std::vector<std::string>
             continue; // a dangling link
         if (S_ISDIR(st.st_mode)) {
             if (recursive)
-                ListFolder(path, true, photos, skipped);
+                ListFolder(path, true, photos, skipped, entered);
         } else if (S_ISREG(st.st_mode) && LooksLikeImage(path)) {
             photos.push_back(path);
         } else {
@@ -195,8 +202,9 @@ std::vector<std::string> CollectPhotos(const std::vector<std::string>& args, con
     std::vector<std::string> photos;
     for (const auto& arg : args) {
         struct stat st;
+        std::set<TFolderId> entered;
         if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            ListFolder(arg, options.Recursive, photos, skipped);
+            ListFolder(arg, options.Recursive, photos, skipped, entered);
         else if (::stat(arg.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             throw EPackError(arg + " is not a regular file"); // a pipe or a device would never end
         else
