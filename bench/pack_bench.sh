@@ -26,22 +26,26 @@ echo "pack_bench: writing $count photos of 6000x4000..." >&2
 "$build/bench/pack_bench_photos" "$work/photos" "$count"
 du -sh "$work/photos" | sed 's/^/pack_bench: photos take /' >&2
 
-now() { date +%s.%N; }
-t0=$(now)
-for f in "$work"/photos/*.jpg; do
-  vipsthumbnail "$f" --size 3840x2160 -o "$work/thumbs/%s.jpg[Q=90]"
-done
-t1=$(now)
-/usr/bin/time -v -o "$work/time.txt" "$pack" -o "$work/packed.scr" --max-size 3840x2160 "$player" "$work/photos" \
-  >"$work/summary.txt"
-t2=$(now)
-peak_kib=$(sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$work/time.txt")
+# The reference does the same work: quality 90 with 4:2:0 colour, as the
+# packer encodes (vipsthumbnail alone would keep full colour from 90 up).
+export work
+/usr/bin/time -f '%e %U %S' -o "$work/reference.txt" bash -c '
+  for f in "$work"/photos/*.jpg; do
+    vipsthumbnail "$f" --size 3840x2160 -o "$work/thumbs/%s.jpg[Q=90,subsample_mode=on]"
+  done'
+/usr/bin/time -f '%e %U %S %M' -o "$work/pack.txt" "$pack" -o "$work/packed.scr" --max-size 3840x2160 "$player" \
+  "$work/photos" >"$work/summary.txt"
+read -r ref_wall ref_user ref_sys <"$work/reference.txt"
+read -r pack_wall pack_user pack_sys peak_kib <"$work/pack.txt"
+ratio() { echo "($1) / ($2)" | bc -l | xargs printf '%.2f'; }
 
 echo
-echo "packing $count photos of 24 MP to fit 3840x2160 on $(nproc) cores:"
-echo "  vipsthumbnail one after the other  $(echo "$t1 - $t0" | bc -l | xargs printf '%.2f') s"
-echo "  lumenfold-pack                     $(echo "$t2 - $t1" | bc -l | xargs printf '%.2f') s"
-echo "  ratio                              $(echo "($t2 - $t1) / ($t1 - $t0)" | bc -l | xargs printf '%.2f')x (target <= 0.6x)"
+echo "packing $count photos of 24 MP to fit 3840x2160 on $(nproc) cores (load before: $(cut -d' ' -f1-3 /proc/loadavg)):"
+printf '  %-34s %7.2f s wall, %7.2f s CPU\n' "vipsthumbnail one after the other" "$ref_wall" \
+  "$(echo "$ref_user + $ref_sys" | bc -l)"
+printf '  %-34s %7.2f s wall, %7.2f s CPU\n' "lumenfold-pack" "$pack_wall" "$(echo "$pack_user + $pack_sys" | bc -l)"
+echo "  ratio, wall clock                  $(ratio "$pack_wall" "$ref_wall")x (target <= 0.6x)"
+echo "  ratio, CPU time                    $(ratio "$pack_user + $pack_sys" "$ref_user + $ref_sys")x"
 echo "  peak memory of lumenfold-pack      $((peak_kib / 1024)) MiB (target <= 300 MiB)"
 echo "  $(cat "$work/summary.txt")"
 
