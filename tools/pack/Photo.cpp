@@ -177,12 +177,13 @@ bool DecodeScaled(const TBytes& jpeg, unsigned eighths, TScaledDecode& out, std:
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = TJpegLimits::MaxMemory; // a progressive photo's buffers, as in the show
     jpeg_mem_src(&info, jpeg.data(), (unsigned long)jpeg.size());
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     bool supported = info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB ||
                      info.jpeg_color_space == JCS_GRAYSCALE;
-    if (!supported || int64_t(info.image_width) * info.image_height > (int64_t(1) << 28)) {
+    if (!supported || int64_t(info.image_width) * info.image_height > TJpegLimits::MaxPixels) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -213,7 +214,7 @@ bool DecodeScaled(const TBytes& jpeg, unsigned eighths, TScaledDecode& out, std:
 // does: the DCT's truncation alone would let fine patterns alias. Nothing
 // when that scale is the full size (libvips' streaming path then needs
 // less memory for the same work), for colour spaces other than YCbCr, RGB
-// and grey, and for pictures beyond 2^28 pixels.
+// and grey, and for pictures larger than the show itself would decode.
 std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, int width, int height,
                                  int orientation, const TPhotoOptions& o)
 {
