@@ -56,7 +56,7 @@ std::vector<TStoredPhoto> PreparePhotos(const std::vector<std::string>& photos, 
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (failed || next == photos.size())
-                    return;
+                    break;
                 i = next++;
                 current = photos[i];
                 ++events;
@@ -77,6 +77,7 @@ std::vector<TStoredPhoto> PreparePhotos(const std::vector<std::string>& photos, 
             }
             changed.notify_all();
         }
+        EndPhotoThread();
     };
     size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(photos.size(), 1));
     std::vector<std::thread> threads;

@@ -350,6 +350,8 @@ void StartImageLibrary(const char* argv0)
     vips_cache_set_max_mem(0);
 }
 
+void EndPhotoThread() { vips_thread_shutdown(); }
+
 TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& o)
 {
     {

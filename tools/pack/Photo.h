@@ -34,6 +34,10 @@ struct TPreparedPhoto {
 // conversions run in parallel themselves) and no operation cache.
 void StartImageLibrary(const char* argv0);
 
+// Releases what libvips keeps for the calling thread; a converting thread
+// calls it before it ends.
+void EndPhotoThread();
+
 // Raises EPackError naming Path when it is not an image the packer reads,
 // when it cannot be converted, or when the player could not decode the result.
 TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& options);
