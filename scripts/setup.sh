@@ -9,6 +9,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   # photos and raster
   libjpeg62-turbo-dev libpixman-1-dev
+  # the packer: libvips decodes, turns, shrinks and converts photos (PNG, WebP,
+  # TIFF, HEIC through libheif); TurboJPEG turns JPEGs upright losslessly;
+  # vipsthumbnail is the packing benchmark's reference, exiftool a test's witness
+  libvips-dev libheif-dev libturbojpeg0-dev libvips-tools libimage-exiftool-perl
   # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # drawing into a foreign X11 window

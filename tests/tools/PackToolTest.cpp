@@ -1,131 +1,39 @@
-// lumenfold-pack run as a user runs it: real files in a scratch folder, the
-// result read back through the container reader.
-#include "album/AlbumContainer.h"
-#include "platform/core/Streams.h"
-#include "platform/core/SysUtils.h"
+#include "tests/tools/PackFixture.h"
 #include "tools/JpegFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <filesystem>
-#include <set>
-#include <fstream>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <csignal>
 
 using namespace lf;
-namespace fs = std::filesystem;
-
-extern char** environ;
+using namespace lf::test;
 
 namespace {
 
-std::string ReadAll(const std::string& path)
+// A real JPEG of the given size; each photo has its own colour.
+std::string Photo(const std::string& dir, const std::string& name, int width, int height, bool progressive = false)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct TRun {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-class PackTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = GetTempDir() + "lumenfold-pack-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Dir = pattern + "/";
-        // A stand-in player: what the packer copies needs no meaning.
-        std::string player(1237, '\0');
-        for (size_t i = 0; i < player.size(); ++i)
-            player[i] = char(i * 7);
-        WriteAll(Dir + "player", player);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    // Runs the packer with Args in Dir; its output goes to files outside Dir so
-    // that Dir lists only what the packer leaves.
-    TRun Pack(const std::vector<std::string>& args)
-    {
-        std::vector<char*> argv{const_cast<char*>(LUMENFOLD_PACK)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::string out = Dir.substr(0, Dir.size() - 1) + ".out", err = Dir.substr(0, Dir.size() - 1) + ".err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid;
-        TRun run;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.Out = ReadAll(out);
-        run.Err = ReadAll(err);
-        fs::remove(out);
-        fs::remove(err);
-        return run;
-    }
-
-    // A real JPEG of the given size; each photo has its own colour.
-    std::string Photo(const std::string& name, int width, int height, bool progressive = false)
-    {
-        std::string path = Dir + name;
-        TJpegOptions options;
-        options.Progressive = progressive;
-        WriteJpegFile(path, width, height, [&](int y, uint8_t* rgb) {
-            for (int x = 0; x < width * 3; ++x)
-                rgb[x] = uint8_t(x * 5 + y * 3 + width);
-        }, options);
-        return path;
-    }
-
-    std::set<std::string> Listing()
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Dir))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    std::string Dir;
-};
-
-TAlbumContainer ReadAlbum(const std::string& path)
-{
-    TFileStream stream(path, TFileMode::OpenRead);
-    return ReadAlbumContainer(stream);
+    std::string path = dir + name;
+    TJpegOptions options;
+    options.Progressive = progressive;
+    WriteJpegFile(path, width, height, [&](int y, uint8_t* rgb) {
+        for (int x = 0; x < width * 3; ++x)
+            rgb[x] = uint8_t(x * 5 + y * 3 + width);
+    }, options);
+    return path;
 }
 
 TEST_F(PackTool, RoundTripLaysBlocksBackToBackAfterThePlayer)
 {
-    std::vector<std::string> photos = {Photo("a.jpg", 16, 8), Photo("b.jpg", 8, 24), Photo("c.jpg", 33, 17, true)};
+    std::vector<std::string> photos = {Photo(Dir, "a.jpg", 16, 8), Photo(Dir, "b.jpg", 8, 24), Photo(Dir, "c.jpg", 33, 17, true)};
     std::string music = Dir + "tune.mid";
     WriteAll(music, "MThd\0\0\0\6 and the rest of a tune");
     std::string name = "Name \"with\" \xE4 byte", maker = "Maker\ttab";
     std::string out = Dir + "album.scr";
     auto run = Pack({"-o", out, "--music", music, "--photo-order", "backward", "--effect-order", "random",
-                     "--effects", "3,1-2,35,200", "--header-value", "4000", "--generator-name", name,
+                     "--effects", "3,1-2,35,200", "--allow-blank-effects", "--header-value", "4000", "--generator-name", name,
                      "--generator-maker", maker, Dir + "player", photos[0], photos[1], photos[2]});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
@@ -165,7 +73,7 @@ TEST_F(PackTool, RoundTripLaysBlocksBackToBackAfterThePlayer)
 
 TEST_F(PackTool, AlbumWithoutMusicPutsTheHeaderAfterTheLastPhoto)
 {
-    std::string photo = Photo("only.jpg", 4, 4);
+    std::string photo = Photo(Dir, "only.jpg", 4, 4);
     std::string out = Dir + "album.scr";
     auto run = Pack({"--output", out, Dir + "player", photo});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
@@ -194,12 +102,12 @@ TEST_F(PackTool, AlbumWithoutMusicPutsTheHeaderAfterTheLastPhoto)
 
 TEST_F(PackTool, InspectJsonReportsWhatTheReaderFinds)
 {
-    std::string photos[] = {Photo("a.jpg", 5, 5), Photo("b.jpg", 6, 3)};
+    std::string photos[] = {Photo(Dir, "a.jpg", 5, 5), Photo(Dir, "b.jpg", 6, 3)};
     std::string music = Dir + "song.ogg";
     WriteAll(music, "OggS....");
     std::string name = "Ctl\x01\n\\ \"q\" \xA9\xFF";
     std::string out = Dir + "album.scr";
-    ASSERT_EQ(Pack({"-o", out, "--music", music, "--music-ext", "xm", "--effects", "7,9", "--header-value", "65535",
+    ASSERT_EQ(Pack({"-o", out, "--music", music, "--music-ext", "oga", "--effects", "7,9", "--header-value", "65535",
                     "--generator-name", name, Dir + "player", photos[0], photos[1]})
                   .ExitCode,
               0);
@@ -219,7 +127,7 @@ TEST_F(PackTool, InspectJsonReportsWhatTheReaderFinds)
     EXPECT_EQ(json["HeaderValue"].toInteger(), 65535);
     EXPECT_EQ(json["MusicOffset"].toInteger(), h.MusicOffset);
     EXPECT_EQ(json["MusicSize"].toInteger(), 8);
-    EXPECT_EQ(json["MusicExt"].toString(), ".xm");
+    EXPECT_EQ(json["MusicExt"].toString(), ".oga");
     EXPECT_EQ(json["EffectCount"].toInteger(), 2);
     EXPECT_EQ(json["EffectList"].toArray(), (QJsonArray{7, 9}));
     EXPECT_EQ(json["EffectOrder"].toInteger(), h.EffectOrder);
@@ -249,16 +157,26 @@ TEST_F(PackTool, InspectJsonReportsWhatTheReaderFinds)
 
 TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
 {
-    std::string jpeg = Photo("a.jpg", 4, 4);
+    std::string jpeg = Photo(Dir, "a.jpg", 4, 4);
     WriteAll(Dir + "text.jpg", "not a picture");
     WriteAll(Dir + "empty.jpg", "");
     WriteAll(Dir + "tune.mid", "MThd");
     WriteAll(Dir + "tune.abcdefghijk", "MThd");
     fs::create_directory(Dir + "folder.jpg");
+    ASSERT_EQ(::mkfifo((Dir + "pipe.jpg").c_str(), 0644), 0);
+    WriteAll(Dir + "ogg.mid", "OggS\0\2 a page");
+    WriteAll(Dir + "midi.wav", "MThd\0\0\0\6");
+    WriteAll(Dir + "noise.ogg", "\x01\x02\x03\x04 not a sound");
+    WriteAll(Dir + "tune.xm", "Extended Module: ");
+    // A JPEG cut short: its header reads, its picture does not.
+    std::string whole = ReadAll(Photo(Dir, "whole.jpg", 64, 64));
+    WriteAll(Dir + "cut.jpg", whole.substr(0, whole.size() / 2));
+    fs::remove(Dir + "whole.jpg");
     // A player so large that the album's offsets would pass 2^31; sparse, so
     // it costs no disk, and the packer must refuse before copying it.
     {
         std::ofstream big(Dir + "big-player", std::ios::binary);
+        big << "\x7F" "ELF";
     }
     fs::resize_file(Dir + "big-player", (uint64_t(1) << 31) - 300);
     std::vector<std::string> tooMany(65536, "a.jpg"); // short, to fit the argument space
@@ -271,11 +189,23 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
     std::string p = Dir + "player";
     std::vector<TCase> cases = {
         {"missing photo", {p, jpeg, Dir + "nope.jpg"}, "Cannot open file " + Dir + "nope.jpg"},
-        {"missing player", {Dir + "nope", jpeg}, "Cannot open file " + Dir + "nope"},
+        {"missing first input", {Dir + "nope", jpeg}, "Cannot open file " + Dir + "nope"},
         {"missing music", {"--music", Dir + "nope.mid", p, jpeg}, "Cannot open file " + Dir + "nope.mid"},
-        {"photo is a folder", {p, Dir + "folder.jpg"}, "folder.jpg is not a regular file"},
-        {"photo not a JPEG", {p, jpeg, Dir + "text.jpg"}, "text.jpg is not a JPEG file"},
-        {"empty photo", {p, Dir + "empty.jpg"}, "empty.jpg is not a JPEG file"},
+        {"photo is a pipe", {p, Dir + "pipe.jpg"}, "pipe.jpg is not a regular file"},
+        {"music is a pipe", {"--music", Dir + "pipe.jpg", "--music-ext", "mid", p, jpeg}, "pipe.jpg is not a regular file"},
+        {"photo not an image", {p, jpeg, Dir + "text.jpg"}, "text.jpg is not an image"},
+        {"empty photo", {p, Dir + "empty.jpg"}, "empty.jpg is not an image"},
+        {"photo the show cannot decode", {p, jpeg, Dir + "cut.jpg"},
+         "cut.jpg: the show could not decode the stored photo: Premature end of JPEG file"},
+        {"photo cut short, to be shrunk", {"--max-size", "16x16", p, jpeg, Dir + "cut.jpg"},
+         "cut.jpg: cannot decode it: Premature end of JPEG file"},
+        {"blank effect", {"--effects", "1-35,36", p, jpeg}, "effect 36 draws nothing"},
+        {"blank effect at the top", {"--effects", "255", p, jpeg}, "effect 255 draws nothing"},
+        {"Ogg music named .mid", {"--music", Dir + "ogg.mid", p, jpeg}, "ogg.mid holds Ogg music, not the MIDI music"},
+        {"MIDI music named .wav", {"--music", Dir + "midi.wav", p, jpeg}, "holds MIDI music, not the WAVE music"},
+        {"music of no known kind", {"--music", Dir + "noise.ogg", p, jpeg}, "noise.ogg is not Ogg music"},
+        {"music extension not played", {"--music", Dir + "tune.xm", p, jpeg}, "\".xm\" is not one the player plays"},
+        {"empty music", {"--music", Dir + "empty.jpg", "--music-ext", "mid", p, jpeg}, "empty.jpg is empty"},
         {"too many photos", [&] { auto a = tooMany; a.insert(a.begin(), p); return a; }(), "too many photos: 65536"},
         {"too many effects", {"--effects", "0-255", p, jpeg}, "more than 255 effects"},
         {"effect above 255", {"--effects", "1,256", p, jpeg}, "an effect number must be a number from 0 to 255"},
@@ -314,7 +244,7 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
 
 TEST_F(PackTool, ReportsProgressWhenPackingManyPhotos)
 {
-    std::string jpeg = Photo("a.jpg", 2, 2);
+    std::string jpeg = Photo(Dir, "a.jpg", 2, 2);
     std::vector<std::string> args{"-o", Dir + "album.scr", Dir + "player"};
     args.insert(args.end(), 150, jpeg);
     auto run = Pack(args);
@@ -322,6 +252,70 @@ TEST_F(PackTool, ReportsProgressWhenPackingManyPhotos)
     EXPECT_NE(run.Err.find("150 of 150 photos"), std::string::npos) << run.Err;
     EXPECT_EQ(ReadAlbum(Dir + "album.scr").Photos.size(), 150u);
     EXPECT_EQ(Pack({"-o", Dir + "album.scr", Dir + "player", jpeg}).Err, "");
+}
+
+// Music of every kind the player plays is taken when its bytes match its
+// extension; only MIDI loops, and the packer says so for the others.
+TEST_F(PackTool, TakesMusicOfEveryKindTheShowPlays)
+{
+    std::string jpeg = Photo(Dir, "a.jpg", 4, 4);
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        bool Loops;
+    };
+    using namespace std::string_literals;
+    const TCase cases[] = {
+        {"tune.mid", "MThd\0\0\0\6\0\0\0\1\0\x60"s, true},
+        {"tune.MIDI", "MThd...."s, true},
+        {"song.wav", "RIFF\x24\0\0\0WAVEfmt "s, false},
+        {"song.ogg", "OggS\0\2\0\0"s, false},
+        {"song.mp3", "ID3\x04\0\0\0\0\0\0"s, false},
+        {"frames.mp3", "\xFF\xFB\x90\x64\0\0"s, false},
+        {"song.flac", "fLaC\0\0\0\x22"s, false},
+    };
+    for (const auto& c : cases) {
+        WriteAll(Dir + c.Name, c.Bytes);
+        auto run = Pack({"-o", Dir + "album.scr", "--music", Dir + c.Name, Dir + "player", jpeg});
+        ASSERT_EQ(run.ExitCode, 0) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Err.find("only MIDI music loops") == std::string::npos, c.Loops) << c.Name << ": " << run.Err;
+        TAlbumContainer album = ReadAlbum(Dir + "album.scr");
+        EXPECT_EQ(ReadAll(Dir + "album.scr").substr(album.Header.MusicOffset, album.Header.MusicSize), c.Bytes);
+    }
+    EXPECT_NE(Pack({"--help"}).Out.find("Only MIDI music loops"), std::string::npos);
+}
+
+// Ctrl-C or SIGTERM in the middle of a run leaves nothing behind: not the
+// temporary album, not the album it would have replaced.
+TEST_F(PackTool, InterruptedRunLeavesNothingBehind)
+{
+    std::string big = Photo(Dir, "big.jpg", 1600, 1200);
+    WriteAll(Dir + "album.scr", "old album");
+    auto before = Listing();
+    for (int signal : {SIGINT, SIGTERM}) {
+        // Hundreds of shrinks take many seconds; the signal comes after the
+        // first tenth.
+        std::vector<std::string> args{"-o", Dir + "album.scr", "--max-size", "320x240", Dir + "player"};
+        args.insert(args.end(), 400, big);
+        pid_t pid = Start(args);
+        ASSERT_GT(pid, 0);
+        bool started = false;
+        for (int i = 0; i < 60000 && !started; ++i) {
+            started = ReadAll(ErrPath()).find(" of 400 photos") != std::string::npos;
+            if (!started)
+                ::usleep(1000);
+        }
+        ASSERT_TRUE(started);
+        bool temporary = false;
+        for (const auto& name : Listing())
+            temporary |= name.find(".tmp") != std::string::npos;
+        EXPECT_TRUE(temporary) << "the album is written to a temporary file while photos are converted";
+        ::kill(pid, signal);
+        TRun run = Finish(pid);
+        EXPECT_EQ(run.Signal, signal) << run.Err;
+        EXPECT_EQ(Listing(), before);
+        EXPECT_EQ(ReadAll(Dir + "album.scr"), "old album");
+    }
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#include "tools/pack/Inspect.h"
+
+#include "album/AlbumContainer.h"
+#include "tools/pack/Inputs.h"
+#include "tools/pack/PackError.h"
+
+#include <cstdio>
+
+namespace lf::pack {
+
+namespace {
+
+// Texts are 8-bit bytes: control characters, quotes, backslashes and bytes
+// above 0x7E are escaped, the high ones as their Latin-1 code points.
+std::string JsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c > 0x7E) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* OrderName(uint8_t order)
+{
+    switch (order) {
+    case 0: return "random";
+    case 1: return "forward";
+    case 2: return "backward";
+    default: return "unknown";
+    }
+}
+
+void PrintJson(const TAlbumContainer& a)
+{
+    const TAlbumHeader& h = a.Header;
+    std::string effects, photos;
+    for (int i = 0; i < h.EffectCount; ++i)
+        effects += (i ? "," : "") + std::to_string(h.EffectList[size_t(i)]);
+    for (size_t i = 0; i < a.Photos.size(); ++i)
+        photos += std::string(i ? ",\n    " : "\n    ") + "{\"Offset\": " + std::to_string(a.Photos[i].Offset) +
+                  ", \"Size\": " + std::to_string(a.Photos[i].Size) + "}";
+    std::printf("{\n"
+                "  \"Valid\": %s,\n"
+                "  \"HeaderOffset\": %u,\n  \"Signature\": %u,\n"
+                "  \"Reserved\": %u,\n  \"PhotoOrder\": %u,\n  \"HeaderValue\": %u,\n"
+                "  \"MusicOffset\": %u,\n  \"MusicSize\": %u,\n  \"MusicExt\": %s,\n"
+                "  \"EffectCount\": %u,\n  \"EffectList\": [%s],\n  \"EffectOrder\": %u,\n"
+                "  \"PhotoCount\": %u,\n  \"Padding\": %u,\n"
+                "  \"GeneratorName\": %s,\n  \"GeneratorMaker\": %s,\n"
+                "  \"Photos\": [%s%s]\n}\n",
+                a.Valid ? "true" : "false", a.Trailer.HeaderOffset, a.Trailer.Signature, h.Reserved, h.PhotoOrder,
+                h.HeaderValue, h.MusicOffset, h.MusicSize, JsonString(MusicExtText(h)).c_str(), h.EffectCount,
+                effects.c_str(), h.EffectOrder, h.PhotoCount, h.Padding, JsonString(a.GeneratorName).c_str(),
+                JsonString(a.GeneratorMaker).c_str(), photos.c_str(), photos.empty() ? "" : "\n  ");
+}
+
+void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer& a)
+{
+    const TAlbumHeader& h = a.Header;
+    std::printf("%s: %lld bytes\n", path.c_str(), (long long)fileSize);
+    std::printf("Trailer\n  HeaderOffset   %u\n  Signature      0x%08X\n", a.Trailer.HeaderOffset, a.Trailer.Signature);
+    std::printf("Header\n  Reserved       %u\n  PhotoOrder     %u (%s)\n  HeaderValue    %u\n", h.Reserved,
+                h.PhotoOrder, OrderName(h.PhotoOrder), h.HeaderValue);
+    std::printf("  MusicOffset    %u\n  MusicSize      %u\n  MusicExt       %s\n", h.MusicOffset, h.MusicSize,
+                JsonString(MusicExtText(h)).c_str());
+    std::printf("  EffectCount    %u\n  EffectList    ", h.EffectCount);
+    for (int i = 0; i < h.EffectCount; ++i)
+        std::printf(" %u", h.EffectList[size_t(i)]);
+    std::printf("\n  EffectOrder    %u (%s)\n  PhotoCount     %u\n  Padding        %u\n", h.EffectOrder,
+                OrderName(h.EffectOrder), h.PhotoCount, h.Padding);
+    std::printf("GeneratorName    %s\nGeneratorMaker   %s\n", JsonString(a.GeneratorName).c_str(),
+                JsonString(a.GeneratorMaker).c_str());
+    std::printf("Photos\n");
+    for (size_t i = 0; i < a.Photos.size(); ++i)
+        std::printf("  %5zu  Offset %10u  Size %10u\n", i, a.Photos[i].Offset, a.Photos[i].Size);
+}
+
+} // namespace
+
+int Inspect(const std::string& path, bool json)
+{
+    auto stream = OpenInput(path);
+    TAlbumContainer album = ReadAlbumContainer(*stream);
+    if (json)
+        PrintJson(album);
+    else if (album.Valid)
+        PrintText(path, stream->Size(), album);
+    else
+        std::printf("%s carries no album\n", path.c_str());
+    return album.Valid ? 0 : ExitNoAlbum;
+}
+
+} // namespace lf::pack

@@ -1,0 +1,23 @@
+#pragma once
+// The album's music: its extension, and a check that the file is the kind
+// of sound its extension says, by its opening bytes.
+#include <string>
+
+namespace lf::pack {
+
+enum class TMusicKind { Midi, Wave, Ogg, Mp3, Flac };
+
+// The extension to store: Given when not empty (a dot is added), else the
+// file name's. Raises EPackError when it is not one of a kind the player
+// plays, or does not fit the header.
+std::string MusicExtension(const std::string& path, const std::string& given);
+
+// Raises EPackError naming Path when its bytes are not those of the kind
+// that Ext names, or it is empty.
+TMusicKind CheckMusic(const std::string& path, const std::string& ext);
+
+// What the player does with a kind of music: only MIDI loops.
+bool MusicLoops(TMusicKind kind);
+const char* MusicKindName(TMusicKind kind);
+
+} // namespace lf::pack

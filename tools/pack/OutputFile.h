@@ -1,0 +1,58 @@
+#pragma once
+// The album file being written: a temporary file beside the target,
+// renamed into place when complete. A refused or failed run, Ctrl-C and
+// SIGTERM all leave nothing behind.
+#include "platform/core/Streams.h"
+#include "tools/pack/JpegMeta.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace lf::pack {
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary output file before
+// the process ends by the signal as usual.
+void RemoveOutputOnSignals();
+
+class TOutputFile {
+public:
+    explicit TOutputFile(const std::string& target);
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    TStream& Stream() { return *FStream; }
+    // Flushes the file to disk and renames it over the target.
+    void Commit();
+
+private:
+    std::string FTarget, FPath;
+    std::unique_ptr<TFileStream> FStream;
+};
+
+// Converted photos waiting to be laid out: a file that has no name from
+// the moment it exists, so nothing can be left behind, written from many
+// threads at once.
+class TSpool {
+public:
+    explicit TSpool(const std::string& besideTarget);
+    ~TSpool();
+    TSpool(const TSpool&) = delete;
+    TSpool& operator=(const TSpool&) = delete;
+
+    // Stores Bytes and returns their offset in the spool.
+    int64_t Add(const TBytes& bytes);
+    // Copies Count bytes from Offset to Out.
+    void CopyTo(TStream& out, int64_t offset, int64_t count) const;
+
+private:
+    int FHandle = -1;
+    std::atomic<int64_t> FEnd{0};
+};
+
+// Copies exactly Count bytes; a source that has shrunk since it was
+// measured raises the stream read error.
+void CopyBlock(TStream& from, TStream& to, int64_t count);
+
+} // namespace lf::pack

@@ -1,0 +1,15 @@
+#pragma once
+// A refusal: the packer prints the message and ends with exit code 2,
+// leaving no output behind.
+#include "platform/core/SysUtils.h"
+
+namespace lf::pack {
+
+class EPackError : public Exception {
+    using Exception::Exception;
+};
+
+constexpr int ExitRefused = 2;
+constexpr int ExitNoAlbum = 1;
+
+} // namespace lf::pack

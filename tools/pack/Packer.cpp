@@ -1,0 +1,194 @@
+#include "tools/pack/Packer.h"
+
+#include "album/AlbumWriter.h"
+#include "tools/pack/Music.h"
+#include "tools/pack/OutputFile.h"
+#include "tools/pack/PackError.h"
+#include "tools/pack/Player.h"
+#include "tools/pack/Progress.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace lf::pack {
+
+namespace {
+
+// The lowest effect number that draws nothing.
+constexpr int FirstBlankEffect = 36;
+
+struct TStoredPhoto {
+    int64_t SpoolOffset = 0, Size = 0, InputSize = 0;
+    unsigned Changes = PhotoKept;
+};
+
+void CheckEffects(const TPackOptions& o)
+{
+    if (o.AllowBlankEffects)
+        return;
+    for (uint8_t e : o.Effects)
+        if (e >= FirstBlankEffect)
+            throw EPackError("effect " + std::to_string(e) +
+                             " draws nothing, so the screen would not change at it (effects are 1 to 35, 0 for "
+                             "none); give --allow-blank-effects to store it anyway");
+}
+
+// Converts the photos on every core into Spool, reporting progress; on a
+// refusal, stops and raises the first failing photo's error (first in the
+// album's order).
+std::vector<TStoredPhoto> PreparePhotos(const std::vector<std::string>& photos, const TPhotoOptions& options,
+                                        TSpool& spool)
+{
+    std::vector<TStoredPhoto> stored(photos.size());
+    std::vector<std::string> errors(photos.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0, done = 0;
+    uint64_t events = 0; // starts and ends, for the progress display
+    bool failed = false;
+    std::string current;
+    auto work = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (failed || next == photos.size())
+                    break;
+                i = next++;
+                current = photos[i];
+                ++events;
+            }
+            changed.notify_all();
+            try {
+                TPreparedPhoto photo = PreparePhoto(photos[i], options);
+                stored[i] = {spool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> lock(mutex);
+                errors[i] = e.what();
+                failed = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++done;
+                ++events;
+            }
+            changed.notify_all();
+        }
+        EndPhotoThread();
+    };
+    size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(photos.size(), 1));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < workers; ++t)
+        threads.emplace_back(work);
+    TProgress progress(photos.size());
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            progress.Update(done, current);
+            if (done == next && (failed || next == photos.size()))
+                break;
+            uint64_t seen = events;
+            changed.wait(lock, [&] { return events != seen; });
+        }
+    }
+    for (auto& thread : threads)
+        thread.join();
+    progress.Finish();
+    for (const auto& error : errors)
+        if (!error.empty())
+            throw EPackError(error);
+    return stored;
+}
+
+std::string Megabytes(int64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    return text;
+}
+
+// One line on stdout: what was done to the photos, and how much smaller
+// they became.
+void PrintSummary(const std::string& output, const std::vector<TStoredPhoto>& photos)
+{
+    int64_t before = 0, after = 0;
+    size_t counts[5] = {};
+    for (const auto& p : photos) {
+        before += p.InputSize;
+        after += p.Size;
+        for (int bit = 0; bit < 5; ++bit)
+            counts[bit] += (p.Changes >> bit) & 1;
+    }
+    static const char* const Names[5] = {"stripped of metadata", "turned upright", "resized",
+                                         "re-encoded upright", "converted to JPEG"};
+    std::string details;
+    for (int bit = 0; bit < 5; ++bit)
+        if (counts[bit])
+            details += (details.empty() ? "" : ", ") + std::to_string(counts[bit]) + " " + Names[bit];
+    std::string saving = before > after ? std::to_string((before - after) * 100 / before) + "% smaller"
+                                        : before == after ? "the same size" : "larger";
+    std::printf("%s: %zu photo%s%s%s%s; %s of photos stored in %s (%s)\n", output.c_str(), photos.size(),
+                photos.size() == 1 ? "" : "s",
+                details.empty() ? "" : " (", details.c_str(), details.empty() ? "" : ")", Megabytes(before).c_str(),
+                Megabytes(after).c_str(), saving.c_str());
+}
+
+} // namespace
+
+void Pack(TPackOptions o)
+{
+    if (o.Output.empty())
+        throw EPackError("no output file; give one with -o");
+    CheckEffects(o);
+    std::string player = FindPlayer(o.Inputs);
+    int64_t imageSize = OpenInput(player)->Size();
+    std::string musicExt;
+    bool loops = true;
+    if (!o.Music.empty()) {
+        musicExt = MusicExtension(o.Music, o.MusicExt);
+        TMusicKind kind = CheckMusic(o.Music, musicExt);
+        loops = MusicLoops(kind);
+    }
+    std::vector<std::string> skipped;
+    std::vector<std::string> photos = CollectPhotos(o.Inputs, o.InputOptions, skipped);
+    if (photos.size() > size_t(MaxPhotoCount))
+        throw EPackError("too many photos: " + std::to_string(photos.size()) + ", at most 65535");
+    if (!skipped.empty())
+        std::fprintf(stderr, "lumenfold-pack: left out %zu file%s in the folders that %s, e.g. %s\n",
+                     skipped.size(), skipped.size() == 1 ? "" : "s",
+                     skipped.size() == 1 ? "is not an image" : "are not images", skipped.front().c_str());
+
+    TOutputFile out(o.Output);
+    TSpool spool(o.Output);
+    std::vector<TStoredPhoto> stored = PreparePhotos(photos, o.Photo, spool);
+
+    std::vector<int64_t> photoSizes;
+    for (const auto& p : stored)
+        photoSizes.push_back(p.Size);
+    int64_t musicSize = o.Music.empty() ? 0 : OpenInput(o.Music)->Size();
+    auto layout = LayoutAlbum(imageSize, photoSizes, musicSize, o.GeneratorName, o.GeneratorMaker);
+    if (!layout)
+        throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
+    TAlbumHeader header =
+        MakeAlbumHeader(*layout, musicSize, musicExt, o.PhotoOrder, o.EffectOrder, o.Effects, o.HeaderValue);
+
+    CopyBlock(*OpenInput(player), out.Stream(), imageSize);
+    for (const auto& p : stored)
+        spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+    if (musicSize > 0)
+        CopyBlock(*OpenInput(o.Music), out.Stream(), musicSize);
+    auto tail = EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset);
+    out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
+    if (out.Stream().Size() != layout->FileSize)
+        throw EWriteError();
+    out.Commit();
+    if (!loops)
+        std::fprintf(stderr, "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
+                             "goes on in silence\n", o.Music.c_str());
+    PrintSummary(o.Output, stored);
+}
+
+} // namespace lf::pack

@@ -1,0 +1,26 @@
+#pragma once
+// Progress of a long packing run on stderr: a bar with the count, the
+// current file and the time left on a terminal, a plain line every tenth
+// of the way otherwise.
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace lf::pack {
+
+class TProgress {
+public:
+    explicit TProgress(size_t total);
+    // Done photos of the total are finished; Current is being worked on.
+    void Update(size_t done, const std::string& current);
+    // Clears the bar.
+    void Finish();
+
+private:
+    size_t FTotal, FNextLine = 0;
+    bool FTerminal, FShown = false;
+    std::chrono::steady_clock::time_point FStart, FLastDraw;
+    void Draw(size_t done, const std::string& current);
+};
+
+} // namespace lf::pack
