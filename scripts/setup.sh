@@ -21,6 +21,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end tests and screenshots
   xvfb xdotool x11-utils imagemagick xauth
+  # the Debian package: dpkg-shlibdeps works out its Depends, file tells a
+  # stripped program, man checks the man pages
+  dpkg-dev file man-db
 )
 
 missing=()
