@@ -24,6 +24,8 @@ PACKAGES=(
   # the Debian package: dpkg-shlibdeps works out its Depends, file tells a
   # stripped program, man checks the man pages
   dpkg-dev file man-db
+  # the real xscreensaver, which runs an album listed in ~/.xscreensaver
+  xscreensaver
 )
 
 missing=()
