@@ -26,6 +26,8 @@ PACKAGES=(
   dpkg-dev file man-db
   # the real xscreensaver, which runs an album listed in ~/.xscreensaver
   xscreensaver
+  # bench/show_start.sh decodes its photo alone through libturbojpeg
+  libturbojpeg0
 )
 
 missing=()
