@@ -241,6 +241,7 @@ ms = lambda s: "%.0f ms" % (s * 1000)
 decode = statistics.median(decodes)
 print("photo %s: %dx%d, %d KiB; screen %s; %d runs; a poll of the screen takes %s on average"
       % (os.path.basename(photo), dims[0], dims[1], len(jpeg) // 1024, size, runs, ms(statistics.mean(poll_times))))
+print("load average (1 min) at the end: %.1f on %d cores" % (os.getloadavg()[0], os.cpu_count()))
 print("decode alone (libturbojpeg, full size): median %s" % ms(decode))
 print("lumenfold-frames fit (process, decode, fit, PNG write): median %s" % ms(statistics.median(fits)))
 for m in modes:
