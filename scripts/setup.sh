@@ -25,6 +25,13 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end tests and screenshots
   xvfb xdotool x11-utils imagemagick xauth
+  # the Debian package: dpkg-shlibdeps works out its Depends, file tells a
+  # stripped program, man checks the man pages
+  dpkg-dev file man-db
+  # the real xscreensaver, which runs an album listed in ~/.xscreensaver
+  xscreensaver
+  # bench/show_start.sh decodes its photo alone through libturbojpeg
+  libturbojpeg0
 )
 
 missing=()

@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Start latency of the show: from the start of the player's process to its
+# first fitted photo on the screen, against decoding that photo alone, both
+# measured in the same run. The target: at most 0.3 s more than the decode.
+#
+#   bench/show_start.sh [--build DIR] [--modes "s root"] [--runs N]
+#                       [--photo FILE.jpg] [--size WxH]
+#
+# Each run starts the album on a private Xvfb with a black root window and
+# polls the screen (three rows of the root window, read through xcb) until
+# they hold the first photo, as a first run with time to settle showed it,
+# then checks the whole screen; the time counted is the end of the poll that
+# saw it, so a figure is late by at most one poll (the mean poll time is
+# printed).
+# Modes: "s" is `ALBUM /s`; "root" is `ALBUM --root` drawing into the root
+# window, as xscreensaver runs it. The decode alone is libjpeg-turbo's
+# (libturbojpeg) full-size decode of the same file in this process, the
+# decoder the player uses; `lumenfold-frames fit` (process start, decode,
+# fit and a PNG write) is printed beside it for reference.
+# The album plays its MIDI tune ("Play Sound" on, SDL's dummy output), so a
+# soundfont loaded before the first picture would show in the figure.
+set -euo pipefail
+build=build/release modes=s runs=9 photo= size=1920x1080
+while (($#)); do
+    case $1 in
+    --build) build=$2; shift 2 ;;
+    --modes) modes=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --photo) photo=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+    *) echo "show_start: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+build=$(realpath "$build")
+for f in "$build/shell/lumenfold" "$build/tools/lumenfold-pack" "$build/tools/lumenfold-frames" "$build/demo/Lumenfold-Demo.mid"; do
+    [ -e "$f" ] || { echo "show_start: $f is missing: build the release preset first" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+if [ -z "$photo" ]; then
+    # A 12-megapixel photo as a phone takes it: the demo's first photo
+    # scaled up, with a camera's grain so that it is as large as one
+    # (a few MB), stored at quality 90.
+    photo=$work/photo.jpg
+    convert "$build/demo/photos/01-dusk-mountains.jpg" -resize '4000x3000!' \
+        -attenuate 0.4 +noise Gaussian -quality 90 "$photo"
+fi
+"$build/tools/lumenfold-pack" -o "$work/Start.scr" --music "$build/demo/Lumenfold-Demo.mid" \
+    "$build/shell/lumenfold" "$photo" >/dev/null
+# Settings of our own: a long photo delay, so that the first photo stays.
+printf '[ScreenSaver]\nPhotoDelay=10\nEffectDelay=4\nPlay Sound=1\n' > "$work/Lumenfold ScreenSaver.INI"
+
+exec 3< <(Xvfb -displayfd 1 -br -screen 0 "${size}x24" -nolisten tcp 2>/dev/null)
+xvfb=$!
+read -r -u 3 display
+
+DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work SDL_AUDIODRIVER=dummy \
+    python3 - "$work/Start.scr" "$photo" "$size" "$runs" "$modes" "$build/tools/lumenfold-frames" <<'EOF'
+import ctypes, ctypes.util, os, signal, statistics, subprocess, sys, time
+
+album, photo, size, runs, modes, frames = sys.argv[1:7]
+width, height = map(int, size.split("x"))
+runs = int(runs)
+
+# --- the screen, through xcb -------------------------------------------------
+xcb = ctypes.CDLL("libxcb.so.1")
+libc = ctypes.CDLL(ctypes.util.find_library("c"))
+class Cookie(ctypes.Structure):
+    _fields_ = [("sequence", ctypes.c_uint)]
+class ScreenIter(ctypes.Structure):
+    _fields_ = [("data", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+xcb.xcb_connect.restype = ctypes.c_void_p
+xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+xcb.xcb_get_setup.restype = ctypes.c_void_p
+xcb.xcb_get_setup.argtypes = [ctypes.c_void_p]
+xcb.xcb_setup_roots_iterator.restype = ScreenIter
+xcb.xcb_setup_roots_iterator.argtypes = [ctypes.c_void_p]
+xcb.xcb_get_image.restype = Cookie
+xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16, ctypes.c_int16,
+                              ctypes.c_uint16, ctypes.c_uint16, ctypes.c_uint32]
+xcb.xcb_get_image_reply.restype = ctypes.c_void_p
+xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, Cookie, ctypes.c_void_p]
+xcb.xcb_get_image_data.restype = ctypes.c_void_p
+xcb.xcb_get_image_data.argtypes = [ctypes.c_void_p]
+xcb.xcb_get_image_data_length.restype = ctypes.c_int
+xcb.xcb_get_image_data_length.argtypes = [ctypes.c_void_p]
+xcb.xcb_clear_area.restype = Cookie
+xcb.xcb_clear_area.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16, ctypes.c_int16,
+                               ctypes.c_uint16, ctypes.c_uint16]
+xcb.xcb_flush.argtypes = [ctypes.c_void_p]
+libc.free.argtypes = [ctypes.c_void_p]
+
+conn = xcb.xcb_connect(None, None)
+root = ctypes.c_uint32.from_address(xcb.xcb_setup_roots_iterator(xcb.xcb_get_setup(conn)).data).value
+
+def get_image(y, rows):
+    reply = xcb.xcb_get_image_reply(conn, xcb.xcb_get_image(conn, 2, root, 0, y, width, rows, 0xFFFFFFFF), None)
+    if not reply:
+        sys.exit("show_start: cannot read the screen")
+    data = ctypes.string_at(xcb.xcb_get_image_data(reply), xcb.xcb_get_image_data_length(reply))
+    libc.free(reply)
+    return data
+
+def grab():
+    return get_image(0, height)
+
+# A poll reads three rows of the screen (top, middle, bottom), not the whole
+# screen, so that polling takes little from the show it watches; a photo
+# seen there is then checked on the whole screen.
+ROWS = (0, height // 2, height - 1)
+def rows_of(picture):
+    stride = width * 4
+    return [picture[y * stride:(y + 1) * stride] for y in ROWS]
+
+poll_times = []
+def poll():
+    start = time.monotonic()
+    rows = [get_image(y, 1) for y in ROWS]
+    poll_times.append(time.monotonic() - start)
+    return rows
+
+def clear_root():
+    # An album drawn into the root window leaves its picture there.
+    xcb.xcb_clear_area(conn, 0, root, 0, 0, 0, 0)
+    xcb.xcb_flush(conn)
+
+def wait_for(predicate, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if predicate(grab()):
+            return
+        time.sleep(0.005)
+    sys.exit("show_start: timed out waiting for " + what)
+
+black = grab()
+if black.strip(b"\0"):
+    sys.exit("show_start: the screen is not black before the show")
+
+ARGS = {"s": ["/s"], "root": ["--root"]}
+env = dict(os.environ)
+env.pop("XSCREENSAVER_WINDOW", None)
+
+def start(mode):
+    t0 = time.monotonic()
+    proc = subprocess.Popen([album] + ARGS[mode], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return t0, proc
+
+def stop(proc, mode):
+    proc.send_signal(signal.SIGTERM)
+    try:
+        _, err = proc.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        sys.exit("show_start: the player did not end on SIGTERM")
+    if proc.returncode != 0:
+        sys.exit("show_start: the player (%s) ended with %d: %s" % (mode, proc.returncode, err.decode(errors="replace")))
+    clear_root()
+    wait_for(lambda d: d == black, 10, "a black screen after the show")
+
+def settled(mode):
+    # The first photo as it stays on the screen: not black, and the same in
+    # two grabs half a second apart.
+    t0, proc = start(mode)
+    last, end = None, time.monotonic() + 20
+    while time.monotonic() < end:
+        time.sleep(0.5)
+        shot = grab()
+        if proc.poll() is not None:
+            sys.exit("show_start: the player (%s) ended at once with %d: %s"
+                     % (mode, proc.returncode, proc.stderr.read().decode(errors="replace")))
+        if shot.strip(b"\0") and shot == last:
+            stop(proc, mode)
+            return shot
+        last = shot
+    stop(proc, mode)
+    sys.exit("show_start: the first photo (%s) did not settle" % mode)
+
+def first_photo(mode, picture):
+    wanted = rows_of(picture)
+    t0, proc = start(mode)
+    end = t0 + 20
+    while time.monotonic() < end:
+        if poll() == wanted:
+            seen = time.monotonic() - t0
+            # Whole, and still there: not a partly drawn or passing frame.
+            time.sleep(0.2)
+            if grab() != picture:
+                sys.exit("show_start: the rows of the first photo (%s) showed, but not the whole photo" % mode)
+            stop(proc, mode)
+            return seen
+        if proc.poll() is not None:
+            sys.exit("show_start: the player (%s) ended with %d before its photo showed" % (mode, proc.returncode))
+    stop(proc, mode)
+    sys.exit("show_start: the first photo (%s) did not show within 20 s" % mode)
+
+# --- the decode alone ----------------------------------------------------------
+tj = ctypes.CDLL("libturbojpeg.so.0")
+tj.tjInitDecompress.restype = ctypes.c_void_p
+tj.tjDecompressHeader3.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_ulong] + [ctypes.POINTER(ctypes.c_int)] * 4
+tj.tjDecompress2.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_ulong, ctypes.c_void_p,
+                             ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int]
+tj.tjDestroy.argtypes = [ctypes.c_void_p]
+jpeg = open(photo, "rb").read()
+
+def decode_alone():
+    t0 = time.monotonic()
+    handle = tj.tjInitDecompress()
+    w, h, sub, cs = (ctypes.c_int() for _ in range(4))
+    if tj.tjDecompressHeader3(handle, jpeg, len(jpeg), w, h, sub, cs) != 0:
+        sys.exit("show_start: libturbojpeg cannot read " + photo)
+    pixels = ctypes.create_string_buffer(w.value * h.value * 4)
+    TJPF_BGRX = 3
+    if tj.tjDecompress2(handle, jpeg, len(jpeg), pixels, w.value, 0, h.value, TJPF_BGRX, 0) != 0:
+        sys.exit("show_start: libturbojpeg cannot decode " + photo)
+    tj.tjDestroy(handle)
+    return time.monotonic() - t0, (w.value, h.value)
+
+def fit_process():
+    t0 = time.monotonic()
+    subprocess.run([frames, "fit", photo, "--size", size, "--out", os.environ["TMPDIR"] + "/fit.png"], check=True)
+    return time.monotonic() - t0
+
+modes = modes.split()
+for m in modes:
+    if m not in ARGS:
+        sys.exit("show_start: unknown mode " + m)
+pictures = {m: settled(m) for m in modes}
+results = {m: [] for m in modes}
+decodes, fits = [], []
+_, dims = decode_alone()
+# Interleaved, so that the machine's load falls on every figure alike.
+for _ in range(runs):
+    decodes.append(decode_alone()[0])
+    fits.append(fit_process())
+    for m in modes:
+        results[m].append(first_photo(m, pictures[m]))
+
+ms = lambda s: "%.0f ms" % (s * 1000)
+decode = statistics.median(decodes)
+print("photo %s: %dx%d, %d KiB; screen %s; %d runs; a poll of the screen takes %s on average"
+      % (os.path.basename(photo), dims[0], dims[1], len(jpeg) // 1024, size, runs, ms(statistics.mean(poll_times))))
+print("load average (1 min) at the end: %.1f on %d cores" % (os.getloadavg()[0], os.cpu_count()))
+print("decode alone (libturbojpeg, full size): median %s" % ms(decode))
+print("lumenfold-frames fit (process, decode, fit, PNG write): median %s" % ms(statistics.median(fits)))
+for m in modes:
+    med = statistics.median(results[m])
+    over = med - decode
+    print("%-7s start to first photo: median %s (min %s, max %s); over the decode alone: %s, target at most 300 ms: %s"
+          % ("/s" if m == "s" else "--root", ms(med), ms(min(results[m])), ms(max(results[m])), ms(over),
+             "met" if over <= 0.3 else "NOT met"))
+EOF

@@ -1,0 +1,57 @@
+# The Debian package: `scripts/package.sh` builds the release preset and runs
+# cpack, which writes build/package/lumenfold_<version>_<arch>.deb.
+#
+# Installed: lumenfold, lumenfold-pack, lumenfold-frames and
+# lumenfold-xscreensaver-add in bin, a gzipped man page for each, and the
+# README and copyright file in share/doc/lumenfold.
+include(GNUInstallDirs)
+
+# Man pages, gzipped as Debian wants them (-n: no name or time stamp inside,
+# so that the same page always gives the same bytes).
+set(LUMENFOLD_MAN_PAGES lumenfold lumenfold-pack lumenfold-frames lumenfold-xscreensaver-add)
+set(_man_gz)
+foreach(page ${LUMENFOLD_MAN_PAGES})
+  set(_src ${PROJECT_SOURCE_DIR}/docs/man/${page}.1)
+  set(_gz ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${_src} ${_gz}
+    DEPENDS ${_src}
+    COMMENT "Compressing the ${page}(1) man page" VERBATIM)
+  list(APPEND _man_gz ${_gz})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${_man_gz})
+install(FILES ${_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/xscreensaver-add.sh
+        DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME lumenfold-xscreensaver-add)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumenfold)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumenfold)
+set(CPACK_PACKAGE_VENDOR "Lumenfold developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo-slideshow screen saver for X11")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Lumenfold shows an album of photos full-screen, one after another, each\n\
+change animated by one of 35 transitions through black, with the album's\n\
+music in a loop. One program file is both the player and its album:\n\
+lumenfold-pack appends the photos, music and the show's orders to a copy\n\
+of the installed player. An album runs under xscreensaver (--root), under\n\
+idle lockers such as xss-lock and xautolock (/s), or on its own.")
+set(CPACK_PACKAGE_CONTACT "Lumenfold developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Lumenfold developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Depends from the shared libraries the binaries link (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The music finds a General MIDI soundfont at run time; without one MIDI
+# music is left out, so it is recommended rather than required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont | fluid-soundfont-gm")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xss-lock | xautolock")
+# Albums carry a copy of the player, so it ships without debug information.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

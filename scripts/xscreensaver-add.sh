@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Lists an album in xscreensaver's programs, in ~/.xscreensaver, so that
+# xscreensaver can show it. Idempotent: an album already listed is left as it
+# is. The file as it was is kept as ~/.xscreensaver.bak before any change.
+# Installed as lumenfold-xscreensaver-add.
+set -euo pipefail
+
+me=$(basename "$0")
+usage() {
+    cat <<EOF
+Usage: $me [--name NAME] [--file FILE] ALBUM
+
+Adds the album ALBUM (a program file made by lumenfold-pack) to the
+"programs:" list of xscreensaver's settings file, as the line
+
+    "NAME"  /absolute/path/ALBUM --root  \\n\\
+
+The file as it was is kept as FILE.bak. An album already in the list is
+left as it is. Choose it in xscreensaver-settings afterwards (Mode: "Only
+One Screen Saver"); a running xscreensaver reads the file again by itself.
+
+Options:
+  --name NAME   the name xscreensaver-settings shows
+                (default: "Lumenfold: " and the album's name without .scr)
+  --file FILE   the settings file (default: ~/.xscreensaver); when it does
+                not exist, a file holding just this list is made
+  -h, --help    this text
+
+Exit codes: 0 added or already there; 2 bad arguments or an album or name
+that cannot be listed; 1 the settings file could not be written.
+EOF
+}
+
+fail() { echo "$me: $1" >&2; exit "${2:-2}"; }
+
+name= file= album=
+while (($#)); do
+    case $1 in
+    -h | --help) usage; exit 0 ;;
+    --name) (($# >= 2)) || fail "--name needs a value"; name=$2; shift 2 ;;
+    --file) (($# >= 2)) || fail "--file needs a value"; file=$2; shift 2 ;;
+    --) shift; break ;;
+    -*) fail "unknown option $1 (see --help)" ;;
+    *) [ -z "$album" ] || fail "one album at a time (see --help)"; album=$1; shift ;;
+    esac
+done
+if (($#)); then
+    [ -z "$album" ] && (($# == 1)) || fail "one album at a time (see --help)"
+    album=$1
+fi
+[ -n "$album" ] || { usage >&2; exit 2; }
+[ -f "$album" ] || fail "$album: no such file"
+[ -x "$album" ] || fail "$album: not executable (albums made by lumenfold-pack are)"
+
+# xscreensaver starts hacks from its own folder with its own PATH: the album
+# goes in by its absolute path.
+album=$(realpath -- "$album")
+[ -n "$name" ] || { name=$(basename -- "$album"); name="Lumenfold: ${name%.scr}"; }
+
+# The line lands inside an X resource value and is run by sh: refuse what
+# would change its meaning rather than escape it in two languages at once.
+case $name in *[\"\\]* | *[[:cntrl:]]*) fail "the name may not hold a quote, a backslash or a control character" ;; esac
+case $album in *[\'\\]* | *[[:cntrl:]]*) fail "$album: a path with a quote, a backslash or a control character cannot be listed; move or rename the album" ;; esac
+case $album in
+*[!A-Za-z0-9_./+,:@%=-]*) command="'$album' --root" ;;
+*) command="$album --root" ;;
+esac
+entry="\"$name\"  $command"
+
+: "${file:=${HOME:?HOME is not set}/.xscreensaver}"
+# A settings file kept elsewhere through a link (a dotfiles folder) is
+# changed where it lives; the link stays.
+if [ -L "$file" ]; then
+    file=$(realpath -- "$file") || fail "$file: a link to nowhere" 1
+fi
+
+if [ ! -e "$file" ]; then
+    # xscreensaver-settings writes the whole file on its first run; until
+    # then xscreensaver takes its defaults, and a file with only this list
+    # adds the album to them.
+    tmp=$(mktemp "$file.XXXXXX") || fail "cannot write in $(dirname -- "$file")" 1
+    trap 'rm -f "$tmp"' EXIT
+    printf '# XScreenSaver settings; lumenfold-xscreensaver-add listed an album.\n# xscreensaver-settings fills in the rest when it saves.\n\nprograms:\t\t\\\n  %s  \\n\n' "$entry" > "$tmp"
+    chmod 0644 "$tmp"
+    mv -f -- "$tmp" "$file"
+    trap - EXIT
+    echo "$me: made $file, listing \"$name\""
+    exit 0
+fi
+[ -f "$file" ] && [ -r "$file" ] || fail "$file: not a readable file" 1
+
+# Where the list is, and whether the album is in it. The programs resource
+# is one logical line: "programs:" and every following line that the one
+# before ends with a backslash.
+# Prints: "listed", "disabled", or "add FIRST LAST" (line numbers of the list, or 0 0
+# when the file has none).
+state=$(awk -v cmd="$command" '
+    function trim(s) { sub(/[ \t]+$/, "", s); return s }
+    !inlist && !done && /^[ \t]*programs[ \t]*:/ { inlist = 1; first = NR }
+    inlist {
+        line = $0
+        if (NR == first) sub(/^[ \t]*programs[ \t]*:/, "", line)
+        # one entry per line: optional "-", visual, "name", then the command
+        e = trim(line); sub(/^[ \t]+/, "", e); sub(/\\$/, "", e); e = trim(e); sub(/\\n$/, "", e); e = trim(e)
+        off = sub(/^-[ \t]*/, "", e); sub(/^[A-Za-z0-9-]+:[ \t]*/, "", e); sub(/^"[^"]*"[ \t]*/, "", e)
+        gsub(/[ \t]+/, " ", e)
+        if (e == cmd) { found = 1; disabled = off }
+        if (trim($0) !~ /\\$/) { inlist = 0; done = 1; last = NR }
+    }
+    END {
+        if (inlist) last = NR
+        if (found) print (disabled ? "disabled" : "listed"); else print "add", first + 0, last + 0
+    }' "$file")
+
+case $state in
+listed) echo "$me: $album is listed in $file already; nothing changed"; exit 0 ;;
+disabled) echo "$me: $album is listed in $file already, but disabled (its line begins with \"-\"); nothing changed"; exit 0 ;;
+esac
+read -r _ first last <<<"$state"
+
+tmp=$(mktemp "$file.XXXXXX") || fail "cannot write in $(dirname -- "$file")" 1
+trap 'rm -f "$tmp"' EXIT
+if ((first == 0)); then
+    # No list yet: a new one at the end, which xscreensaver merges with its
+    # own defaults.
+    { cat -- "$file"; [ -z "$(tail -c 1 -- "$file")" ] || echo; printf '\nprograms:\t\t\\\n  %s  \\n\n' "$entry"; } > "$tmp"
+else
+    # The album goes last, so that the numbers of the entries already there
+    # (xscreensaver's "selected:") stay as they are; the list's last line
+    # only gains the continuation it needs.
+    awk -v last="$last" -v first="$first" -v entry="$entry" '
+        NR == last {
+            line = $0; sub(/[ \t]+$/, "", line)
+            body = line
+            if (NR == first) sub(/^[ \t]*programs[ \t]*:/, "", body)
+            if (body ~ /^[ \t]*$/) print line "\t\t\\"
+            else if (line ~ /\\n$/) print line "\\"
+            else print line " \\n\\"
+            print "  " entry "  \\n"
+            next
+        }
+        { print }' "$file" > "$tmp"
+fi
+chmod --reference="$file" "$tmp"
+cp -p -- "$file" "$file.bak"
+mv -f -- "$tmp" "$file"
+trap - EXIT
+echo "$me: listed \"$name\" in $file (the file as it was is $file.bak)"

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# lumenfold-xscreensaver-add on ~/.xscreensaver files in a private HOME: run
+# twice, the album is listed once, last in the list, with the rest of the
+# file as it was and the old file kept as ~/.xscreensaver.bak; a file
+# without a list, no file at all, a link, and what it refuses.
+#   tests/package/xscreensaver_add_test.sh scripts/xscreensaver-add.sh
+set -euo pipefail
+add=$(realpath "${1:?usage: xscreensaver_add_test.sh XSCREENSAVER_ADD}")
+export HOME=$(mktemp -d)
+trap 'rm -rf "$HOME"' EXIT
+cd "$HOME"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+file=$HOME/.xscreensaver
+printf '#!/bin/sh\n' > Holiday.scr
+chmod +x Holiday.scr
+line="  \"Lumenfold: Holiday\"  $HOME/Holiday.scr --root  \\n"
+
+# As xscreensaver-settings writes it: the list is one resource continued
+# over lines, the last without a continuation; settings follow it.
+cat > settings <<'END'
+# XScreenSaver Preferences File
+timeout:	0:10:00
+mode:		one
+selected:	1
+
+programs:								      \
+				maze --root				    \n\
+  GL: 				superquadrics --root			    \n\
+-				attraction --root			    \n
+
+pointerHysteresis:	10
+END
+# The expected result: the old last entry gains a continuation, the album
+# comes after it, and nothing else changes.
+{ sed -n 1,8p settings; printf '%s\\\n%s\n' "$(sed -n 9p settings)" "$line"; sed -n '10,$p' settings; } > expected.full
+grep -v '^programs:\|^ *"Lumenfold\|^  GL\|^-\|^	' settings > settings.nolist
+{ cat settings.nolist; printf '\nprograms:\t\t\\\n%s\n' "$line"; } > expected.nolist
+
+check_case() { # NAME ORIGINAL EXPECTED
+    local name=$1 original=$2 expected=$3
+    rm -f "$file" "$file.bak"
+    cp "$original" "$file"
+    for run in 1 2; do
+        "$add" Holiday.scr >out.txt 2>&1 || fail "$name: run $run failed: $(cat out.txt)"
+    done
+    grep -q 'already' out.txt || fail "$name: the second run did not say the album is listed already: $(cat out.txt)"
+    cmp -s "$file" "$expected" || fail "$name: the file is not as expected:"$'\n'"$(diff "$expected" "$file")"
+    [ "$(grep -c 'Holiday.scr --root' "$file")" -eq 1 ] || fail "$name: the album is not listed exactly once"
+    cmp -s "$file.bak" "$original" || fail "$name: ~/.xscreensaver.bak is not the file as it was"
+}
+check_case "a settings file with a list" settings expected.full
+check_case "a settings file without a list" settings.nolist expected.nolist
+
+# No file yet: one holding just the list is made; no backup of nothing.
+rm -f "$file" "$file.bak"
+"$add" Holiday.scr >/dev/null
+"$add" Holiday.scr >/dev/null
+[ "$(grep -c '^programs:' "$file")" -eq 1 ] && [ "$(grep -cF "$line" "$file")" -eq 1 ] ||
+    fail "no file: the made file does not hold the list:"$'\n'"$(cat "$file")"
+[ ! -e "$file.bak" ] || fail "no file: a backup of nothing was made"
+
+# A settings file kept elsewhere through a link: changed where it lives.
+rm -f "$file" "$file.bak"
+mkdir dotfiles
+cp settings dotfiles/xscreensaver
+ln -s dotfiles/xscreensaver "$file"
+"$add" Holiday.scr >/dev/null
+[ -L "$file" ] || fail "the link was replaced by a file"
+cmp -s dotfiles/xscreensaver expected.full || fail "the linked file is not as expected"
+
+# A disabled entry is the user's choice: left as it is.
+sed 's/^  "Lumenfold/- "Lumenfold/' expected.full > disabled
+cp disabled "$file" && rm -f "$file.bak"
+"$add" Holiday.scr >out.txt
+grep -q disabled out.txt && cmp -s "$file" disabled && [ ! -e "$file.bak" ] ||
+    fail "a disabled entry was not left alone: $(cat out.txt)"
+
+# Refused, with exit code 2 and the file untouched: what would change the
+# meaning of the line, and albums that cannot run.
+cp settings "$file" && rm -f "$file.bak"
+cp Holiday.scr "Bob's.scr"
+printf 'not a program\n' > plain.scr
+refused=(
+    "Bob's.scr"
+    "--name Say\"Hi Holiday.scr"
+    "--name Back\\slash Holiday.scr"
+    "missing.scr"
+    "plain.scr"
+    "Holiday.scr Holiday.scr"
+    ""
+)
+for args in "${refused[@]}"; do
+    set +e
+    case $args in
+    --name*) n=${args#--name }; n=${n% Holiday.scr}; "$add" --name "$n" Holiday.scr >out.txt 2>&1 ;;
+    "Holiday.scr Holiday.scr") "$add" Holiday.scr Holiday.scr >out.txt 2>&1 ;;
+    "") "$add" >out.txt 2>&1 ;;
+    *) "$add" "$args" >out.txt 2>&1 ;;
+    esac
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] || fail "'$args': exit code $code, not 2: $(cat out.txt)"
+    [ -s out.txt ] || fail "'$args': refused without a word"
+    cmp -s "$file" settings && [ ! -e "$file.bak" ] || fail "'$args': the file was changed"
+done
+echo "ok"
