@@ -21,6 +21,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end tests and screenshots
   xvfb xdotool x11-utils imagemagick xauth
+  # the album as a hack of the real xscreensaver daemon; a nested X server
+  # whose screen size xrandr can change mid-show (Xvfb's cannot)
+  xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils
 )
 
 missing=()
