@@ -53,18 +53,21 @@ start() {
       nice -n 10 "$album" $args > "$work/t0" 2>/dev/null & local pid=$!
     for ((w = 0; w < 200; w++)); do grep -q shown "$work/start" 2>/dev/null && break; sleep 0.05; done
     kill -TERM "$pid"; wait "$pid" || true
-    local t0 load shown
+    local t0 load shown main create
     t0=$(cat "$work/t0"); load=$(awk '$1 == "load" { print $2 }' "$work/start")
     shown=$(awk '$1 == "shown" { print $2 }' "$work/start")
     [ -n "$shown" ] || { echo "$args: photo 0 never shown"; return 1; }
-    echo "$(( shown - t0 )) $load" >> "$work/starts"
+    main=$(awk '$1 == "main" { print $2 }' "$work/start"); create=$(awk '$1 == "create" { print $2 }' "$work/start")
+    echo "$(( shown - t0 )) $load $(( main - t0 )) $(( create - main )) $(( shown - create - load ))" >> "$work/starts"
   done
   local mid=$(( (starts + 1) / 2 ))
+  med() { cut -d' ' -f"$1" "$work/starts" | sort -n | sed -n "${mid}p"; }
   local total load
-  total=$(cut -d' ' -f1 "$work/starts" | sort -n | sed -n "${mid}p")
-  load=$(cut -d' ' -f2 "$work/starts" | sort -n | sed -n "${mid}p")
+  total=$(med 1); load=$(med 2)
   printf '%-6s start to photo 0 on screen: median %s ms; photo 0 load alone: median %s ms; more: %s ms (%s starts)\n' \
     "$args" "$total" "$load" "$(( total - load ))" "$starts"
+  printf '%-6s   of which: exec and libraries to our code %s ms, to the album opening %s ms, after the load to the screen %s ms\n' \
+    "" "$(med 3)" "$(med 4)" "$(med 5)"
 }
 
 pace /s

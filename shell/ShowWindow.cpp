@@ -19,12 +19,19 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace lf {
 
 namespace {
+
+// When the program's own code began to run (static initialisation), on the
+// tick clock, for the start-up log.
+const uint32_t ProgramStartTick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
@@ -122,8 +129,11 @@ void TfmMain::FormCreate()
     FFittedHeight = size.height();
     FFrame.SetPixelFormat(TPixelFormat::pf32bit);
     FFrame.SetSize(size.width(), size.height());
+    // Line by line: a termination cut short by its grace period (Termination.h)
+    // must not lose what was measured.
     if (const char* log = std::getenv("LUMENFOLD_FRAME_LOG"); log && *log)
-        FFrameLog = std::fopen(log, "w");
+        if ((FFrameLog = std::fopen(log, "w")))
+            std::setvbuf(FFrameLog, nullptr, _IOLBF, 0);
     FFrame.Canvas().OnChanged = [this](const TRect& bounds) {
         if (FFrameLog)
             LogFrame();
@@ -144,7 +154,8 @@ void TfmMain::FormCreate()
     if (const char* log = std::getenv("LUMENFOLD_START_LOG"); log && *log)
         FStartLog = std::fopen(log, "w");
     if (FStartLog)
-        std::fprintf(FStartLog, "load %u\n", GetTickCount() - loadStart);
+        std::fprintf(FStartLog, "main %u\ncreate %u\nload %u\n", ProgramStartTick, loadStart,
+                     GetTickCount() - loadStart);
     FBrowser->SetPhotoOrder(FPhotoSeq);
     FBrowser->SetEffectOrder(FEffectSeq);
     if (!FBrowser->Valid())
