@@ -11,8 +11,8 @@ PACKAGES=(
   libjpeg62-turbo-dev libpixman-1-dev
   # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  # drawing into a foreign X11 window
-  libxcb1-dev
+  # drawing into a foreign X11 window; whole frames through shared memory
+  libxcb1-dev libxcb-shm0-dev
   # settings file
   libsimpleini-dev
   # music: FluidSynth for MIDI with Debian's General MIDI soundfont, SDL2_mixer for the rest

@@ -1,6 +1,10 @@
 #include "platform/x11/X11Window.h"
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
@@ -84,6 +88,7 @@ TX11Window::~TX11Window()
 {
     if (!FConnection)
         return;
+    ReleaseMemory();
     if (FGC)
         xcb_free_gc(FConnection, FGC);
     xcb_disconnect(FConnection);
@@ -153,6 +158,58 @@ std::optional<TRect> TX11Window::Geometry()
     TRect r{g->x, g->y, g->x + g->width, g->y + g->height};
     std::free(g);
     return r;
+}
+
+void TX11Window::ReleaseMemory()
+{
+    if (FShmSeg)
+        xcb_shm_detach(FConnection, FShmSeg);
+    if (FShmAddr)
+        shmdt(FShmAddr);
+    FShmSeg = 0;
+    FShmAddr = nullptr;
+    FShmSize = 0;
+}
+
+bool TX11Window::ShareMemory(size_t bytes)
+{
+    if (FShmFailed)
+        return false;
+    if (FShmAddr && FShmSize >= bytes)
+        return true;
+    ReleaseMemory();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConnection, &xcb_shm_id);
+    if (!ext || !ext->present) {
+        FShmFailed = true;
+        return false;
+    }
+    // Private to us (0600); marked for removal as soon as the server holds
+    // it, so that it goes with the last of us however we end.
+    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) {
+        FShmFailed = true;
+        return false;
+    }
+    void* addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        FShmFailed = true;
+        return false;
+    }
+    uint32_t seg = xcb_generate_id(FConnection);
+    xcb_generic_error_t* error =
+        xcb_request_check(FConnection, xcb_shm_attach_checked(FConnection, seg, uint32_t(id), 0));
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(addr);
+        FShmFailed = true;
+        return false;
+    }
+    FShmSeg = seg;
+    FShmAddr = static_cast<uint8_t*>(addr);
+    FShmSize = bytes;
+    return true;
 }
 
 bool TX11Window::Watch()
@@ -232,37 +289,57 @@ bool TX11Window::PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x
     const int32_t bandRows = int32_t(std::max<size_t>(1, (maxBytes - 64) / stride));
     // Our x8r8g8b8 words go out as they are when the visual is the common
     // 24-bit layout: the server ignores the unused top byte.
-    const bool direct = FDepth == 24 && FBitsPerPixel == 32 && !FMsbFirst && FRedMask == 0xFF0000 && FGreenMask == 0xFF00 &&
-                        FBlueMask == 0xFF;
+    const bool direct = FDepth == 24 && FBitsPerPixel == 32 && !FMsbFirst && FRedMask == 0xFF0000 &&
+                        FGreenMask == 0xFF00 && FBlueMask == 0xFF;
 
-    for (int32_t top = area.Top; top < area.Bottom; top += bandRows) {
-        int32_t rows = std::min(bandRows, area.Bottom - top);
-        FBand.resize(stride * size_t(rows));
-        for (int32_t r = 0; r < rows; ++r) {
-            const uint32_t* src = bitmap.ScanLine(top + r) + area.Left;
-            uint8_t* dst = FBand.data() + stride * size_t(r);
-            if (direct) {
-                std::memcpy(dst, src, size_t(w) * 4);
-                continue;
-            }
-            for (int32_t i = 0; i < w; ++i) {
-                uint32_t p = src[i];
-                uint32_t v = Channel(RedOf(p), FRedMask) | Channel(GreenOf(p), FGreenMask) |
-                             Channel(BlueOf(p), FBlueMask);
-                for (size_t b = 0; b < bytesPerPixel; ++b) {
-                    size_t shift = FMsbFirst ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
-                    dst[size_t(i) * bytesPerPixel + b] = uint8_t(v >> shift);
+    const int32_t h = area.Bottom - area.Top;
+    const bool shared = direct && ShareMemory(size_t(w) * size_t(h) * 4);
+    if (shared) {
+        for (int32_t r = 0; r < h; ++r)
+            std::memcpy(FShmAddr + size_t(r) * size_t(w) * 4, bitmap.ScanLine(area.Top + r) + area.Left,
+                        size_t(w) * 4);
+        xcb_shm_put_image(FConnection, FWindow, FGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h),
+                          int16_t(x + (area.Left - source.Left)), int16_t(y + (area.Top - source.Top)), FDepth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, FShmSeg, 0);
+        // The round trip below is also what keeps the next copy from
+        // overwriting pixels the server has not read yet.
+    } else {
+        for (int32_t top = area.Top; top < area.Bottom; top += bandRows) {
+            int32_t rows = std::min(bandRows, area.Bottom - top);
+            FBand.resize(stride * size_t(rows));
+            for (int32_t r = 0; r < rows; ++r) {
+                const uint32_t* src = bitmap.ScanLine(top + r) + area.Left;
+                uint8_t* dst = FBand.data() + stride * size_t(r);
+                if (direct) {
+                    std::memcpy(dst, src, size_t(w) * 4);
+                    continue;
+                }
+                for (int32_t i = 0; i < w; ++i) {
+                    uint32_t p = src[i];
+                    uint32_t v = Channel(RedOf(p), FRedMask) | Channel(GreenOf(p), FGreenMask) |
+                                 Channel(BlueOf(p), FBlueMask);
+                    for (size_t b = 0; b < bytesPerPixel; ++b) {
+                        size_t shift = FMsbFirst ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
+                        dst[size_t(i) * bytesPerPixel + b] = uint8_t(v >> shift);
+                    }
                 }
             }
+            xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGC, uint16_t(w), uint16_t(rows),
+                          int16_t(x + (area.Left - source.Left)), int16_t(y + (top - source.Top)), 0, FDepth,
+                          uint32_t(FBand.size()), FBand.data());
         }
-        xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGC, uint16_t(w), uint16_t(rows),
-                      int16_t(x + (area.Left - source.Left)), int16_t(y + (top - source.Top)), 0, FDepth,
-                      uint32_t(FBand.size()), FBand.data());
     }
     // A round trip: the copy is on the window when this returns, and any
     // error the server raised for it (the window gone meanwhile) is here.
     std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
     bool failed = ReadEvents();
+    if (failed && shared && !xcb_connection_has_error(FConnection)) {
+        // A server may refuse shared memory only when it is used: copy
+        // through the socket from now on.
+        ReleaseMemory();
+        FShmFailed = true;
+        return PutBitmap(bitmap, source, x, y);
+    }
     return !failed && !xcb_connection_has_error(FConnection);
 }
 

@@ -59,6 +59,11 @@ public:
     // The same for the Source rectangle of Bitmap (cut to the bitmap).
     bool PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y);
 
+    // Whole copies of the common 24-bit layout go through shared memory
+    // when the server can share it with us (on by default); off, every copy
+    // goes through the socket.
+    void UseSharedMemory(bool use) { FShmFailed = !use; }
+
     // Asks for the window's size changes, exposures and destruction.
     bool Watch();
     // The connection's descriptor: readable when events may have come.
@@ -72,6 +77,11 @@ private:
     // Moves what the connection has read into FQueue; true if an X error
     // was among it.
     bool ReadEvents();
+    // A shared-memory segment of at least Bytes that the server has
+    // attached; false when the server cannot share memory with us (another
+    // machine, no extension), and from then on.
+    bool ShareMemory(size_t bytes);
+    void ReleaseMemory();
     xcb_connection_t* FConnection = nullptr;
     uint32_t FWindow;
     uint32_t FGC = 0;
@@ -85,6 +95,12 @@ private:
     uint32_t FRedMask = 0, FGreenMask = 0, FBlueMask = 0;
     bool FMsbFirst = false;
     std::vector<uint8_t> FBand;
+    // Shared memory for whole copies of the common 24-bit layout: the
+    // server reads the pixels in place instead of through the socket.
+    bool FShmFailed = false;
+    uint32_t FShmSeg = 0;
+    uint8_t* FShmAddr = nullptr;
+    size_t FShmSize = 0;
 };
 
 } // namespace lf
