@@ -156,6 +156,24 @@ TEST_F(HostedMode, FollowsTheWindowsSize)
     EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
 }
 
+// What another window uncovers is painted again at once, not at the next
+// slide.
+TEST_F(HostedMode, RepaintsWhatIsExposed)
+{
+    uint32_t host = Screen->MakeWindow(300, 200, 10, 10);
+    auto fitted = Fitted(300, 200, 0);
+    auto player = Start({"--window-id", HexId(host)}, 100);
+    ASSERT_TRUE(WaitFor(host, *fitted, 5s)) << player->Stderr();
+    uint32_t over = Screen->MakeWindow(120, 80, 60, 60); // white, over the middle
+    TBitmap shot;
+    ASSERT_TRUE(Screen->Grab(shot, host));
+    EXPECT_FALSE(Same(shot, *fitted)) << "the covering window did not show";
+    Screen->Destroy(over);
+    EXPECT_TRUE(WaitFor(host, *fitted, 2s)) << "the uncovered part stayed in the background colour";
+    kill(player->Pid(), SIGTERM);
+    EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+}
+
 // Errors at start-up: a line on stderr and exit code 1, never a dialog.
 TEST_F(HostedMode, StartUpErrorsGoToStderr)
 {

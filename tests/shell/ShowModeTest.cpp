@@ -169,13 +169,20 @@ TEST_F(ShowMode, ErrorWhenTheShowStartsIsShownAndTheShowGoesOn)
 
 TEST_F(ShowMode, TerminationSignalWhileTheStartErrorIsShownEndsTheShow)
 {
-    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {}, {'M', 'T', 'h', 'd'});
-    WriteSettings(Dir, 1, 2);
-    TPlayer player(album, {"/s"}, Server.Display(), Dir, {{"TMPDIR", Dir + "/missing/"}});
-    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
-    kill(player.Pid(), SIGTERM);
-    // The unattended box closes itself after a second; then the program ends.
-    EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+    // The box waits for a person; SIGTERM or SIGINT must not.
+    for (int signal : {SIGTERM, SIGINT}) {
+        std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {}, {'M', 'T', 'h', 'd'});
+        WriteSettings(Dir, 1, 2);
+        TPlayer player(album, {"/s"}, Server.Display(), Dir,
+                       {{"TMPDIR", Dir + "/missing/"}, {"LUMENFOLD_UNATTENDED", "0"}});
+        ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
+        auto sent = Clock::now();
+        kill(player.Pid(), signal);
+        EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        EXPECT_LT(took, 1000ms); // the target is 100 ms; slack for a loaded machine
+        std::printf("show error box: signal %d to exit %lld ms\n", signal, static_cast<long long>(took.count()));
+    }
 }
 
 TEST_F(ShowMode, PhotoThatCannotBeDecodedEndsThePacingButNotTheShow)
