@@ -22,9 +22,10 @@ protected:
     void TearDown() override { fs::remove_all(Dir); }
 
     std::unique_ptr<TPlayer> Start(const std::vector<std::string>& args, int photoDelay = 1,
-                                   const std::vector<std::pair<std::string, std::string>>& env = {})
+                                   const std::vector<std::pair<std::string, std::string>>& env = {},
+                                   int effectDelay = 2)
     {
-        WriteSettings(Dir, photoDelay, 2);
+        WriteSettings(Dir, photoDelay, effectDelay);
         return std::make_unique<TPlayer>(AlbumPath, args, Server.Display(), Dir, env);
     }
     bool WaitFor(uint32_t window, const TBitmap& want, std::chrono::milliseconds timeout)
@@ -56,7 +57,9 @@ TEST_F(HostedMode, PlaysTheShowInTheWindowUntilTerminated)
     uint32_t host = Screen->MakeWindow(400, 300);
     auto fitted0 = Fitted(400, 300, 0), fitted1 = Fitted(400, 300, 1);
     const TBitmap &photo0 = *fitted0, &photo1 = *fitted1;
-    auto player = Start({"--root", "--window-id", HexId(host)});
+    // 60 ms frames: black stays on for a frame or two, long enough to be
+    // seen by a slow (sanitized) test.
+    auto player = Start({"--root", "--window-id", HexId(host)}, 1, {}, 6);
     ASSERT_TRUE(WaitFor(host, photo0, 5s)) << player->Stderr();
 
     // Input is the host's business: neither a key nor a pointer move ends it.
@@ -66,7 +69,7 @@ TEST_F(HostedMode, PlaysTheShowInTheWindowUntilTerminated)
 
     bool sawBlack = false, sawPhoto1 = false;
     TBitmap shot;
-    for (auto end = Clock::now() + 6s; Clock::now() < end && !sawPhoto1;) {
+    for (auto end = Clock::now() + 15s; Clock::now() < end && !sawPhoto1;) {
         ASSERT_TRUE(Screen->Grab(shot, host));
         sawBlack |= AllBlack(shot);
         sawPhoto1 = Same(shot, photo1);
