@@ -212,6 +212,10 @@ void TfmMain::StartHosted()
         FormPaint();
         FormShow();
     });
+    // Photo 0 goes on the screen now, not after the event loop's first
+    // round (the present queued by the paint then finds nothing to do).
+    if (!FClosing)
+        Present();
 }
 
 void TfmMain::PlaceCovers()
@@ -349,19 +353,27 @@ void TfmMain::PresentToHost()
 {
     TRect r;
     {
-        // Copied out under the lock, sent after it: the pacing thread's next
-        // frame need not wait for the X server.
         TCanvasLock lock(FFrame.Canvas());
         r = {std::max(FDirty.Left, 0), std::max(FDirty.Top, 0), std::min(FDirty.Right, FFrame.Width()),
              std::min(FDirty.Bottom, FFrame.Height())};
         FDirty = {};
         if (r.Width() <= 0 || r.Height() <= 0)
             return;
-        FStage.SetSize(r.Width(), r.Height());
-        for (int32_t y = r.Top; y < r.Bottom; ++y)
-            std::memcpy(FStage.ScanLine(y - r.Top), FFrame.ScanLine(y) + r.Left, size_t(r.Width()) * 4);
+        if (!FEffect || !FEffect->Busy()) {
+            // No transition draws meanwhile: straight from the frame (the
+            // first picture, a repaint), without a copy of it to make.
+            FHost->Window().PutBitmap(FFrame, r, r.Left, r.Top);
+            r = {};
+        } else {
+            // Copied out under the lock, sent after it: the transition's
+            // next frame need not wait for the X server.
+            FStage.SetSize(r.Width(), r.Height());
+            for (int32_t y = r.Top; y < r.Bottom; ++y)
+                std::memcpy(FStage.ScanLine(y - r.Top), FFrame.ScanLine(y) + r.Left, size_t(r.Width()) * 4);
+        }
     }
-    FHost->Window().PutBitmap(FStage, TRect{0, 0, r.Width(), r.Height()}, r.Left, r.Top);
+    if (r.Width() > 0)
+        FHost->Window().PutBitmap(FStage, TRect{0, 0, r.Width(), r.Height()}, r.Left, r.Top);
     FHost->Poll();
 }
 
