@@ -15,8 +15,8 @@ PACKAGES=(
   libvips-dev libheif-dev libturbojpeg0-dev libvips-tools libimage-exiftool-perl
   # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  # drawing into a foreign X11 window
-  libxcb1-dev
+  # drawing into a foreign X11 window; whole frames through shared memory
+  libxcb1-dev libxcb-shm0-dev
   # settings file
   libsimpleini-dev
   # music: FluidSynth for MIDI with Debian's General MIDI soundfont, SDL2_mixer for the rest
@@ -28,8 +28,9 @@ PACKAGES=(
   # the Debian package: dpkg-shlibdeps works out its Depends, file tells a
   # stripped program, man checks the man pages
   dpkg-dev file man-db
-  # the real xscreensaver, which runs an album listed in ~/.xscreensaver
-  xscreensaver
+  # the album as a hack of the real xscreensaver daemon; a nested X server
+  # whose screen size xrandr can change mid-show (Xvfb's cannot)
+  xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils
   # bench/show_start.sh decodes its photo alone through libturbojpeg
   libturbojpeg0
 )

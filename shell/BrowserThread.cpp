@@ -3,10 +3,10 @@
 #include "album/AlbumBrowser.h"
 #include "effects/Effect.h"
 #include "platform/core/IntMath.h"
-#include "platform/core/Ticks.h"
 #include "settings/Settings.h"
 #include "shell/ShowWindow.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace lf {
@@ -15,8 +15,25 @@ TBrowserThread::TBrowserThread(TfmMain& form) : FForm(form) { Start(); }
 
 TBrowserThread::~TBrowserThread()
 {
-    Terminate();
+    Stop();
     WaitFor();
+}
+
+void TBrowserThread::Stop()
+{
+    {
+        std::lock_guard lock(FNapMutex);
+        Terminate();
+    }
+    FNapEnd.notify_all();
+}
+
+void TBrowserThread::Nap()
+{
+    // A step of the countdown; a stop request ends it at once, so that a
+    // termination signal is answered in time.
+    std::unique_lock lock(FNapMutex);
+    FNapEnd.wait_for(lock, std::chrono::milliseconds(100), [this] { return Terminated(); });
 }
 
 void TBrowserThread::Execute()
@@ -24,10 +41,14 @@ void TBrowserThread::Execute()
     try {
         int32_t countdown = WrapMul(FForm.FPhotoDelay, PhotoDelayUnitMs);
         while (!Terminated()) {
-            Sleep(100);
+            Nap();
+            if (Terminated())
+                break;
             bool idle = !FForm.FEffect->Busy();
-            if (idle)
+            if (idle) {
+                FForm.FitToView();
                 countdown = WrapSub(countdown, 100);
+            }
             if (countdown <= 0 && idle) {
                 FForm.FBrowser->Advance();
                 countdown = WrapMul(FForm.FPhotoDelay, PhotoDelayUnitMs);

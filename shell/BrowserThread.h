@@ -4,6 +4,9 @@
 // browser, which plays the whole slide change on this thread.
 #include "platform/threads/Thread.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace lf {
 
 class TfmMain;
@@ -12,12 +15,17 @@ class TBrowserThread : public TThread {
 public:
     explicit TBrowserThread(TfmMain& form);
     ~TBrowserThread() override;
+    // Asks the loop to end and cuts its current 100 ms sleep short.
+    void Stop();
 
 protected:
     void Execute() override;
 
 private:
+    void Nap();
     TfmMain& FForm;
+    std::mutex FNapMutex;
+    std::condition_variable FNapEnd;
 };
 
 } // namespace lf

@@ -13,7 +13,9 @@ TPreviewThread::TPreviewThread(uint32_t wnd, const std::string& fileName) : FWnd
     FWindow = std::make_unique<TX11Window>(FWnd);
     FDC = std::make_unique<TX11DC>(*FWindow);
     TRect r = FWindow->Geometry().value_or(TRect{});
-    FBrowser = std::make_unique<TScreenBrowser>(fileName, r.Right - r.Left, r.Bottom - r.Top);
+    FWidth = r.Right - r.Left;
+    FHeight = r.Bottom - r.Top;
+    FBrowser = std::make_unique<TScreenBrowser>(fileName, FWidth, FHeight);
     FBrowser->SetPhotoOrder(OrderCode(TOrder::Forward));
     Start();
 }
@@ -34,6 +36,16 @@ void TPreviewThread::Execute()
         // so that the daemon that started us can stop us cleanly.
         while (FWindow->Exists() && !TerminationRequested()) {
             Sleep(100);
+            // A host that resized its pane gets the current photo refitted
+            // over all of it at once; the next ones come at the new size.
+            if (TRect r = FWindow->Geometry().value_or(TRect{});
+                r.Width() > 0 && r.Height() > 0 && (r.Width() != FWidth || r.Height() != FHeight)) {
+                FWidth = r.Width();
+                FHeight = r.Height();
+                FBrowser->SetViewSize(FWidth, FHeight);
+                FBrowser->GoTo(FBrowser->GetPhotoIndex());
+                FBrowser->CopyToDC(FDC.get());
+            }
             countdown -= 100;
             if (countdown <= 0) {
                 FBrowser->Advance();

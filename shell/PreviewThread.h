@@ -25,6 +25,8 @@ protected:
 private:
     std::unique_ptr<TScreenBrowser> FBrowser;
     uint32_t FWnd;
+    // The size the photos are fitted to: the window's, followed as it changes.
+    int32_t FWidth = 0, FHeight = 0;
     // The thread's own connection to the display and the window's "device
     // context" on it.
     std::unique_ptr<TX11Window> FWindow;

@@ -4,7 +4,10 @@
 #include "platform/core/InstanceMarker.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/core/SysUtils.h"
+#include "album/AlbumBrowser.h"
 #include "settings/OptionDialog.h"
+#include "platform/x11/X11Window.h"
+#include "shell/HostWindow.h"
 #include "shell/PreviewThread.h"
 #include "shell/ShowWindow.h"
 #include "shell/Termination.h"
@@ -16,14 +19,74 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace lf {
+
+namespace {
+
+bool IsHostedOption(const std::string& a) { return a == "--root" || a == "-root"; }
+bool IsWindowIdOption(const std::string& a) { return a == "--window-id" || a == "-window-id"; }
+
+} // namespace
+
+bool ParseWindowId(const std::string& text, uint32_t& id)
+{
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    size_t start = hex ? 2 : 0;
+    if (text.size() <= start || text.size() - start > (hex ? 8u : 10u))
+        return false;
+    uint64_t value = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        char c = text[i];
+        int digit = c >= '0' && c <= '9' ? c - '0'
+                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                  : -1;
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + uint64_t(digit);
+    }
+    if (value == 0 || value > UINT32_MAX)
+        return false;
+    id = uint32_t(value);
+    return true;
+}
+
+THostedTarget ChooseHostedTarget(const std::vector<std::string>& args, const char* xscreensaverWindow)
+{
+    THostedTarget target;
+    bool byId = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (!IsWindowIdOption(args[i]))
+            continue;
+        if (i + 1 >= args.size())
+            throw std::runtime_error(args[i] + " needs a window id");
+        if (!ParseWindowId(args[i + 1], target.Window))
+            throw std::runtime_error("'" + args[i + 1] + "' is not a valid window id");
+        byId = true;
+        ++i;
+    }
+    if (byId) {
+        target.Music = false;
+        return target;
+    }
+    if (xscreensaverWindow && *xscreensaverWindow &&
+        !ParseWindowId(xscreensaverWindow, target.Window))
+        throw std::runtime_error(std::string("XSCREENSAVER_WINDOW '") + xscreensaverWindow +
+                                 "' is not a valid window id");
+    return target;
+}
 
 TSaverMode ChooseMode(const std::vector<std::string>& args)
 {
     if (args.empty())
         return TSaverMode::Configure;
     const std::string& a = args.front();
+    // Each of these selects no mode by its letters, so taking them changes
+    // no form that already had a meaning.
+    if (IsHostedOption(a) || IsWindowIdOption(a))
+        return TSaverMode::Hosted;
     auto upper = [&](size_t i) -> char {
         if (i >= a.size())
             return '\0';
@@ -41,14 +104,25 @@ TSaverMode ChooseMode(const std::vector<std::string>& args)
 }
 
 // Qt ends the process from inside its constructor when it cannot reach a
-// display; say it plainly instead.
+// display (an unset DISPLAY, or one that no server answers); say it plainly
+// instead.
 static bool HaveDisplay()
 {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* v = std::getenv(name); v && *v)
-            return true;
-    std::fprintf(stderr, "lumenfold: no display to show on (DISPLAY is not set)\n");
-    return false;
+    const char* display = std::getenv("DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool x11 = display && *display;
+    if (platform && *platform && std::string(platform).rfind("xcb", 0) != 0)
+        return true; // another platform of Qt's: it speaks for itself
+    if (!x11 && !(wayland && *wayland)) {
+        std::fprintf(stderr, "lumenfold: no display to show on (DISPLAY is not set)\n");
+        return false;
+    }
+    if (x11 && !X11DisplayReachable(display) && !(wayland && *wayland && !platform)) {
+        std::fprintf(stderr, "lumenfold: cannot open display '%s'\n", display);
+        return false;
+    }
+    return true;
 }
 
 int RunConfigure(int argc, char** argv)
@@ -56,6 +130,7 @@ int RunConfigure(int argc, char** argv)
     if (!HaveDisplay())
         return 1;
     QApplication app(argc, argv);
+    WatchTermination();
     try {
         // No owner window: the dialog is the main window, and closing it
         // (OK, Cancel, Escape or the close button) ends the loop.
@@ -75,6 +150,7 @@ int RunShow(int argc, char** argv)
         return 1;
     QApplication app(argc, argv);
     InstallQtMainLoop();
+    WatchTermination();
     std::unique_ptr<TfmMain> fmMain;
     try {
         fmMain = std::make_unique<TfmMain>();
@@ -101,22 +177,92 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
     // The error box needs an application object; without a display there is
     // no host window either, and errors go to stderr alone.
     std::unique_ptr<QApplication> app;
-    if (const char* display = std::getenv("DISPLAY"); display && *display)
+    if (const char* display = std::getenv("DISPLAY"); display && *display) {
+        if (!HaveDisplay())
+            return 1;
         app = std::make_unique<QApplication>(argc, argv);
-    if (app)
+    }
+    if (app) {
         InstallQtMainLoop();
+        WatchTermination();
+    }
+    int32_t wnd = 0;
     try {
         TInstanceMarker marker(PreviewMarkerName);
         if (marker.AlreadyExists())
             return 0; // another preview runs: leave its window alone
-        int32_t wnd = StrToInt(args.size() > 1 ? args[1] : std::string());
+        wnd = StrToInt(args.size() > 1 ? args[1] : std::string());
         TPreviewThread thread(uint32_t(wnd), ExeName());
         thread.WaitFor();
         return 0;
     } catch (const std::exception& e) {
+        // The box goes with the host's window: nobody is left to answer it.
+        std::unique_ptr<THostWindow> host;
+        if (app && wnd != 0) {
+            host = std::make_unique<THostWindow>(std::make_unique<TX11Window>(uint32_t(wnd)), [](const TX11Event& event) {
+                if (event.Kind == TX11Event::Destroyed)
+                    CloseErrorBoxes();
+            });
+            if (!host->Watched())
+                CloseErrorBoxes(); // no such window (any longer)
+        }
         ShowErrorBox(e.what());
         return 1;
     }
+}
+
+int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
+{
+    // Nobody sits at a hosted show (the daemon judges activity): every
+    // error goes to stderr, and one at start-up ends with exit code 1.
+    auto fail = [](const std::string& message) {
+        std::fprintf(stderr, "lumenfold: %s\n", message.c_str());
+        return 1;
+    };
+    THostedTarget target;
+    try {
+        target = ChooseHostedTarget(args, std::getenv("XSCREENSAVER_WINDOW"));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return fail("no display to show on (DISPLAY is not set)");
+    auto window = target.Window ? std::make_unique<TX11Window>(target.Window)
+                                : std::make_unique<TX11Window>(TX11Window::TRoot{});
+    if (!window->Connected())
+        return fail(std::string("cannot open display '") + display + "'");
+    if (!window->Exists()) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", target.Window);
+        return fail(std::string("no window ") + id + " to draw into");
+    }
+    // The show's own windows are never shown here; Qt serves the event loop
+    // and the timers, and touches no display of its own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    CloseErrorBoxes();
+    InstallQtMainLoop();
+    WatchTermination();
+    std::unique_ptr<TfmMain> fmMain;
+    try {
+        fmMain = std::make_unique<TfmMain>(std::move(window), target.Music);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    if (!fmMain->FBrowser || !fmMain->FBrowser->Valid())
+        return fail("this program file carries no album to show");
+    OnTermination([&] {
+        if (fmMain)
+            fmMain->EndShow();
+    });
+    if (TerminationRequested())
+        return 0;
+    fmMain->StartHosted();
+    if (!fmMain->FClosing)
+        app.exec();
+    fmMain.reset(); // stops and waits for the pacing thread
+    return 0;
 }
 
 int RunScreenSaver(int argc, char** argv)
@@ -135,6 +281,8 @@ int RunScreenSaver(int argc, char** argv)
             return RunPreview(argc, argv, args);
         case TSaverMode::None:
             return 0;
+        case TSaverMode::Hosted:
+            return RunHosted(argc, argv, args);
         }
         return 0;
     } catch (const std::exception& e) {

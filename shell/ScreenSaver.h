@@ -1,16 +1,32 @@
 #pragma once
 // Start-up: the mode chosen from the command line.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lf {
 
-enum class TSaverMode { Configure, Show, Preview, None };
+enum class TSaverMode { Configure, Show, Preview, None, Hosted };
 
 // From the first argument: no argument is configure; otherwise its first or
 // second character (ASCII upper-cased) picks C, then S, then P, in that
-// order of precedence; anything else is none.
+// order of precedence; anything else is none, except the options of an X11
+// screen-saver daemon's hacks (--root, -root, --window-id, -window-id),
+// which select the hosted show. None of those forms picks a letter mode.
 TSaverMode ChooseMode(const std::vector<std::string>& args);
+
+// Where the hosted show draws: the window given with --window-id (which wins
+// over --root), else the window in XscreensaverWindow (the daemon's
+// $XSCREENSAVER_WINDOW) when set, else the root window (Window 0). Music
+// never plays in a window given by id: that is a settings tool's preview.
+struct THostedTarget {
+    uint32_t Window = 0;
+    bool Music = true;
+};
+// Fails (std::runtime_error, saying what) on a missing or bad window id.
+THostedTarget ChooseHostedTarget(const std::vector<std::string>& args, const char* xscreensaverWindow);
+// A window id: decimal, or hexadecimal after 0x; 1 to 2^32 - 1.
+bool ParseWindowId(const std::string& text, uint32_t& id);
 
 // Start-up: chooses the mode from argv and runs it; the program's exit code.
 // An error that escapes a mode is shown in the error box and gives 1.
@@ -28,5 +44,9 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args);
 
 // Configure mode: the options dialog as the main window until it closes.
 int RunConfigure(int argc, char** argv);
+
+// Hosted show: the whole show in a screen-saver daemon's window until a
+// termination signal or the window's end; errors go to stderr only.
+int RunHosted(int argc, char** argv, const std::vector<std::string>& args);
 
 } // namespace lf

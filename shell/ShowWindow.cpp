@@ -10,6 +10,8 @@
 #include "platform/core/Ticks.h"
 #include "settings/Settings.h"
 #include "shell/BrowserThread.h"
+#include "shell/HostWindow.h"
+#include "shell/ScreenCovers.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,17 +19,19 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace lf {
 
 namespace {
 
-// The reference point of the 5-pixel rule; 0 means "not taken yet", and each
-// coordinate is taken on its own.
-struct {
-    int32_t X = 0, Y = 0;
-} FirstMousePos;
+// When the program's own code began to run (static initialisation), on the
+// tick clock, for the start-up log.
+const uint32_t ProgramStartTick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
@@ -59,6 +63,32 @@ TfmMain::TfmMain()
     FormCreate();
 }
 
+TfmMain::TfmMain(std::unique_ptr<TX11Window> host, bool playMusic) : QWidget(nullptr)
+{
+    setObjectName("fmMain");
+    FMusicAllowed = playMusic;
+    FHost = std::make_unique<THostWindow>(std::move(host), [this](const TX11Event& e) {
+        switch (e.Kind) {
+        case TX11Event::Resized:
+            Resize(e.Rect.Width(), e.Rect.Height());
+            break;
+        case TX11Event::Exposed: {
+            TCanvasLock lock(FFrame.Canvas());
+            FDirty = FDirty.Width() > 0 ? TRect{std::min(FDirty.Left, e.Rect.Left), std::min(FDirty.Top, e.Rect.Top),
+                                               std::max(FDirty.Right, e.Rect.Right),
+                                               std::max(FDirty.Bottom, e.Rect.Bottom)}
+                                        : e.Rect;
+            RequestPresent();
+            break;
+        }
+        case TX11Event::Destroyed:
+            EndShow();
+            break;
+        }
+    });
+    FormCreate();
+}
+
 TfmMain::~TfmMain()
 {
     qApp->removeEventFilter(this);
@@ -67,29 +97,51 @@ TfmMain::~TfmMain()
 
 void TfmMain::FormCreate()
 {
-    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    FCursorHidden = true;
+    if (!FHost) {
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        FCursorHidden = true;
+    }
     FClosing = false;
     LoadSettings(FEffectSeq, FPhotoSeq, FEffectDelay, FPhotoDelay, FPlaySound);
     FSound.reset();
 
     QSize size = ScreenSize();
+    if (FHost) {
+        TRect r = FHost->Window().Geometry().value_or(TRect{});
+        size = QSize(r.Width(), r.Height());
+    } else {
+        auto watch = [this](QScreen* screen) {
+            connect(screen, &QScreen::geometryChanged, this, [this] { FollowScreens(); });
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            watch(screen);
+        connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+            watch(screen);
+            FollowScreens();
+        });
+        connect(qApp, &QGuiApplication::screenRemoved, this, [this] { FollowScreens(); });
+        connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { FollowScreens(); });
+        FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
+    }
     FScreenWidth = size.width();
     FScreenHeight = size.height();
-    if (QScreen* screen = PrimaryScreen())
-        connect(screen, &QScreen::geometryChanged, this, [this] {
-            QSize now = ScreenSize();
-            FScreenWidth = now.width();
-            FScreenHeight = now.height();
-        });
-    FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
+    FFittedWidth = size.width();
+    FFittedHeight = size.height();
     FFrame.SetPixelFormat(TPixelFormat::pf32bit);
     FFrame.SetSize(size.width(), size.height());
+    // Line by line: a termination cut short by its grace period (Termination.h)
+    // must not lose what was measured.
     if (const char* log = std::getenv("LUMENFOLD_FRAME_LOG"); log && *log)
-        FFrameLog = std::fopen(log, "w");
-    FFrame.Canvas().OnChanged = [this](const TRect&) {
+        if ((FFrameLog = std::fopen(log, "w")))
+            std::setvbuf(FFrameLog, nullptr, _IOLBF, 0);
+    FFrame.Canvas().OnChanged = [this](const TRect& bounds) {
         if (FFrameLog)
             LogFrame();
+        if (FHost && bounds.Width() > 0 && bounds.Height() > 0)
+            FDirty = FDirty.Width() > 0
+                         ? TRect{std::min(FDirty.Left, bounds.Left), std::min(FDirty.Top, bounds.Top),
+                                 std::max(FDirty.Right, bounds.Right), std::max(FDirty.Bottom, bounds.Bottom)}
+                         : bounds;
         RequestPresent();
     };
 
@@ -97,15 +149,21 @@ void TfmMain::FormCreate()
     FEffect->FDelay = uint16_t(WrapMul(FEffectDelay, EffectDelayUnitMs)); // the low 16 bits, as stored
     FEffect->FThreaded = false;
 
-    size = ScreenSize();
+    uint32_t loadStart = GetTickCount();
     FBrowser = std::make_unique<TScreenBrowser>(ExeName(), size.width(), size.height());
+    if (const char* log = std::getenv("LUMENFOLD_START_LOG"); log && *log)
+        FStartLog = std::fopen(log, "w");
+    if (FStartLog)
+        std::fprintf(FStartLog, "main %u\ncreate %u\nload %u\n", ProgramStartTick, loadStart,
+                     GetTickCount() - loadStart);
     FBrowser->SetPhotoOrder(FPhotoSeq);
     FBrowser->SetEffectOrder(FEffectSeq);
     if (!FBrowser->Valid())
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     FBrowser->SetStatus(TBrowserStatus::InShow);
     FBrowser->OnChange = [this](TAlbumBrowser& sender) { BrowserChange(sender); };
-    qApp->installEventFilter(this);
+    if (!FHost)
+        qApp->installEventFilter(this);
 }
 
 void TfmMain::showEvent(QShowEvent*)
@@ -118,19 +176,138 @@ void TfmMain::showEvent(QShowEvent*)
 
 void TfmMain::FormShow()
 {
-    QSize size = ScreenSize();
-    setGeometry(0, 0, int(size.width() / FPixelRatio), int(size.height() / FPixelRatio));
-    // Without a window manager nothing gives us the keyboard: take it, as a
-    // screen saver does, so that any key press reaches the show.
-    activateWindow();
-    grabKeyboard();
-    grabMouse();
+    if (!FHost) {
+        // The primary monitor, wherever it stands on the desktop; the others
+        // are covered in black.
+        QScreen* screen = PrimaryScreen();
+        QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
+        setGeometry(area);
+        PlaceCovers();
+        // Without a window manager nothing gives us the keyboard: take it,
+        // as a screen saver does, so that any key press reaches the show.
+        activateWindow();
+        grabKeyboard();
+        grabMouse();
+    }
 
     FBrowserThread = std::make_unique<TBrowserThread>(*this);
+    // The music starts once the first picture is on the screen: opening it
+    // (a soundfont to load) must not hold the picture back.
+}
+
+void TfmMain::StartMusic()
+{
+    if (FMusicStarted || FClosing || !FMusicAllowed || !FBrowser)
+        return;
+    FMusicStarted = true;
     std::string path = FBrowser->ExtractMusic(ExeName());
     FSound = std::make_unique<TPlaySound>(path);
     if (FSound->Opened() && FPlaySound)
         FSound->Play();
+}
+
+void TfmMain::StartHosted()
+{
+    RunHandler([this] {
+        FormPaint();
+        FormShow();
+    });
+    // Photo 0 goes on the screen now, not after the event loop's first
+    // round (the present queued by the paint then finds nothing to do).
+    if (!FClosing)
+        Present();
+}
+
+void TfmMain::PlaceCovers()
+{
+    FCovers.clear();
+    QScreen* primary = PrimaryScreen();
+    std::vector<TRect> screens;
+    size_t primaryIndex = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen == primary)
+            primaryIndex = screens.size();
+        QRect g = screen->geometry();
+        screens.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    }
+    for (const TRect& r : ScreenCovers(screens, primaryIndex)) {
+        auto cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                            Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+                                                            Qt::WindowDoesNotAcceptFocus);
+        cover->setObjectName("fmCover");
+        cover->setAttribute(Qt::WA_QuitOnClose, false);
+        cover->setAttribute(Qt::WA_ShowWithoutActivating);
+        QPalette palette = cover->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        cover->setPalette(palette);
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+        cover->show();
+        FCovers.push_back(std::move(cover));
+    }
+}
+
+void TfmMain::FollowScreens()
+{
+    if (FClosing || FHost)
+        return;
+    QSize size = ScreenSize();
+    Resize(size.width(), size.height());
+    if (FShown) {
+        QScreen* screen = PrimaryScreen();
+        if (screen)
+            setGeometry(screen->geometry());
+        PlaceCovers();
+    }
+}
+
+void TfmMain::Resize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || FClosing)
+        return;
+    {
+        TCanvasLock lock(FFrame.Canvas());
+        if (width == FFrame.Width() && height == FFrame.Height())
+            return;
+        FFrame.SetSize(width, height); // black
+        FScreenWidth = width;
+        FScreenHeight = height;
+        FDirty = {0, 0, width, height};
+    }
+    RunHandler([this] { FormPaint(); });
+    RequestPresent();
+}
+
+void TfmMain::FitToView()
+{
+    int32_t w = FScreenWidth, h = FScreenHeight;
+    if ((w == FFittedWidth && h == FFittedHeight) || w <= 0 || h <= 0 || FClosing)
+        return;
+    {
+        std::lock_guard effect(FEffectMutex);
+        TCanvasLock lock(FFrame.Canvas());
+        auto player = std::make_unique<TEffect>(FFrame.Canvas(), w, h);
+        player->FDelay = FEffect->FDelay.load();
+        player->FThreaded = false;
+        FEffect = std::move(player);
+    }
+    FBrowser->SetViewSize(w, h);
+    FFittedWidth = w;
+    FFittedHeight = h;
+    // The current photo again, fitted to the new size: a reload without
+    // the listener, which would take it for a slide change.
+    auto listener = std::move(FBrowser->OnChange);
+    FBrowser->OnChange = nullptr;
+    try {
+        FBrowser->GoTo(FBrowser->GetPhotoIndex());
+    } catch (...) {
+        FBrowser->OnChange = std::move(listener);
+        throw;
+    }
+    FBrowser->OnChange = std::move(listener);
+    TCanvasLock lock(FFrame.Canvas());
+    if (FFrame.Width() == w && FFrame.Height() == h)
+        FBrowser->DrawOn(FFrame.Canvas());
 }
 
 void TfmMain::LogFrame()
@@ -150,15 +327,54 @@ void TfmMain::RequestPresent()
     // thread to show the framebuffer, once per batch of drawings.
     if (FPresentPending.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            FPresentPending = false;
-            FPresentOnly = true;
-            repaint();
-            FPresentOnly = false;
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { Present(); }, Qt::QueuedConnection);
+}
+
+void TfmMain::Present()
+{
+    FPresentPending = false;
+    if (FHost) {
+        PresentToHost();
+    } else {
+        FPresentOnly = true;
+        repaint();
+        FPresentOnly = false;
+    }
+    if (FStartLog && FBrowserThread) {
+        std::fprintf(FStartLog, "shown %u\n", GetTickCount());
+        std::fclose(FStartLog);
+        FStartLog = nullptr;
+    }
+    if (!FMusicStarted && FBrowserThread)
+        RunHandler([this] { StartMusic(); });
+}
+
+void TfmMain::PresentToHost()
+{
+    TRect r;
+    {
+        TCanvasLock lock(FFrame.Canvas());
+        r = {std::max(FDirty.Left, 0), std::max(FDirty.Top, 0), std::min(FDirty.Right, FFrame.Width()),
+             std::min(FDirty.Bottom, FFrame.Height())};
+        FDirty = {};
+        if (r.Width() <= 0 || r.Height() <= 0)
+            return;
+        if (!FEffect || !FEffect->Busy()) {
+            // No transition draws meanwhile: straight from the frame (the
+            // first picture, a repaint), without a copy of it to make.
+            FHost->Window().PutBitmap(FFrame, r, r.Left, r.Top);
+            r = {};
+        } else {
+            // Copied out under the lock, sent after it: the transition's
+            // next frame need not wait for the X server.
+            FStage.SetSize(r.Width(), r.Height());
+            for (int32_t y = r.Top; y < r.Bottom; ++y)
+                std::memcpy(FStage.ScanLine(y - r.Top), FFrame.ScanLine(y) + r.Left, size_t(r.Width()) * 4);
+        }
+    }
+    if (r.Width() > 0)
+        FHost->Window().PutBitmap(FStage, TRect{0, 0, r.Width(), r.Height()}, r.Left, r.Top);
+    FHost->Poll();
 }
 
 void TfmMain::paintEvent(QPaintEvent*)
@@ -178,8 +394,21 @@ void TfmMain::paintEvent(QPaintEvent*)
 
 void TfmMain::FormPaint()
 {
-    if (FBrowser)
-        FBrowser->DrawOn(FFrame.Canvas());
+    if (!FBrowser)
+        return;
+    TCanvas& canvas = FFrame.Canvas();
+    if (FFittedWidth == FFrame.Width() && FFittedHeight == FFrame.Height()) {
+        FBrowser->DrawOn(canvas);
+        return;
+    }
+    // The size has just changed and the photo is not refitted yet: the
+    // current photo in the middle, black around it, over the whole frame.
+    TBitmap photo;
+    FBrowser->AssignPhotoTo(&photo);
+    TCanvasLock lock(canvas);
+    canvas.FillRect({0, 0, FFrame.Width(), FFrame.Height()}, 0);
+    if (!photo.Empty())
+        canvas.Draw((FFrame.Width() - photo.Width()) / 2, (FFrame.Height() - photo.Height()) / 2, photo);
 }
 
 void TfmMain::BrowserChange(TAlbumBrowser&)
@@ -190,9 +419,9 @@ void TfmMain::BrowserChange(TAlbumBrowser&)
         FBrowser->DrawOn(FFrame.Canvas());
         return;
     }
-    // The screen's size as the GUI thread last saw it: Qt's screen object
-    // belongs to the GUI thread.
-    TBitmap black(FScreenWidth, FScreenHeight); // new bitmaps are black
+    // The size the photo was fitted to and the effect player works at; a
+    // size change since is taken up after the slide change (FitToView).
+    TBitmap black(FFittedWidth, FFittedHeight); // new bitmaps are black
     FEffect->SetPicture(&black);
     if (!FClosing) {
         FEffect->Run();
@@ -224,14 +453,18 @@ void TfmMain::AppMessage(QEvent* event)
     case QEvent::MouseMove: {
         QPoint pos = QCursor::pos(); // where the pointer is now, not the event's copy
         bool moved = false;
-        if (FirstMousePos.X == 0)
-            FirstMousePos.X = pos.x();
-        else
-            moved = std::abs(pos.x() - FirstMousePos.X) > 5;
-        if (FirstMousePos.Y == 0)
-            FirstMousePos.Y = pos.y();
-        else
-            moved = moved || std::abs(pos.y() - FirstMousePos.Y) > 5;
+        if (!FFirstMousePos.HaveX) {
+            FFirstMousePos.X = pos.x();
+            FFirstMousePos.HaveX = true;
+        } else {
+            moved = std::abs(pos.x() - FFirstMousePos.X) > 5;
+        }
+        if (!FFirstMousePos.HaveY) {
+            FFirstMousePos.Y = pos.y();
+            FFirstMousePos.HaveY = true;
+        } else {
+            moved = moved || std::abs(pos.y() - FFirstMousePos.Y) > 5;
+        }
         if (moved)
             EndShow();
         break;
@@ -244,9 +477,15 @@ void TfmMain::AppMessage(QEvent* event)
 void TfmMain::EndShow()
 {
     FClosing = true;
-    if (FEffect)
-        FEffect->Stop();
+    {
+        std::lock_guard effect(FEffectMutex);
+        if (FEffect)
+            FEffect->Stop();
+    }
+    FCovers.clear();
     close();
+    if (FHost)
+        QCoreApplication::quit(); // never shown: closing it ends nothing
 }
 
 void TfmMain::closeEvent(QCloseEvent*)
@@ -256,8 +495,9 @@ void TfmMain::closeEvent(QCloseEvent*)
 
 void TfmMain::FormClose()
 {
+    FCovers.clear();
     if (FBrowserThread) {
-        FBrowserThread->Terminate();
+        FBrowserThread->Stop();
         FBrowserThread->WaitFor();
         FBrowserThread.reset();
     }
@@ -271,6 +511,10 @@ void TfmMain::FormClose()
     if (FFrameLog) {
         std::fclose(FFrameLog);
         FFrameLog = nullptr;
+    }
+    if (FStartLog) {
+        std::fclose(FStartLog);
+        FStartLog = nullptr;
     }
     if (FCursorHidden) {
         QGuiApplication::restoreOverrideCursor();

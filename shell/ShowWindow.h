@@ -9,6 +9,18 @@
 // thread paints), and the GUI thread puts the framebuffer on the screen
 // after each change. A paint request of the window system runs FormPaint
 // (the current photo into the framebuffer); our own requests only present.
+//
+// Hosted, the same show runs in another client's window (a screen-saver
+// daemon's): the widget is never shown, takes no input, and the framebuffer
+// goes into the host's window through platform/x11, its changed area after
+// each drawing. The host ends the show (a termination signal, or its
+// window destroyed).
+//
+// The show follows its target's size (the primary screen's, or the host
+// window's): at once the framebuffer takes the new size and shows the
+// current picture over all of it; the pacing thread then refits the current
+// photo and the effect player to it, and fits every later slide to it.
+#include "platform/core/Rect.h"
 #include "platform/raster/Bitmap.h"
 #include "settings/Settings.h"
 
@@ -17,6 +29,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace lf {
 
@@ -25,13 +39,25 @@ class TEffect;
 class TPlaySound;
 class TScreenBrowser;
 class TAlbumBrowser;
+class THostWindow;
+class TX11Window;
 
 class TfmMain : public QWidget {
 public:
     TfmMain();
+    // Hosted in Host's window; the music plays only when PlayMusic allows
+    // (and the settings do).
+    TfmMain(std::unique_ptr<TX11Window> host, bool playMusic);
     ~TfmMain() override;
 
+    // Hosted: shows the first photo and starts the pacing (what showing the
+    // window does otherwise).
+    void StartHosted();
     void EndShow();
+    // Pacing thread, between slide changes: brings the browser's view, the
+    // current photo and the effect player to the target's size if it has
+    // changed.
+    void FitToView();
     // Runs FormClose once if the window is closed in any other way.
     void FormClose();
     TCanvas& Canvas() { return FFrame.Canvas(); }
@@ -59,23 +85,54 @@ private:
     void FormCreate();
     void FormShow();
     void FormPaint();
+    void StartMusic();
     void BrowserChange(TAlbumBrowser& sender);
     void AppMessage(QEvent* event);
     void RequestPresent();
+    void Present();
+    void PresentToHost();
     void LogFrame();
+    // GUI thread: the target now has this size (device pixels).
+    void Resize(int32_t width, int32_t height);
+    void FollowScreens();
+    void PlaceCovers();
 
     TBitmap FFrame;
     qreal FPixelRatio = 1;
     // Kept by the GUI thread for the pacing thread's slide changes.
     std::atomic<int32_t> FScreenWidth{0}, FScreenHeight{0};
+    // The size the browser fits photos to and the effect player works at;
+    // changed by the pacing thread only once it runs.
+    std::atomic<int32_t> FFittedWidth{0}, FFittedHeight{0};
+    // Keeps EndShow's Stop off an effect player that FitToView replaces.
+    std::mutex FEffectMutex;
     bool FShown = false;
     bool FPresentOnly = false;
     bool FCursorHidden = false;
     std::atomic<bool> FPresentPending{false};
+    // Hosted: the host's window and what of the framebuffer it still lacks
+    // (under the canvas lock), copied out before it is sent.
+    std::unique_ptr<THostWindow> FHost;
+    TRect FDirty;
+    TBitmap FStage;
+    bool FMusicAllowed = true;
+    bool FMusicStarted = false;
+    // Black windows over the monitors other than the primary one.
+    std::vector<std::unique_ptr<QWidget>> FCovers;
+    // The reference point of the 5-pixel rule, each coordinate taken on its
+    // own at the first pointer move.
+    struct {
+        int32_t X = 0, Y = 0;
+        bool HaveX = false, HaveY = false;
+    } FFirstMousePos;
     // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition
     // frame (its first drawing) goes to that file, for the pacing benchmark.
     FILE* FFrameLog = nullptr;
     int FLoggedProgress = -1;
+    // With LUMENFOLD_START_LOG set: how long photo 0 took to load (file,
+    // container, decode and fit) and when it was first on the screen (the
+    // tick), for the start-up benchmark.
+    FILE* FStartLog = nullptr;
 };
 
 } // namespace lf

@@ -1,25 +1,60 @@
 #include "shell/Termination.h"
 
+#include "platform/qt/ErrorBox.h"
+
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace lf {
 
 namespace {
 std::atomic<bool> gRequested{false};
 int gPipe[2] = {-1, -1};
+int gGracePipe[2] = {-1, -1};
+QPointer<QSocketNotifier> gNotifier;
+std::vector<std::function<void()>> gHandlers;
 
 extern "C" void HandleSignal(int)
 {
+    int saved = errno;
     gRequested.store(true);
-    if (gPipe[1] >= 0) {
-        char c = 1;
+    char c = 1;
+    if (gPipe[1] >= 0)
         [[maybe_unused]] auto n = ::write(gPipe[1], &c, 1); // async-signal-safe wake-up
+    if (gGracePipe[1] >= 0)
+        [[maybe_unused]] auto n = ::write(gGracePipe[1], &c, 1);
+    errno = saved;
+}
+
+// Waits for the first signal, then gives the clean end its grace period.
+void GraceWatch()
+{
+    char c;
+    while (::read(gGracePipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(TerminationGraceMs));
+    std::fflush(stderr);
+    ::_exit(0);
+}
+
+void RunHandlers()
+{
+    CloseErrorBoxes();
+    // A handler may add another (a mode that ends starts its own clean-up).
+    for (size_t i = 0; i < gHandlers.size(); ++i) {
+        auto handler = gHandlers[i];
+        handler();
     }
 }
 } // namespace
@@ -30,6 +65,12 @@ void InstallTermination()
         return;
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         gPipe[0] = gPipe[1] = -1;
+    if (::pipe2(gGracePipe, O_CLOEXEC) == 0) {
+        ::fcntl(gGracePipe[1], F_SETFL, O_NONBLOCK);
+        std::thread(GraceWatch).detach();
+    } else {
+        gGracePipe[0] = gGracePipe[1] = -1;
+    }
     struct sigaction sa {};
     sa.sa_handler = HandleSignal;
     sigemptyset(&sa.sa_mask);
@@ -40,17 +81,27 @@ void InstallTermination()
 
 bool TerminationRequested() { return gRequested.load(); }
 
-void OnTermination(std::function<void()> handler)
+void WatchTermination()
 {
-    if (gPipe[0] < 0 || !QCoreApplication::instance())
+    if (gNotifier || gPipe[0] < 0 || !QCoreApplication::instance())
         return;
-    auto* notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler] {
+    gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] {
         char buf[16];
         while (::read(gPipe[0], buf, sizeof buf) > 0) {
         }
-        handler();
+        RunHandlers();
     });
+    if (gRequested.load())
+        CloseErrorBoxes();
+}
+
+void OnTermination(std::function<void()> handler)
+{
+    WatchTermination();
+    if (!gNotifier)
+        return;
+    gHandlers.push_back(handler);
     if (gRequested.load())
         handler();
 }

@@ -2,14 +2,25 @@
 // SIGTERM and SIGINT, as screen-saver daemons stop their hacks: every mode
 // ends cleanly (threads stopped and waited for, music closed, exit code 0)
 // instead of dying with the signal's default action.
+//
+// A daemon counts on its hack being gone promptly, so a clean end that
+// cannot finish in time (a photo still decoding on the pacing thread, an
+// error box whose loop is not served) is cut short: TerminationGraceMs
+// after the signal the process ends with exit code 0 whatever it is doing.
 #include <functional>
 
 namespace lf {
+
+inline constexpr int TerminationGraceMs = 75;
 
 // Installs the handlers once; later signals are only recorded.
 void InstallTermination();
 // True once a termination signal has arrived (any thread may ask).
 bool TerminationRequested();
+// Once an application object exists: a termination signal closes any error
+// box (and keeps new ones from opening), then runs the handlers given to
+// OnTermination, on the GUI thread.
+void WatchTermination();
 // Runs Handler on the GUI thread when a termination signal arrives (needs a
 // running Qt event loop; also runs at once if one already arrived).
 void OnTermination(std::function<void()> handler);

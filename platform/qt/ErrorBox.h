@@ -12,6 +12,12 @@ namespace lf {
 void ShowErrorBox(const std::string& message);
 inline constexpr int ErrorBoxUnattendedMs = 1000;
 
+// From now on errors go to stderr only, and a box that is open closes at
+// once (its ShowErrorBox returns). For a program that is ending (a
+// termination signal) and for one that no person watches (a hack drawing
+// into a screen-saver daemon's window). Main thread only.
+void CloseErrorBoxes();
+
 // Runs a window's event handler; an error it raises is shown in the error
 // box and the program goes on. Errors must not unwind through the Qt event
 // loop, so every handler that can raise runs through here.

@@ -1,10 +1,15 @@
 #include "platform/x11/X11Window.h"
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace lf {
@@ -44,7 +49,33 @@ uint32_t Channel(uint32_t value8, uint32_t mask)
 
 } // namespace
 
-TX11Window::TX11Window(uint32_t window, const char* display) : FWindow(window)
+bool X11DisplayReachable(const char* display)
+{
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    bool ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+
+TX11Window::TX11Window(uint32_t window, const char* display) : FWindow(window) { Connect(display); }
+
+TX11Window::TX11Window(TRoot, const char* display) : FWindow(0)
+{
+    int screen = 0;
+    FConnection = xcb_connect(display, &screen);
+    if (xcb_connection_has_error(FConnection)) {
+        xcb_disconnect(FConnection);
+        FConnection = nullptr;
+        return;
+    }
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(FConnection));
+    for (int i = 0; i < screen && roots.rem; ++i)
+        xcb_screen_next(&roots);
+    if (roots.rem)
+        FWindow = roots.data->root;
+}
+
+void TX11Window::Connect(const char* display)
 {
     FConnection = xcb_connect(display, nullptr);
     if (xcb_connection_has_error(FConnection)) {
@@ -57,6 +88,7 @@ TX11Window::~TX11Window()
 {
     if (!FConnection)
         return;
+    ReleaseMemory();
     if (FGC)
         xcb_free_gc(FConnection, FGC);
     xcb_disconnect(FConnection);
@@ -64,10 +96,40 @@ TX11Window::~TX11Window()
 
 bool TX11Window::Connected() const { return FConnection != nullptr; }
 
-void TX11Window::DropEvents()
+bool TX11Window::ReadEvents()
 {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection))
+    bool failed = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection)) {
+        switch (e->response_type & 0x7F) {
+        case 0:
+            failed = true;
+            break;
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+            if (FWatched && c->window == FWindow)
+                FQueue.push_back({TX11Event::Resized, {0, 0, c->width, c->height}});
+            break;
+        }
+        case XCB_EXPOSE: {
+            auto* x = reinterpret_cast<xcb_expose_event_t*>(e);
+            if (FWatched && x->window == FWindow)
+                FQueue.push_back({TX11Event::Exposed, {x->x, x->y, x->x + x->width, x->y + x->height}});
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            if (FWatched && reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == FWindow)
+                FQueue.push_back({TX11Event::Destroyed, {}});
+            break;
+        default:
+            break;
+        }
         std::free(e);
+    }
+    if (xcb_connection_has_error(FConnection) && !FLost) {
+        FLost = true;
+        FQueue.push_back({TX11Event::Destroyed, {}});
+    }
+    return failed;
 }
 
 bool TX11Window::Exists()
@@ -80,7 +142,7 @@ bool TX11Window::Exists()
     std::free(error);
     bool exists = reply != nullptr;
     std::free(reply);
-    DropEvents();
+    ReadEvents();
     return exists;
 }
 
@@ -98,76 +160,187 @@ std::optional<TRect> TX11Window::Geometry()
     return r;
 }
 
+void TX11Window::ReleaseMemory()
+{
+    if (FShmSeg)
+        xcb_shm_detach(FConnection, FShmSeg);
+    if (FShmAddr)
+        shmdt(FShmAddr);
+    FShmSeg = 0;
+    FShmAddr = nullptr;
+    FShmSize = 0;
+}
+
+bool TX11Window::ShareMemory(size_t bytes)
+{
+    if (FShmFailed)
+        return false;
+    if (FShmAddr && FShmSize >= bytes)
+        return true;
+    ReleaseMemory();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConnection, &xcb_shm_id);
+    if (!ext || !ext->present) {
+        FShmFailed = true;
+        return false;
+    }
+    // Private to us (0600); marked for removal as soon as the server holds
+    // it, so that it goes with the last of us however we end.
+    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) {
+        FShmFailed = true;
+        return false;
+    }
+    void* addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        FShmFailed = true;
+        return false;
+    }
+    uint32_t seg = xcb_generate_id(FConnection);
+    xcb_generic_error_t* error =
+        xcb_request_check(FConnection, xcb_shm_attach_checked(FConnection, seg, uint32_t(id), 0));
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(addr);
+        FShmFailed = true;
+        return false;
+    }
+    FShmSeg = seg;
+    FShmAddr = static_cast<uint8_t*>(addr);
+    FShmSize = bytes;
+    return true;
+}
+
+bool TX11Window::Watch()
+{
+    if (!FConnection)
+        return false;
+    // Our own interest only: every client has its own event mask on a
+    // window, and these three kinds may be asked for by anyone.
+    uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+    xcb_void_cookie_t cookie =
+        xcb_change_window_attributes_checked(FConnection, FWindow, XCB_CW_EVENT_MASK, &mask);
+    xcb_generic_error_t* error = xcb_request_check(FConnection, cookie);
+    std::free(error);
+    FWatched = error == nullptr;
+    return FWatched;
+}
+
+int TX11Window::FileDescriptor() const { return FConnection ? xcb_get_file_descriptor(FConnection) : -1; }
+
+std::vector<TX11Event> TX11Window::TakeEvents()
+{
+    if (FConnection)
+        ReadEvents();
+    std::vector<TX11Event> events(FQueue.begin(), FQueue.end());
+    FQueue.clear();
+    return events;
+}
+
 bool TX11Window::PutBitmap(const TBitmap& bitmap, int32_t x, int32_t y)
+{
+    return PutBitmap(bitmap, TRect{0, 0, bitmap.Width(), bitmap.Height()}, x, y);
+}
+
+bool TX11Window::PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y)
 {
     if (!FConnection || bitmap.Empty())
         return false;
-    xcb_generic_error_t* error = nullptr;
-    auto* attrs = xcb_get_window_attributes_reply(
-        FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
-    std::free(error);
-    if (!attrs)
-        return false;
-    xcb_visualid_t visualId = attrs->visual;
-    std::free(attrs);
-
-    const xcb_setup_t* setup = xcb_get_setup(FConnection);
-    uint8_t depth = 0;
-    const xcb_visualtype_t* visual = FindVisual(setup, visualId, depth);
-    if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
-        return false;
-    int bpp = BitsPerPixel(setup, depth);
-    if (bpp != 16 && bpp != 32)
-        return false;
-    bool msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-
+    TRect area{std::max(source.Left, 0), std::max(source.Top, 0), std::min(source.Right, bitmap.Width()),
+               std::min(source.Bottom, bitmap.Height())};
+    if (area.Right <= area.Left || area.Bottom <= area.Top)
+        return true;
+    if (!FVisualKnown) {
+        xcb_generic_error_t* error = nullptr;
+        auto* attrs = xcb_get_window_attributes_reply(
+            FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
+        std::free(error);
+        if (!attrs)
+            return false;
+        xcb_visualid_t visualId = attrs->visual;
+        std::free(attrs);
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        const xcb_visualtype_t* visual = FindVisual(setup, visualId, FDepth);
+        if (!visual ||
+            (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
+            return false;
+        FBitsPerPixel = BitsPerPixel(setup, FDepth);
+        if (FBitsPerPixel != 16 && FBitsPerPixel != 32)
+            return false;
+        FMsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+        FRedMask = visual->red_mask;
+        FGreenMask = visual->green_mask;
+        FBlueMask = visual->blue_mask;
+        FVisualKnown = true;
+    }
     if (!FGC) {
         FGC = xcb_generate_id(FConnection);
         xcb_create_gc(FConnection, FGC, FWindow, 0, nullptr);
     }
 
-    const int32_t w = bitmap.Width();
-    const size_t bytesPerPixel = size_t(bpp / 8);
+    const int32_t w = area.Right - area.Left;
+    const size_t bytesPerPixel = size_t(FBitsPerPixel / 8);
     const size_t stride = (size_t(w) * bytesPerPixel + 3) & ~size_t(3);
     // The request length counts 4-byte units. A PutImage request's header
     // is 24 bytes (28 with a big-requests length); 64 are kept back for it.
     constexpr size_t HeaderRoom = 64;
     const size_t maxBytes = size_t(xcb_get_maximum_request_length(FConnection)) * 4;
-    const int32_t bandRows = int32_t(std::max<size_t>(1, (maxBytes - HeaderRoom) / stride));
     if (stride > maxBytes - HeaderRoom)
         return false; // one row alone is larger than any request
-    // Straight x8r8g8b8 words when the visual is the common 24-bit layout.
-    const bool direct = bpp == 32 && !msbFirst && visual->red_mask == 0xFF0000 &&
-                        visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    const int32_t bandRows = int32_t(std::max<size_t>(1, (maxBytes - HeaderRoom) / stride));
+    // Our x8r8g8b8 words go out as they are when the visual is the common
+    // 24-bit layout: the server ignores the unused top byte.
+    const bool direct = FDepth == 24 && FBitsPerPixel == 32 && !FMsbFirst && FRedMask == 0xFF0000 &&
+                        FGreenMask == 0xFF00 && FBlueMask == 0xFF;
 
-    std::vector<uint8_t> band;
-    for (int32_t top = 0; top < bitmap.Height(); top += bandRows) {
-        int32_t rows = std::min(bandRows, bitmap.Height() - top);
-        band.assign(stride * size_t(rows), 0);
-        for (int32_t r = 0; r < rows; ++r) {
-            const uint32_t* src = bitmap.ScanLine(top + r);
-            uint8_t* dst = band.data() + stride * size_t(r);
-            for (int32_t i = 0; i < w; ++i) {
-                uint32_t p = src[i];
-                uint32_t v = direct ? (p & 0xFFFFFF)
-                                    : Channel(RedOf(p), visual->red_mask) | Channel(GreenOf(p), visual->green_mask) |
-                                          Channel(BlueOf(p), visual->blue_mask);
-                for (size_t b = 0; b < bytesPerPixel; ++b) {
-                    size_t shift = msbFirst ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
-                    dst[size_t(i) * bytesPerPixel + b] = uint8_t(v >> shift);
+    const int32_t h = area.Bottom - area.Top;
+    const bool shared = direct && ShareMemory(size_t(w) * size_t(h) * 4);
+    if (shared) {
+        for (int32_t r = 0; r < h; ++r)
+            std::memcpy(FShmAddr + size_t(r) * size_t(w) * 4, bitmap.ScanLine(area.Top + r) + area.Left,
+                        size_t(w) * 4);
+        xcb_shm_put_image(FConnection, FWindow, FGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h),
+                          int16_t(x + (area.Left - source.Left)), int16_t(y + (area.Top - source.Top)), FDepth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, FShmSeg, 0);
+        // The round trip below is also what keeps the next copy from
+        // overwriting pixels the server has not read yet.
+    } else {
+        for (int32_t top = area.Top; top < area.Bottom; top += bandRows) {
+            int32_t rows = std::min(bandRows, area.Bottom - top);
+            FBand.resize(stride * size_t(rows));
+            for (int32_t r = 0; r < rows; ++r) {
+                const uint32_t* src = bitmap.ScanLine(top + r) + area.Left;
+                uint8_t* dst = FBand.data() + stride * size_t(r);
+                if (direct) {
+                    std::memcpy(dst, src, size_t(w) * 4);
+                    continue;
+                }
+                for (int32_t i = 0; i < w; ++i) {
+                    uint32_t p = src[i];
+                    uint32_t v = Channel(RedOf(p), FRedMask) | Channel(GreenOf(p), FGreenMask) |
+                                 Channel(BlueOf(p), FBlueMask);
+                    for (size_t b = 0; b < bytesPerPixel; ++b) {
+                        size_t shift = FMsbFirst ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
+                        dst[size_t(i) * bytesPerPixel + b] = uint8_t(v >> shift);
+                    }
                 }
             }
+            xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGC, uint16_t(w), uint16_t(rows),
+                          int16_t(x + (area.Left - source.Left)), int16_t(y + (top - source.Top)), 0, FDepth,
+                          uint32_t(FBand.size()), FBand.data());
         }
-        xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGC, uint16_t(w), uint16_t(rows),
-                      int16_t(x), int16_t(y + top), 0, depth, uint32_t(band.size()), band.data());
     }
     // A round trip: the copy is on the window when this returns, and any
     // error the server raised for it (the window gone meanwhile) is here.
     std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
-    bool failed = false;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection)) {
-        failed |= e->response_type == 0;
-        std::free(e);
+    bool failed = ReadEvents();
+    if (failed && shared && !xcb_connection_has_error(FConnection)) {
+        // A server may refuse shared memory only when it is used: copy
+        // through the socket from now on.
+        ReleaseMemory();
+        FShmFailed = true;
+        return PutBitmap(bitmap, source, x, y);
     }
     return !failed && !xcb_connection_has_error(FConnection);
 }

@@ -1,22 +1,44 @@
 #pragma once
-// A window of another X11 client (the preview host's), reached through a
-// connection of our own, so that a worker thread can draw into it without
-// touching the GUI thread's connection. X errors (the window gone in the
-// middle of a copy) are collected and dropped: they never end the program.
+// A window of another X11 client (the preview host's, a screen-saver
+// daemon's), reached through a connection of our own, so that a worker
+// thread can draw into it without touching the GUI thread's connection. X
+// errors (the window gone in the middle of a copy) are collected and
+// dropped: they never end the program.
+//
+// A window that is watched (Watch) also reports what happens to it: its
+// size changing, parts of it exposed, its destruction. The owner polls the
+// connection's descriptor and takes the events; the window is never ours
+// to change, so nothing but our own interest in its events is set on it.
 #include "platform/raster/Bitmap.h"
 #include "platform/core/Rect.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
 namespace lf {
 
+// Whether an X server answers at Display ($DISPLAY when null): lets start-up
+// say so plainly instead of failing deep inside a toolkit.
+bool X11DisplayReachable(const char* display = nullptr);
+
+struct TX11Event {
+    enum TKind { Resized, Exposed, Destroyed };
+    TKind Kind;
+    TRect Rect; // Resized: (0, 0, width, height); Exposed: the area
+};
+
 class TX11Window {
 public:
     // Connects to $DISPLAY (or Display when given). Check Connected().
     explicit TX11Window(uint32_t window, const char* display = nullptr);
+    // The root window of the display's default screen.
+    struct TRoot {};
+    explicit TX11Window(TRoot, const char* display = nullptr);
     ~TX11Window();
     TX11Window(const TX11Window&) = delete;
     TX11Window& operator=(const TX11Window&) = delete;
@@ -34,12 +56,51 @@ public:
     // window's depth and visual. Returns false when nothing could be drawn
     // (no window, a visual we cannot write, no connection).
     bool PutBitmap(const TBitmap& bitmap, int32_t x, int32_t y);
+    // The same for the Source rectangle of Bitmap (cut to the bitmap).
+    bool PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y);
+
+    // Whole copies of the common 24-bit layout go through shared memory
+    // when the server can share it with us (on by default); off, every copy
+    // goes through the socket.
+    void UseSharedMemory(bool use) { FShmFailed = !use; }
+
+    // Asks for the window's size changes, exposures and destruction.
+    bool Watch();
+    // The connection's descriptor: readable when events may have come.
+    int FileDescriptor() const;
+    // The events that have come since the last call, oldest first; a lost
+    // connection reads as the window destroyed.
+    std::vector<TX11Event> TakeEvents();
 
 private:
-    void DropEvents();
+    void Connect(const char* display);
+    // Moves what the connection has read into FQueue; true if an X error
+    // was among it.
+    bool ReadEvents();
+    // A shared-memory segment of at least Bytes that the server has
+    // attached; false when the server cannot share memory with us (another
+    // machine, no extension), and from then on.
+    bool ShareMemory(size_t bytes);
+    void ReleaseMemory();
     xcb_connection_t* FConnection = nullptr;
     uint32_t FWindow;
     uint32_t FGC = 0;
+    bool FWatched = false;
+    bool FLost = false;
+    std::deque<TX11Event> FQueue;
+    // The visual, looked up at the first copy.
+    bool FVisualKnown = false;
+    uint8_t FDepth = 0;
+    int FBitsPerPixel = 0;
+    uint32_t FRedMask = 0, FGreenMask = 0, FBlueMask = 0;
+    bool FMsbFirst = false;
+    std::vector<uint8_t> FBand;
+    // Shared memory for whole copies of the common 24-bit layout: the
+    // server reads the pixels in place instead of through the socket.
+    bool FShmFailed = false;
+    uint32_t FShmSeg = 0;
+    uint8_t* FShmAddr = nullptr;
+    size_t FShmSize = 0;
 };
 
 } // namespace lf

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 
 using namespace lf;
@@ -93,17 +95,61 @@ TEST(X11Window, SplitsLargeCopiesAndConvertsToOtherDepths)
         bool big = std::string(screen).starts_with("2400");
         uint16_t w = big ? 2300 : 300, h = big ? 2100 : 200; // 2300x2100x4 is over 16 MiB: many requests
         uint32_t id = host.MakeWindow(w, h);
-        TX11Window target(id, server.Display().c_str());
-        TBitmap b(w, h);
-        Paint(b);
-        ASSERT_TRUE(target.PutBitmap(b, 0, 0)) << screen;
-        for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2 + 1}}) {
-            uint32_t want = b.Pixel(x, y), got = host.ReadPixel(id, int16_t(x), int16_t(y));
-            if (big) {
-                EXPECT_EQ(got, want) << screen << " " << x << "," << y;
-            } else { // 5-6-5 keeps the top bits of each channel
-                EXPECT_EQ(got & 0xF8FCF8, want & 0xF8FCF8) << screen << " " << x << "," << y;
+        // Through the socket in bands, and (24 bits) through shared memory.
+        for (bool shared : {false, true}) {
+            TX11Window target(id, server.Display().c_str());
+            target.UseSharedMemory(shared);
+            TBitmap b(w, h);
+            Paint(b);
+            if (shared)
+                b.ScanLine(h / 2 + 1)[w / 2] = RGB(1, 2, 3);
+            ASSERT_TRUE(target.PutBitmap(b, 0, 0)) << screen;
+            for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2 + 1}}) {
+                uint32_t want = b.Pixel(x, y), got = host.ReadPixel(id, int16_t(x), int16_t(y));
+                if (big) {
+                    EXPECT_EQ(got, want) << screen << " " << x << "," << y << (shared ? " shared" : "");
+                } else { // 5-6-5 keeps the top bits of each channel
+                    EXPECT_EQ(got & 0xF8FCF8, want & 0xF8FCF8) << screen << " " << x << "," << y;
+                }
             }
         }
     }
+}
+
+// A watched window reports its size, its exposed parts and its end; a part
+// of a bitmap lands where it is asked to, nothing around it changes.
+TEST(X11Window, WatchesItsWindowAndCopiesAPart)
+{
+    test::TXvfbServer server;
+    ASSERT_TRUE(server.Running());
+    TClient host(server.Display());
+    uint32_t id = host.MakeWindow(200, 100);
+    TX11Window target(id, server.Display().c_str());
+    ASSERT_TRUE(target.Watch());
+    EXPECT_GE(target.FileDescriptor(), 0);
+
+    TBitmap b(64, 48);
+    Paint(b);
+    ASSERT_TRUE(target.PutBitmap(b, TRect{10, 8, 40, 30}, 100, 50));
+    EXPECT_EQ(host.ReadPixel(id, 100, 50), b.Pixel(10, 8));
+    EXPECT_EQ(host.ReadPixel(id, 129, 71), b.Pixel(39, 29));
+    EXPECT_EQ(host.ReadPixel(id, 130, 71), 0u) << "past the part: the window's own black";
+    EXPECT_EQ(host.ReadPixel(id, 99, 50), 0u);
+
+    uint32_t size[] = {320, 240};
+    xcb_configure_window(host.C, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_destroy_window(host.C, id);
+    xcb_flush(host.C);
+    free(xcb_get_input_focus_reply(host.C, xcb_get_input_focus(host.C), nullptr));
+    std::vector<TX11Event> events;
+    for (int i = 0; i < 200 && (events.empty() || events.back().Kind != TX11Event::Destroyed); ++i) {
+        target.Exists(); // a round trip reads what has come
+        for (const auto& e : target.TakeEvents())
+            events.push_back(e);
+    }
+    ASSERT_FALSE(events.empty());
+    auto resized = std::find_if(events.begin(), events.end(), [](const TX11Event& e) { return e.Kind == TX11Event::Resized; });
+    ASSERT_NE(resized, events.end());
+    EXPECT_EQ(resized->Rect, (TRect{0, 0, 320, 240}));
+    EXPECT_EQ(events.back().Kind, TX11Event::Destroyed);
 }

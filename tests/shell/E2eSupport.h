@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,15 +181,21 @@ public:
         return true;
     }
 
-    uint32_t MakeWindow(uint16_t w, uint16_t h)
+    uint32_t MakeWindow(uint16_t w, uint16_t h, int16_t x = 30, int16_t y = 30)
     {
         uint32_t id = xcb_generate_id(C);
         uint32_t values[] = {Root->white_pixel};
-        xcb_create_window(C, XCB_COPY_FROM_PARENT, id, Root->root, 30, 30, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        xcb_create_window(C, XCB_COPY_FROM_PARENT, id, Root->root, x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           Root->root_visual, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(C, id);
         Sync();
         return id;
+    }
+    void Resize(uint32_t id, uint16_t w, uint16_t h)
+    {
+        uint32_t values[] = {w, h};
+        xcb_configure_window(C, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        Sync();
     }
     void Destroy(uint32_t id)
     {
@@ -210,6 +217,23 @@ inline bool Same(const TBitmap& a, const TBitmap& b)
             if (a.Pixel(x, y) != b.Pixel(x, y))
                 return false;
     return true;
+}
+
+// No pixel of the host window's own background (white) is left.
+inline bool Covered(const TBitmap& a)
+{
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) == 0xFFFFFF)
+                return false;
+    return !a.Empty();
+}
+
+inline std::string HexId(uint32_t id)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%x", id);
+    return buf;
 }
 
 inline bool AllBlack(const TBitmap& a)

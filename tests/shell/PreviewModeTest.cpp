@@ -132,3 +132,51 @@ TEST_F(PreviewMode, BadHandlesAndOtherModes)
         }
     }
 }
+
+// A host that resizes its pane: the current photo comes refitted over the
+// whole pane at once, the next one at the new size too.
+TEST_F(PreviewMode, FollowsTheHostWindowsSize)
+{
+    uint32_t host = Screen->MakeWindow(152, 112);
+    TBitmap photo1, photo1Big, photo2Big;
+    FittedPhoto(AlbumPath, 152, 112, 1, photo1);
+    FittedPhoto(AlbumPath, 300, 220, 1, photo1Big);
+    FittedPhoto(AlbumPath, 300, 220, 2, photo2Big);
+    auto preview = Start({"/p", std::to_string(host)});
+    ASSERT_TRUE(WaitFor(host, photo1, 3s)) << preview->Stderr();
+    Screen->Resize(host, 300, 220);
+    EXPECT_TRUE(WaitFor(host, photo1Big, 1500ms)) << "the current photo refitted";
+    EXPECT_TRUE(WaitFor(host, photo2Big, 4s)) << "the next photo at the new size";
+    Screen->Destroy(host);
+    EXPECT_EQ(preview->WaitExit(3s), 0) << preview->Stderr();
+}
+
+// An error box waits for a person; a termination signal must not: the box
+// closes and the program ends at once (exit code 1: start-up failed).
+TEST_F(PreviewMode, TerminationSignalEndsItWhileTheErrorBoxIsUp)
+{
+    TPlayer player(AlbumPath, {"/p", ""}, Server.Display(), Dir, {{"LUMENFOLD_UNATTENDED", "0"}});
+    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$' >/dev/null"), 0) << "no error box";
+    auto sent = Clock::now();
+    kill(player.Pid(), SIGTERM);
+    auto code = player.WaitExit(5s);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+    ASSERT_TRUE(code.has_value()) << "still running with the box up";
+    EXPECT_TRUE(*code == 0 || *code == 1) << *code;
+    EXPECT_LT(took, 1000ms); // the target is 100 ms; slack for a loaded machine
+    std::printf("preview error box: SIGTERM to exit %lld ms\n", static_cast<long long>(took.count()));
+}
+
+// An album that cannot be read: the preview's error box goes when the
+// host's window goes, as the preview would.
+TEST_F(PreviewMode, ErrorBoxEndsWithTheHostWindow)
+{
+    // A tail that points the album at offset 0: the photo there is no JPEG.
+    std::string broken = PackAlbum(Dir, {std::vector<uint8_t>(64, 0x41)}, {});
+    uint32_t host = Screen->MakeWindow(152, 112);
+    TPlayer player(broken, {"/p", std::to_string(host)}, Server.Display(), Dir, {{"LUMENFOLD_UNATTENDED", "0"}});
+    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$' >/dev/null"), 0)
+        << "no error box\n" << player.Stderr();
+    Screen->Destroy(host);
+    EXPECT_EQ(player.WaitExit(3s), 1) << player.Stderr();
+}

@@ -169,13 +169,20 @@ TEST_F(ShowMode, ErrorWhenTheShowStartsIsShownAndTheShowGoesOn)
 
 TEST_F(ShowMode, TerminationSignalWhileTheStartErrorIsShownEndsTheShow)
 {
-    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {}, {'M', 'T', 'h', 'd'});
-    WriteSettings(Dir, 1, 2);
-    TPlayer player(album, {"/s"}, Server.Display(), Dir, {{"TMPDIR", Dir + "/missing/"}});
-    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
-    kill(player.Pid(), SIGTERM);
-    // The unattended box closes itself after a second; then the program ends.
-    EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+    // The box waits for a person; SIGTERM or SIGINT must not.
+    for (int signal : {SIGTERM, SIGINT}) {
+        std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {}, {'M', 'T', 'h', 'd'});
+        WriteSettings(Dir, 1, 2);
+        TPlayer player(album, {"/s"}, Server.Display(), Dir,
+                       {{"TMPDIR", Dir + "/missing/"}, {"LUMENFOLD_UNATTENDED", "0"}});
+        ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
+        auto sent = Clock::now();
+        kill(player.Pid(), signal);
+        EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        EXPECT_LT(took, 1000ms); // the target is 100 ms; slack for a loaded machine
+        std::printf("show error box: signal %d to exit %lld ms\n", signal, static_cast<long long>(took.count()));
+    }
 }
 
 TEST_F(ShowMode, PhotoThatCannotBeDecodedEndsThePacingButNotTheShow)
@@ -226,4 +233,44 @@ TEST_F(ShowMode, NoDisplayIsAClearErrorNotACrash)
         EXPECT_EQ(player.WaitExit(5s), 1) << mode;
         EXPECT_NE(player.Stderr().find("no display"), std::string::npos) << player.Stderr();
     }
+}
+
+// The screen changes size mid-show (a monitor's mode set anew): the show
+// covers the new screen at once, refits the current photo to it, and fits
+// the next slides to it, growing or shrinking.
+TEST(ShowModeScreenSize, FollowsAScreenSizeChange)
+{
+    if (std::system("command -v Xephyr xrandr >/dev/null") != 0)
+        GTEST_SKIP() << "Xephyr and xrandr are needed (scripts/setup.sh installs them)";
+    TXvfbServer outer("1700x1300x24");
+    ASSERT_TRUE(outer.Running());
+    TXephyrServer server(outer.Display(), "800x600");
+    ASSERT_TRUE(server.Running());
+    std::string dir = TempDir();
+    std::string album = PackAlbum(dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900), TestPhoto(2, 400, 300)}, {5});
+    WriteSettings(dir, 2, 2);
+    TScreen screen(server.Display());
+    // Whether the screen shows one of the photos fitted to W x H, all of it.
+    auto waitForAnyPhoto = [&](int32_t w, int32_t h, std::chrono::milliseconds timeout) {
+        TBitmap want[3], shot;
+        for (int i = 0; i < 3; ++i)
+            FittedPhoto(album, w, h, i, want[i]);
+        for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(10ms))
+            if (screen.Grab(shot) && (Same(shot, want[0]) || Same(shot, want[1]) || Same(shot, want[2])))
+                return true;
+        return false;
+    };
+    TPlayer player(album, {"/s"}, server.Display(), dir);
+    ASSERT_TRUE(waitForAnyPhoto(800, 600, 5s)) << player.Stderr();
+
+    for (auto [w, h] : {std::pair{1024, 768}, {640, 480}}) {
+        std::string size = std::to_string(w) + "x" + std::to_string(h);
+        ASSERT_EQ(std::system(("DISPLAY=" + server.Display() + " xrandr -s " + size + " 2>/dev/null").c_str()), 0);
+        // Soon the current photo, or the next, fitted to the new size.
+        EXPECT_TRUE(waitForAnyPhoto(w, h, 8s)) << size << "\n" << player.Stderr();
+        EXPECT_TRUE(player.Running()) << player.Stderr();
+    }
+    Xdotool(server.Display(), "key a");
+    EXPECT_EQ(player.WaitExit(3s), 0) << player.Stderr();
+    fs::remove_all(dir);
 }
