@@ -17,7 +17,10 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace lf {
 
@@ -87,10 +90,10 @@ void TfmMain::FormCreate()
     FFrame.SetSize(size.width(), size.height());
     if (const char* log = std::getenv("LUMENFOLD_FRAME_LOG"); log && *log)
         FFrameLog = std::fopen(log, "w");
-    FFrame.Canvas().OnChanged = [this](const TRect&) {
+    FFrame.Canvas().OnChanged = [this](const TRect& changed) {
         if (FFrameLog)
             LogFrame();
-        RequestPresent();
+        RequestPresent(changed);
     };
 
     FEffect = std::make_unique<TEffect>(FFrame.Canvas(), size.width(), size.height());
@@ -144,18 +147,36 @@ void TfmMain::LogFrame()
         std::fprintf(FFrameLog, "%u %d\n", GetTickCount(), progress);
 }
 
-void TfmMain::RequestPresent()
+void TfmMain::RequestPresent(const TRect& changed)
 {
-    // Runs under the canvas lock on the drawing thread: only ask the GUI
-    // thread to show the framebuffer, once per batch of drawings.
+    // Runs under the canvas lock on the drawing thread: note what changed
+    // and ask the GUI thread to show it, once per batch of drawings. Only
+    // the changed part is copied on and sent to the X server.
+    if (changed.Right > changed.Left && changed.Bottom > changed.Top) {
+        if (FDirty.Right <= FDirty.Left || FDirty.Bottom <= FDirty.Top)
+            FDirty = changed;
+        else
+            FDirty = {std::min(FDirty.Left, changed.Left), std::min(FDirty.Top, changed.Top),
+                      std::max(FDirty.Right, changed.Right), std::max(FDirty.Bottom, changed.Bottom)};
+    }
     if (FPresentPending.exchange(true))
         return;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            FPresentPending = false;
+            TRect dirty;
+            {
+                TCanvasLock lock(FFrame.Canvas());
+                FPresentPending = false;
+                dirty = std::exchange(FDirty, TRect{});
+            }
+            if (dirty.Right <= dirty.Left || dirty.Bottom <= dirty.Top)
+                return;
+            // In the window's logical pixels, rounded outwards.
+            int left = int(dirty.Left / FPixelRatio), top = int(dirty.Top / FPixelRatio);
+            int right = int(std::ceil(dirty.Right / FPixelRatio)), bottom = int(std::ceil(dirty.Bottom / FPixelRatio));
             FPresentOnly = true;
-            repaint();
+            repaint(left, top, right - left, bottom - top);
             FPresentOnly = false;
         },
         Qt::QueuedConnection);

@@ -59,7 +59,7 @@ private:
     void FormPaint();
     void BrowserChange(TAlbumBrowser& sender);
     void AppMessage(QEvent* event);
-    void RequestPresent();
+    void RequestPresent(const TRect& changed);
     void LogFrame();
 
     TBitmap FFrame;
@@ -70,6 +70,7 @@ private:
     bool FPresentOnly = false;
     bool FCursorHidden = false;
     std::atomic<bool> FPresentPending{false};
+    TRect FDirty; // drawn since the last present; under the canvas lock
     // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition
     // frame (its first drawing) goes to that file, for the pacing benchmark.
     FILE* FFrameLog = nullptr;
