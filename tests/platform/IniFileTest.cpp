@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -153,13 +156,20 @@ TEST_F(IniFile, RefusedWriteLeavesEverythingAndRaisesWithTheFullPath)
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1\n[Other]", FPath));
     EXPECT_EQ(Get(), "not a dir");
 
+    // The message keeps its text; stderr gets the system's reason beside it.
     TIniFile ini(under);
+    testing::internal::CaptureStderr();
     try {
         ini.WriteInteger("S", "k", 1);
-        FAIL() << "no error raised";
+        ADD_FAILURE() << "no error raised";
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + under);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lumenfold: unable to write to " + under + ": " + std::strerror(ENOTDIR) + "\n");
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(TIniFile(dirPath).WriteInteger("S", "k", 1), Exception);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::strerror(EISDIR)), std::string::npos);
 }
 
 TEST_F(IniFile, IniFileObjectReadsAndWritesTypedValues)
