@@ -154,7 +154,9 @@ public:
         } else if (place.Section) {
             const TLine& l = FLines[place.LastFilled];
             std::string insert = key + '=' + value + nl;
-            if (l.Next == l.End) // last line of the file without a terminator
+            // The file's last line without a line feed (a lone "\r" is no
+            // terminator either): break it first, or the key would join it.
+            if (l.Next == FText.size() && (l.Next == 0 || FText[l.Next - 1] != '\n'))
                 insert = nl + insert;
             out.insert(l.Next, insert);
         } else {

@@ -102,6 +102,9 @@ TEST_F(IniFile, WriteChangesOnlyItsOwnLine)
         // at the end of a file without a final line break
         {"[S]\nA=1", "S", "C", "3", "[S]\nA=1\nC=3\n"},
         {"[S]\nA=1", "S", "A", "2", "[S]\nA=2"},
+        // a lone carriage return ends no line: the new key must not join it
+        // (found by fuzzing: the key was lost and each write added one more)
+        {"[S]\nA=1\r", "S", "C", "3", "[S]\nA=1\r\nC=3\n"},
         // a new section is appended
         {"[S]\nA=1", "New", "k", "v", "[S]\nA=1\n[New]\nk=v\n"},
         {"", "New", "k", "v", "[New]\nk=v\n"},
