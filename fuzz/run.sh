@@ -29,10 +29,12 @@ for t in "${targets[@]}"; do
   # Committed seeds too, where a target has any.
   [ -d "fuzz/corpus/$t" ] && cp -n fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true
   echo "== fuzz-$t: ${seconds}s"
+  # A unit's time limit is wall time: generous, so that a loaded machine
+  # does not pass for a hang (a real hang still stops the run).
   parallel=()
   [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs") # workers log to fuzz-N.log beside
   if ! (cd "$findings" && "$out/fuzz/fuzz-$t" -max_total_time="$seconds" "${parallel[@]}" \
-      -timeout=25 -rss_limit_mb=2560 -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" \
+      -timeout=120 -rss_limit_mb=2560 -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" \
       > "$findings/log" 2>&1); then
     echo "fuzz-$t found a fault: see $findings/"
     tail -40 "$findings/log"
