@@ -7,8 +7,19 @@
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lf {
 
@@ -42,6 +53,8 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
     TAlbumContainer album = ReadAlbumContainer(*FStream);
     FValid = album.Valid;
     if (!FValid) {
+        // Not an error (the bare player is a valid program), but worth a word.
+        std::fprintf(stderr, "lumenfold: %s carries no album\n", fileName.c_str());
         FStream.reset();
         return;
     }
@@ -49,7 +62,7 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
     FHeader = album.Header;
     FPhotos = std::move(album.Photos);
     if (!FPhotos.empty())
-        LoadPhoto(FBitmap, FPhotos[0], false);
+        LoadReporting(0);
 }
 
 TAlbumBrowser::~TAlbumBrowser() = default;
@@ -65,14 +78,15 @@ void TAlbumBrowser::SetStatus(TBrowserStatus value)
 
 // A block must lie inside the file: one that runs past its end would decode
 // as garbage (or claim gigabytes), so it is a read error before anything is
-// allocated for it.
-void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block)
+// allocated for it. Read at its own offset, never through the stream's
+// position: the pacing thread loads photos while the main thread extracts
+// the music.
+void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const
 {
     if (!FStream || size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
         throw EReadError();
     block.resize(size);
-    FStream->SetPosition(offset);
-    FStream->ReadBuffer(block.data(), int32_t(size));
+    FStream->ReadBufferAt(offset, block.data(), int32_t(size));
 }
 
 void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
@@ -97,9 +111,29 @@ int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
 int32_t TAlbumBrowser::GetPhotoCount() { return FHeader.PhotoCount; }
 int32_t TAlbumBrowser::GetHeaderValue() { return int32_t(FHeader.HeaderValue); }
 
+// The error reaches the caller as it is (its text is what the box shows);
+// which photo failed, where it lies and the decoder's own words go to stderr.
+void TAlbumBrowser::LoadReporting(int32_t index)
+{
+    const TPhotoEntry entry = FPhotos.at(size_t(index));
+    auto report = [&](const std::string& why) {
+        std::fprintf(stderr, "lumenfold: photo %d of %zu (offset %u, %u bytes) cannot be shown: %s\n", index,
+                     FPhotos.size(), entry.Offset, entry.Size, why.c_str());
+    };
+    try {
+        LoadPhoto(FBitmap, entry, false);
+    } catch (const EJpegError& e) {
+        report(e.Detail().empty() ? std::string(e.what()) : e.Detail());
+        throw;
+    } catch (const EReadError&) {
+        report("its block runs past the end of the file");
+        throw;
+    }
+}
+
 void TAlbumBrowser::ShowPhoto()
 {
-    LoadPhoto(FBitmap, FPhotos.at(size_t(FPhotoIndex)), false);
+    LoadReporting(FPhotoIndex);
     if (OnChange)
         OnChange(*this);
 }
@@ -245,15 +279,158 @@ void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
     dc->CopyBitmap(0, 0, FBitmap);
 }
 
+namespace {
+
+// "Cannot create file %s" for the caller's box, with the reason on stderr
+// beside it.
+[[noreturn]] void MusicFileFailed(const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "lumenfold: cannot write the music file %s: %s\n", path.c_str(), reason.c_str());
+    throw EFCreateError(path);
+}
+
+struct TFd {
+    int Fd = -1;
+    TFd() = default;
+    explicit TFd(int fd) : Fd(fd) {}
+    TFd(TFd&& other) noexcept : Fd(std::exchange(other.Fd, -1)) {}
+    TFd& operator=(TFd&& other) noexcept
+    {
+        std::swap(Fd, other.Fd);
+        return *this;
+    }
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+bool IsPrivateDirectory(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Opens Parent/Name as a directory of ours that nobody else can enter,
+// making it (0700) when missing. A link there is not followed; one of ours
+// with a looser mode is tightened; anything else is refused with Reason.
+TFd OpenPrivateDirectory(const std::string& parent, const std::string& name, std::string& reason)
+{
+    std::string path = parent + name;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = path + ": " + std::strerror(errno);
+        return {};
+    }
+    TFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (dir.Fd < 0 || ::fstat(dir.Fd, &st) != 0) {
+        reason = path + ": " + (errno == ELOOP || errno == ENOTDIR ? "not a directory" : std::strerror(errno));
+        return {};
+    }
+    if (st.st_uid != ::geteuid()) {
+        reason = path + " belongs to another user";
+        return {};
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(dir.Fd, 0700) != 0) {
+        reason = path + ": " + std::strerror(errno);
+        return {};
+    }
+    return dir;
+}
+
+// The per-user private directory for the music, with its path (ending in
+// '/'): "lumenfold" in $XDG_RUNTIME_DIR when that is a private directory of
+// ours, else "lumenfold-<uid>" in the temporary directory.
+TFd OpenMusicDirectory(std::string& path, std::string& reason)
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        struct stat st;
+        std::string base = runtime;
+        if (base.back() != '/')
+            base += '/';
+        if (::stat(runtime, &st) == 0 && IsPrivateDirectory(st)) {
+            TFd dir = OpenPrivateDirectory(base, "lumenfold", reason);
+            if (dir.Fd >= 0) {
+                path = base + "lumenfold/";
+                return dir;
+            }
+        }
+    }
+    std::string name = "lumenfold-" + std::to_string(::geteuid());
+    path = GetTempDir() + name + "/";
+    return OpenPrivateDirectory(GetTempDir(), name, reason);
+}
+
+// Whether Name in Dir is a regular file of ours holding exactly Bytes.
+bool HoldsExactly(int dir, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    TFd file(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (file.Fd < 0 || ::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        uint64_t(st.st_size) != bytes.size())
+        return false;
+    std::vector<uint8_t> held(bytes.size() + 1); // one more: a file that grew meanwhile
+    size_t got = 0;
+    while (got < held.size()) {
+        ssize_t n = ::pread(file.Fd, held.data() + got, held.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+}
+
+// Writes Bytes to Name in Dir whole or not at all: into a new file of its
+// own, renamed over Name once every byte is written.
+void WriteWhole(int dir, const std::string& name, const std::vector<uint8_t>& bytes, const std::string& path)
+{
+    std::string temp;
+    TFd file;
+    for (int attempt = 0; attempt < 100 && file.Fd < 0; ++attempt) {
+        // Not the album's random generator: the pacing thread owns that.
+        temp = "." + name + "." + std::to_string(::getpid()) + "." +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() + attempt);
+        file = TFd(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.Fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (file.Fd < 0)
+        MusicFileFailed(path, std::strerror(errno));
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(file.Fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (!error && ::close(std::exchange(file.Fd, -1)) != 0)
+        error = errno;
+    if (!error && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlinkat(dir, temp.c_str(), 0);
+        MusicFileFailed(path, std::strerror(error));
+    }
+}
+
+} // namespace
+
 std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
 {
     if (FHeader.MusicSize == 0 || !FValid)
         return {};
     // The program's name without its 4-character extension, then the
-    // album's extension. The name must stay one plain entry of the
-    // temporary directory: an extension with a separator, a name that is
-    // "." or "..", or a program name too short to lose 4 characters would
-    // put the file elsewhere, so nothing is written.
+    // album's extension. The name must stay one plain entry of the music
+    // directory: an extension with a separator, a name that is "." or "..",
+    // or a program name too short to lose 4 characters would put the file
+    // elsewhere, so nothing is written.
     std::string name = exeName.substr(exeName.find_last_of('/') + 1);
     if (name.size() < 4)
         return {};
@@ -261,15 +438,20 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     name = name.substr(0, name.size() - 4) + ext;
     if (ext.find('/') != std::string::npos || name.empty() || name == "." || name == "..")
         return {};
-    std::string path = GetTempDir() + name;
-    if (!PathExists(path)) {
-        std::vector<uint8_t> music;
-        ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
-        // Exclusive: a link planted at the path is not followed, and a file
-        // that appeared meanwhile is not overwritten.
-        TFileStream file(path, TFileMode::CreateExclusive);
-        file.WriteBuffer(music.data(), int32_t(music.size()));
-    }
+    // A private directory of ours, not the shared temporary one: there
+    // another user could plant the bytes that the synthesizer or the
+    // decoder parse. A file found there is reused only when it holds
+    // exactly this album's music; anything else (another album's tune, a
+    // write cut short) is replaced whole.
+    std::string dirPath, reason;
+    TFd dir = OpenMusicDirectory(dirPath, reason);
+    std::string path = dirPath + name;
+    if (dir.Fd < 0)
+        MusicFileFailed(path, reason);
+    std::vector<uint8_t> music;
+    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
+    if (!HoldsExactly(dir.Fd, name, music))
+        WriteWhole(dir.Fd, name, music, path);
     return path;
 }
 

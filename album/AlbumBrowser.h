@@ -82,9 +82,13 @@ public:
     void DrawOn(TCanvas& canvas);
     // Copies the current photo to (0, 0) of DC; an empty photo draws nothing.
     void CopyToDC(TDeviceContext* dc);
-    // Writes the music to the temporary directory, named after ExeName, once;
-    // returns its path, or the empty text when there is no music or no safe
-    // name for it.
+    // Writes the music into a private directory of the user's ("lumenfold"
+    // in $XDG_RUNTIME_DIR, else "lumenfold-<uid>" in the temporary
+    // directory), named after ExeName, and returns its path; or the empty
+    // text when there is no music or no safe name for it. A file already
+    // there is kept only when it holds exactly this music; otherwise it is
+    // replaced whole (written aside, then renamed). Fails with "Cannot
+    // create file %s" (the reason on stderr) when neither can be done.
     std::string ExtractMusic(const std::string& exeName);
 
     bool Valid() const { return FValid; }
@@ -109,7 +113,9 @@ protected:
     int32_t FViewWidth = 0, FViewHeight = 0;
 
 private:
-    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block);
+    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const;
+    // LoadPhoto of photo Index into FBitmap, saying on stderr what failed.
+    void LoadReporting(int32_t index);
 
     // Kept between loads: the block, the back bitmap and the fitter's rows.
     std::vector<uint8_t> FBlock;

@@ -77,19 +77,29 @@ void TCustomEffect::Animate()
         new TAnimateThread(*this); // stores itself in FThread; frees itself
         return;
     }
+    // Why a frame loop stops early; Stop wakes the rest below.
+    auto interrupted = [this] { return !FBusy || FManual || FStopping; };
     bool done;
     do {
         uint32_t t0 = GetTickCount();
         SetProgress(NextProgress());
         done = FProgress == EndValue();
-        if (!done) {
-            // Pump at least once, then until strictly more than the delay has
-            // passed since the frame began.
-            do
-                ProcessMessages();
-            while (!(TickSpan(t0, GetTickCount()) > FDelay || !FBusy || FManual || FStopping));
+        if (done)
+            break;
+        // Pump at least once, then rest until strictly more than the delay
+        // has passed since the frame began, pumping whatever arrives
+        // meanwhile. The rest never spins: it ends at the deadline, at a
+        // message, or at Stop. It is cut into pieces of at most MaxRest, so
+        // that the manual switch, which wakes nobody, is seen soon enough.
+        constexpr uint32_t MaxRest = 100;
+        for (;;) {
+            ProcessMessages();
+            uint32_t elapsed = TickSpan(t0, GetTickCount());
+            if (elapsed > FDelay || interrupted())
+                break;
+            WaitMessage(std::min<uint32_t>(FDelay + 1u - elapsed, MaxRest), interrupted);
         }
-    } while (!done && FBusy && !FManual && !FStopping);
+    } while (!interrupted());
     if (done)
         ThreadDone();
 }
@@ -116,6 +126,8 @@ void TCustomEffect::Stop()
     } else {
         ThreadDone();
     }
+    // A frame loop resting on another thread looks at the flags now.
+    WakeMessageWaits();
 }
 
 void TCustomEffect::DrawFrame()

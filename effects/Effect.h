@@ -4,8 +4,9 @@
 // drawing the frame of every step (DrawFrame, FrameComposer.h).
 //
 // Three ways of driving a transition:
-// - unthreaded: Run plays the whole transition in the calling thread, waiting
-//   out each frame's delay while it pumps the thread's messages;
+// - unthreaded: Run plays the whole transition in the calling thread; between
+//   frames it pumps the thread's messages and otherwise rests (WaitMessage)
+//   until the frame's delay has passed or Stop wakes it;
 // - threaded: Run starts a TAnimateThread that paces the frames and has each
 //   step carried out on the main thread;
 // - manual: Run draws the starting frame only; the caller moves the progress

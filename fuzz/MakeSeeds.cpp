@@ -1,8 +1,15 @@
-// Writes a few small albums into a folder, as the fuzzer's first corpus.
+// Writes the fuzz targets' first corpora into a folder: a few small inputs
+// of the kind each target reads.
+//   make-seeds [KIND] FOLDER    KIND: container (default), slide-load,
+//                               settings, command-line, midi
 #include "album/AlbumContainer.h"
 #include "tests/support/AlbumFile.h"
+#include "tools/JpegFile.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace lf;
@@ -43,15 +50,107 @@ std::vector<uint8_t> Album(size_t imageSize, int photos, size_t musicSize, const
 
 } // namespace
 
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A real JPEG of W x H in a colour gradient.
+std::vector<uint8_t> Jpeg(const std::string& folder, int w, int h, bool progressive)
+{
+    std::string path = folder + ".seed.jpg";
+    WriteJpegFile(
+        path, w, h,
+        [w](int y, uint8_t* rgb) {
+            for (int x = 0; x < w; ++x) {
+                rgb[3 * x] = uint8_t(x * 16);
+                rgb[3 * x + 1] = uint8_t(y * 16);
+                rgb[3 * x + 2] = uint8_t(128);
+            }
+        },
+        {.Quality = 50, .Progressive = progressive});
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return out;
+}
+
+// A small program file: a stand-in image, the photos, optional music, the tail.
+std::vector<uint8_t> PhotoAlbum(const std::vector<std::vector<uint8_t>>& photos, const std::vector<uint8_t>& music)
+{
+    std::vector<uint8_t> file(32, 0x7F);
+    TAlbumHeader h;
+    h.PhotoOrder = 1;
+    h.EffectOrder = 1;
+    h.EffectCount = 1;
+    h.EffectList[0] = 1;
+    h.PhotoCount = uint16_t(photos.size());
+    std::vector<TPhotoEntry> dir;
+    for (const auto& p : photos) {
+        dir.push_back({uint32_t(file.size()), uint32_t(p.size())});
+        file.insert(file.end(), p.begin(), p.end());
+    }
+    if (!music.empty()) {
+        h.MusicOffset = uint32_t(file.size());
+        h.MusicSize = uint32_t(music.size());
+        SetMusicExt(h, ".mid");
+        file.insert(file.end(), music.begin(), music.end());
+    }
+    auto tail = EncodeAlbumTail(h, "seed", "seed", dir, uint32_t(file.size()));
+    file.insert(file.end(), tail.begin(), tail.end());
+    return file;
+}
+
+// One track at 480 ticks per quarter: a tempo, two notes, the end.
+std::vector<uint8_t> Midi(uint16_t division, uint8_t tempoHigh)
+{
+    std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, tempoHigh, 0xA1, 0x20, // tempo
+                                  0x00, 0xC0, 0x00,                             // piano
+                                  0x00, 0x90, 60,   100,  0x83, 0x60, 0x80, 60, 0, // a quarter
+                                  0x00, 0x90, 64,   100,  0x60, 67,   100,          // running status
+                                  0x83, 0x60, 0x80, 64,   0,    0x00, 0x80, 67, 0,
+                                  0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division),
+                                 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s [container|slide-load|settings|command-line|midi] FOLDER\n", argv[0]);
         return 2;
     }
-    std::string dir = std::string(argv[1]) + "/";
-    Save(dir + "album-music", Album(64, 3, 40, "Lumenfold Demo", "Lumenfold"));
-    Save(dir + "album-silent", Album(16, 2, 0, "", "Lumenfold"));
-    Save(dir + "album-empty", Album(0, 0, 0, "", ""));
+    std::string kind = argc == 3 ? argv[1] : "container";
+    std::string dir = std::string(argv[argc - 1]) + "/";
+    if (kind == "container") {
+        Save(dir + "album-music", Album(64, 3, 40, "Lumenfold Demo", "Lumenfold"));
+        Save(dir + "album-silent", Album(16, 2, 0, "", "Lumenfold"));
+        Save(dir + "album-empty", Album(0, 0, 0, "", ""));
+    } else if (kind == "slide-load") {
+        Save(dir + "two-photos", PhotoAlbum({Jpeg(dir, 16, 12, false), Jpeg(dir, 12, 20, true)}, {}));
+        Save(dir + "wide-with-music", PhotoAlbum({Jpeg(dir, 200, 8, false)}, Midi(480, 0x07)));
+    } else if (kind == "settings") {
+        Save(dir + "defaults", Bytes("[ScreenSaver]\nEffect Seq=1\nPhoto Seq=1\nPhotoDelay=3\nEffectDelay=4\n"
+                                     "Play Sound=1\n"));
+        Save(dir + "edited", Bytes("; mine\r\n[Other]\nPhotoDelay=9\n\n[ ScreenSaver ]\r\n  PhotoDelay = $1A \r\n"
+                                   "EffectDelay=0x10\nPlay Sound=-1\n[ScreenSaver]\nPhoto Seq=7"));
+    } else if (kind == "command-line") {
+        Save(dir + "show", Bytes("/s"));
+        Save(dir + "configure", Bytes("/c:1234"));
+        std::string preview = "/p";
+        preview += '\0';
+        Save(dir + "preview", Bytes(preview + " 0x1A"));
+        Save(dir + "preview-bad", Bytes(preview + "$zz"));
+    } else if (kind == "midi") {
+        Save(dir + "tune", Midi(480, 0x07));
+        Save(dir + "smpte", Midi(0xE728, 0x07)); // 25 frames of 40 ticks
+        Save(dir + "tempo-zero", Midi(480, 0x00));
+    } else {
+        std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+        return 2;
+    }
     return 0;
 }

@@ -83,7 +83,9 @@ void TPlaySound::WndProc(TMessage&)
 {
     const std::uintptr_t mode = QueryStatus(MCI_STATUS_MODE);
     if (mode == MCI_MODE_STOP) {
-        if (UpperExtension(FFileName) == ".MID" && FPlaying) {
+        // A tune with nothing to play (no events, an empty track, tempo 0)
+        // ends as soon as it starts: restarting it would only spin.
+        if (UpperExtension(FFileName) == ".MID" && FPlaying && QueryStatus(MCI_STATUS_LENGTH) > 0) {
             SeekToStart();
             Play();
         }

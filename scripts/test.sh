@@ -26,4 +26,8 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target shell_tests effects_tests platform_tests
 QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
   ctest --preset tsan -j2 \
-    -R 'ShowMode\.(KeyDuring|Termination|PointerMoves)|PreviewMode\.Paints|Player|Thread|MainThread'
+    -R 'ShowMode\.(KeyDuring|Termination|PointerMoves|MusicWhilePhotosLoad)|PreviewMode\.Paints|Player|Thread|MainThread'
+
+# Every fuzz target for a short smoke run on its seed corpus (clang, ASan,
+# UBSan on all code); fuzz/run.sh SECONDS runs them for longer.
+fuzz/run.sh 15

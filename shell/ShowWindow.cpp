@@ -19,9 +19,12 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace lf {
 
@@ -74,11 +77,7 @@ TfmMain::TfmMain(std::unique_ptr<TX11Window> host, bool playMusic) : QWidget(nul
             break;
         case TX11Event::Exposed: {
             TCanvasLock lock(FFrame.Canvas());
-            FDirty = FDirty.Width() > 0 ? TRect{std::min(FDirty.Left, e.Rect.Left), std::min(FDirty.Top, e.Rect.Top),
-                                               std::max(FDirty.Right, e.Rect.Right),
-                                               std::max(FDirty.Bottom, e.Rect.Bottom)}
-                                        : e.Rect;
-            RequestPresent();
+            RequestPresent(e.Rect);
             break;
         }
         case TX11Event::Destroyed:
@@ -134,15 +133,10 @@ void TfmMain::FormCreate()
     if (const char* log = std::getenv("LUMENFOLD_FRAME_LOG"); log && *log)
         if ((FFrameLog = std::fopen(log, "w")))
             std::setvbuf(FFrameLog, nullptr, _IOLBF, 0);
-    FFrame.Canvas().OnChanged = [this](const TRect& bounds) {
+    FFrame.Canvas().OnChanged = [this](const TRect& changed) {
         if (FFrameLog)
             LogFrame();
-        if (FHost && bounds.Width() > 0 && bounds.Height() > 0)
-            FDirty = FDirty.Width() > 0
-                         ? TRect{std::min(FDirty.Left, bounds.Left), std::min(FDirty.Top, bounds.Top),
-                                 std::max(FDirty.Right, bounds.Right), std::max(FDirty.Bottom, bounds.Bottom)}
-                         : bounds;
-        RequestPresent();
+        RequestPresent(changed);
     };
 
     FEffect = std::make_unique<TEffect>(FFrame.Canvas(), size.width(), size.height());
@@ -272,10 +266,9 @@ void TfmMain::Resize(int32_t width, int32_t height)
         FFrame.SetSize(width, height); // black
         FScreenWidth = width;
         FScreenHeight = height;
-        FDirty = {0, 0, width, height};
+        RequestPresent(TRect{0, 0, width, height});
     }
     RunHandler([this] { FormPaint(); });
-    RequestPresent();
 }
 
 void TfmMain::FitToView()
@@ -321,10 +314,18 @@ void TfmMain::LogFrame()
         std::fprintf(FFrameLog, "%u %d\n", GetTickCount(), progress);
 }
 
-void TfmMain::RequestPresent()
+void TfmMain::RequestPresent(const TRect& changed)
 {
-    // Runs under the canvas lock on the drawing thread: only ask the GUI
-    // thread to show the framebuffer, once per batch of drawings.
+    // Runs under the canvas lock on the drawing thread: note what changed
+    // and ask the GUI thread to show it, once per batch of drawings. Only
+    // the changed part is copied on and sent to the X server.
+    if (changed.Right > changed.Left && changed.Bottom > changed.Top) {
+        if (FDirty.Right <= FDirty.Left || FDirty.Bottom <= FDirty.Top)
+            FDirty = changed;
+        else
+            FDirty = {std::min(FDirty.Left, changed.Left), std::min(FDirty.Top, changed.Top),
+                      std::max(FDirty.Right, changed.Right), std::max(FDirty.Bottom, changed.Bottom)};
+    }
     if (FPresentPending.exchange(true))
         return;
     QMetaObject::invokeMethod(this, [this] { Present(); }, Qt::QueuedConnection);
@@ -332,13 +333,25 @@ void TfmMain::RequestPresent()
 
 void TfmMain::Present()
 {
-    FPresentPending = false;
     if (FHost) {
+        FPresentPending = false;
         PresentToHost();
     } else {
-        FPresentOnly = true;
-        repaint();
-        FPresentOnly = false;
+        TRect dirty;
+        {
+            TCanvasLock lock(FFrame.Canvas());
+            FPresentPending = false;
+            dirty = std::exchange(FDirty, TRect{});
+        }
+        if (dirty.Right > dirty.Left && dirty.Bottom > dirty.Top) {
+            // In the window's logical pixels, rounded outwards.
+            int left = int(dirty.Left / FPixelRatio), top = int(dirty.Top / FPixelRatio);
+            int right = int(std::ceil(dirty.Right / FPixelRatio));
+            int bottom = int(std::ceil(dirty.Bottom / FPixelRatio));
+            FPresentOnly = true;
+            repaint(left, top, right - left, bottom - top);
+            FPresentOnly = false;
+        }
     }
     if (FStartLog && FBrowserThread) {
         std::fprintf(FStartLog, "shown %u\n", GetTickCount());

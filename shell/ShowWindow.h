@@ -88,7 +88,9 @@ private:
     void StartMusic();
     void BrowserChange(TAlbumBrowser& sender);
     void AppMessage(QEvent* event);
-    void RequestPresent();
+    // Under the canvas lock: notes what changed and asks the GUI thread to
+    // show it.
+    void RequestPresent(const TRect& changed);
     void Present();
     void PresentToHost();
     void LogFrame();
@@ -110,10 +112,11 @@ private:
     bool FPresentOnly = false;
     bool FCursorHidden = false;
     std::atomic<bool> FPresentPending{false};
-    // Hosted: the host's window and what of the framebuffer it still lacks
-    // (under the canvas lock), copied out before it is sent.
-    std::unique_ptr<THostWindow> FHost;
+    // Drawn since the last present; under the canvas lock.
     TRect FDirty;
+    // Hosted: the host's window; the part of the framebuffer it lacks is
+    // copied out before it is sent.
+    std::unique_ptr<THostWindow> FHost;
     TBitmap FStage;
     bool FMusicAllowed = true;
     bool FMusicStarted = false;

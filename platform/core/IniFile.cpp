@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <random>
@@ -152,7 +154,9 @@ public:
         } else if (place.Section) {
             const TLine& l = FLines[place.LastFilled];
             std::string insert = key + '=' + value + nl;
-            if (l.Next == l.End) // last line of the file without a terminator
+            // The file's last line without a line feed (a lone "\r" is no
+            // terminator either): break it first, or the key would join it.
+            if (l.Next == FText.size() && (l.Next == 0 || FText[l.Next - 1] != '\n'))
                 insert = nl + insert;
             out.insert(l.Next, insert);
         } else {
@@ -199,8 +203,12 @@ TReadResult ReadWhole(const std::string& fileName, std::string& text, struct sta
     TFd fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0)
         return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
-    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fd.Get(), &st) != 0)
         return TReadResult::Failed;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL; // the reason for the caller's message
+        return TReadResult::Failed;
+    }
     char buf[8192];
     for (;;) {
         ssize_t n = read(fd.Get(), buf, sizeof buf);
@@ -258,16 +266,24 @@ bool ReplaceFile(const std::string& target, const std::string& text, std::option
         ssize_t n = write(fd.Get(), text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             ok = false;
-        else
+        } else {
             done += size_t(n);
+        }
     }
     ok = ok && fsync(fd.Get()) == 0;
+    int error = errno;
     ok = fd.Close() && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (ok)
+        ok = rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        error = errno ? errno : error;
         unlink(temp.c_str());
+        errno = error; // the failure's reason, not the clean-up's
+    }
     return ok;
 }
 
@@ -293,8 +309,10 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& value, const std::string& fileName)
 {
     // A line break would split the entry into lines of its own.
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || Trim(key).empty())
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || Trim(key).empty()) {
+        errno = EINVAL;
         return false;
+    }
 
     // Through a link, the file it points to is replaced and the link stays.
     std::string target = fileName;
@@ -341,8 +359,14 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bo
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
-    if (!WritePrivateProfileString(section, ident, value, FFileName))
+    errno = 0;
+    if (!WritePrivateProfileString(section, ident, value, FFileName)) {
+        // The box keeps its text; the reason goes beside it.
+        int error = errno;
+        std::fprintf(stderr, "lumenfold: unable to write to %s: %s\n", FFileName.c_str(),
+                     error ? std::strerror(error) : "refused");
         throw Exception("Unable to write to " + FFileName);
+    }
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value)

@@ -87,6 +87,20 @@ int32_t TFileStream::Read(void* buffer, int32_t count)
                     [this](char* p, size_t n, off_t at) { return ::pread(FHandle, p, n, at); });
 }
 
+int32_t TFileStream::ReadAt(int64_t offset, void* buffer, int32_t count) const
+{
+    if (offset < 0)
+        return 0;
+    return Transfer(static_cast<char*>(buffer), count, offset,
+                    [this](char* p, size_t n, off_t at) { return ::pread(FHandle, p, n, at); });
+}
+
+void TFileStream::ReadBufferAt(int64_t offset, void* buffer, int32_t count) const
+{
+    if (count > 0 && ReadAt(offset, buffer, count) != count)
+        throw EReadError();
+}
+
 int32_t TFileStream::Write(const void* buffer, int32_t count)
 {
     return Transfer(static_cast<const char*>(buffer), count, FPosition,

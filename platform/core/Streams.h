@@ -43,6 +43,11 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Size() override;
+    // Reads at Offset without touching the stream's position: safe from any
+    // number of threads at once. ReadBufferAt raises "Stream read error"
+    // when the file ends first.
+    int32_t ReadAt(int64_t offset, void* buffer, int32_t count) const;
+    void ReadBufferAt(int64_t offset, void* buffer, int32_t count) const;
     const std::string& FileName() const { return FFileName; }
     int Handle() const { return FHandle; }
 

@@ -4,7 +4,9 @@
 #include "platform/threads/MessagePump.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <thread>
 
@@ -23,6 +25,20 @@ void InstallQtMainLoop()
         }
         ServeMainThreadQueue();
         QCoreApplication::processEvents();
+    });
+    SetMessageWait([](uint32_t milliseconds, const std::function<bool()>& wake) {
+        if (!IsMainThread() || !QCoreApplication::instance()) {
+            MainThreadWaitFor(milliseconds, wake);
+            return;
+        }
+        if ((wake && wake()) || ServeMainThreadQueue())
+            return;
+        // Qt's own wait: it ends at the first event, and a queued call or a
+        // WakeMessageWaits posts one through the waker. The timer bounds it.
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(int(milliseconds));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/threads/MainThread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -126,6 +127,21 @@ void MainThreadWaitUntil(const std::function<bool()>& done)
     }
 }
 
+bool MainThreadWaitFor(uint32_t milliseconds, const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    TQueue& q = Queue();
+    bool main = IsMainThread();
+    std::unique_lock lock(q.Mutex);
+    uint64_t seen = q.Generation;
+    lock.unlock();
+    if (done && done())
+        return true;
+    lock.lock();
+    q.Changed.wait_until(lock, deadline, [&] { return q.Generation != seen || (main && !q.Calls.empty()); });
+    return false;
+}
+
 void NotifyMainThread()
 {
     TQueue& q = Queue();
@@ -141,6 +157,18 @@ void SetMainThreadWaker(std::function<void()> waker)
     TQueue& q = Queue();
     std::lock_guard lock(q.Mutex);
     q.Waker = std::move(waker);
+}
+
+void WakeMainThreadLoop()
+{
+    TQueue& q = Queue();
+    std::function<void()> waker;
+    {
+        std::lock_guard lock(q.Mutex);
+        waker = q.Waker;
+    }
+    if (waker)
+        waker();
 }
 
 } // namespace lf

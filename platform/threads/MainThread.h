@@ -6,6 +6,7 @@
 // "serve the queue" event) and by every wait on the main thread, so a main
 // thread that waits for another thread never blocks that thread's calls.
 // Nothing here depends on Qt: tests serve the queue by hand.
+#include <cstdint>
 #include <functional>
 
 namespace lf {
@@ -29,8 +30,19 @@ bool ServeMainThreadQueue();
 void MainThreadWaitUntil(const std::function<bool()>& done);
 void NotifyMainThread();
 
+// One wait without using the processor: returns once something is queued
+// for the main thread (when called there), NotifyMainThread is called, or
+// Milliseconds have passed, or at once when Done() holds. Done() is looked
+// at after the wait has begun, so a notify that made it true is never
+// missed; the wait may also end early for another thread's notify. Serves
+// nothing. Returns Done() as last seen (false when not looked at again).
+bool MainThreadWaitFor(uint32_t milliseconds, const std::function<bool()>& done);
+
 // Called (from any thread) whenever a call is queued, so that an event loop
 // can schedule ServeMainThreadQueue. Empty: no waker.
 void SetMainThreadWaker(std::function<void()> waker);
+// Calls the waker, if one is installed, so that an event loop resting on
+// the main thread runs once and its waits look at their conditions again.
+void WakeMainThreadLoop();
 
 } // namespace lf

@@ -6,6 +6,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace lf {
@@ -25,16 +27,24 @@ TThread::TThread() : FState(std::make_shared<TThreadControl>()) {}
 
 TThread::~TThread()
 {
-    if (FHandle.joinable()) {
-        if (FHandle.get_id() == std::this_thread::get_id()) {
-            // Freeing itself: nobody joins a thread that deletes its object.
-            FHandle.detach();
-        } else {
-            Terminate();
-            WaitFor();
-            FHandle.join();
-        }
+    if (!FHandle.joinable())
+        return; // never started
+    if (FHandle.get_id() == std::this_thread::get_id()) {
+        // Freeing itself: nobody joins a thread that deletes its object.
+        FHandle.detach();
+        return;
     }
+    // The derived part is gone by now. Had its thread still run, a queued
+    // synchronised call or the body itself would reach a destroyed object:
+    // the derived class must end and wait for its thread in its own
+    // destructor. Refuse loudly rather than let that happen.
+    if (!FState->Finished()) {
+        std::fputs("TThread: destroyed while its thread runs; the derived class must wait for it in its "
+                   "own destructor\n",
+                   stderr);
+        std::abort();
+    }
+    FHandle.join();
 }
 
 void TThread::Start()
@@ -75,7 +85,11 @@ void TThread::Run(std::shared_ptr<TThreadControl> state)
 
 void TThread::WaitFor()
 {
+    // On the thread itself (a self-freeing thread's destructor) the body has
+    // already returned: nothing to wait for, and waiting would never end.
     auto state = FState; // the object may free itself during the wait
+    if (state->FTid == int(syscall(SYS_gettid)))
+        return;
     state->WaitFor();
 }
 

@@ -5,7 +5,9 @@
 // main thread, threads that free themselves, and priorities.
 //
 // A C++ base class cannot start a thread before the derived part exists, so
-// a thread is created suspended and its derived constructor calls Start.
+// a thread is created suspended and its derived constructor calls Start. For
+// the same reason it cannot stop one after the derived part is gone: the
+// derived destructor waits for the end (see ~TThread).
 // Waiting for a thread on the main thread keeps serving the main-thread
 // queue (MainThread.h), so the thread's last synchronised call and its
 // end-of-thread handler can still run and the wait ends.
@@ -48,7 +50,12 @@ private:
 class TThread {
 public:
     TThread();
-    // A thread that is still running is asked to terminate and waited for.
+    // The thread must have ended by now: a derived class whose thread may
+    // still run ends it and waits for it in its own destructor (Terminate,
+    // then WaitFor), while its members still exist. A base destructor that
+    // finds the thread running reports it and aborts, since a synchronised
+    // call queued by that thread would otherwise run on a destroyed object.
+    // A self-freeing thread deletes itself on its own thread after its end.
     virtual ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;

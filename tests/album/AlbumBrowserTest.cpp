@@ -14,6 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace lf;
@@ -62,6 +67,10 @@ protected:
         FOldTmp = old ? old : "";
         FHadTmp = old != nullptr;
         setenv("TMPDIR", (FDir + "/tmp").c_str(), 1);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        FOldRuntime = runtime ? std::optional<std::string>(runtime) : std::nullopt;
+        unsetenv("XDG_RUNTIME_DIR");
+        FMusicDir = FDir + "/tmp/lumenfold-" + std::to_string(geteuid()) + "/";
     }
     void TearDown() override
     {
@@ -69,7 +78,15 @@ protected:
             setenv("TMPDIR", FOldTmp.c_str(), 1);
         else
             unsetenv("TMPDIR");
+        if (FOldRuntime)
+            setenv("XDG_RUNTIME_DIR", FOldRuntime->c_str(), 1);
         fs::remove_all(FDir);
+    }
+
+    static std::vector<uint8_t> ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     // A program file: a fake image of 100 bytes, then the album.
@@ -103,7 +120,8 @@ protected:
     }
     std::vector<std::pair<int, int>> Seen() { return std::exchange(FSeen, {}); }
 
-    std::string FDir, FOldTmp;
+    std::string FDir, FOldTmp, FMusicDir;
+    std::optional<std::string> FOldRuntime;
     bool FHadTmp = false;
     std::vector<std::pair<int, int>> FSeen;
 };
@@ -155,7 +173,9 @@ TEST_F(Browser, InvalidAlbumDoesNothing)
 {
     std::string path = FDir + "/plain.scr";
     std::ofstream(path) << "just a program, no album";
+    testing::internal::CaptureStderr();
     TScreenBrowser b(path, 8, 8);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "lumenfold: " + path + " carries no album\n");
     Watch(b);
     EXPECT_FALSE(b.Valid());
     EXPECT_EQ(b.GetPhotoCount(), 0);
@@ -279,7 +299,13 @@ TEST_F(Browser, ChangesAreAnnouncedOnlyAfterASuccessfulLoad)
     plan.Photos[2].resize(plan.Photos[2].size() - 40);   // cut short
     TScreenBrowser b(WriteAlbum(plan), 16, 12);
     Watch(b);
+    testing::internal::CaptureStderr();
     EXPECT_THROW(b.Next(), EJpegError);
+    // Beside the box's "JPEG error #n": which photo, where, and why.
+    uint32_t offset = 100 + uint32_t(plan.Photos[0].size());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lumenfold: photo 1 of 4 (offset " + std::to_string(offset) +
+                  ", 7 bytes) cannot be shown: Premature end of JPEG file\n");
     EXPECT_EQ(b.GetPhotoIndex(), 1) << "the index has moved already";
     EXPECT_THROW(b.Next(), EJpegError);
     EXPECT_EQ(b.GetPhotoIndex(), 2);
@@ -481,28 +507,115 @@ TEST_F(Browser, APaintNeverSeesAHalfLoadedPhoto)
     EXPECT_EQ(mixed, 0);
 }
 
-TEST_F(Browser, ExtractMusicWritesOnceIntoTheTemporaryDirectory)
+TEST_F(Browser, ExtractMusicWritesOnceIntoAPrivateDirectory)
 {
     auto plan = Photos(1);
     plan.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 1, 2, 3};
     TScreenBrowser b(WriteAlbum(plan), 8, 8);
-    std::string want = FDir + "/tmp/Garden.mid";
+    std::string want = FMusicDir + "Garden.mid";
     EXPECT_EQ(b.ExtractMusic("/opt/shows/Garden.scr"), want);
-    std::ifstream in(want, std::ios::binary);
-    std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, plan.Music);
+    EXPECT_EQ(ReadAll(want), plan.Music);
+    EXPECT_EQ(fs::status(FMusicDir).permissions(), fs::perms::owner_all) << "nobody else may enter";
 
-    std::ofstream(want, std::ios::binary) << "changed";
+    // The same bytes again: the file is kept, not written anew.
+    struct stat before, after;
+    ASSERT_EQ(stat(want.c_str(), &before), 0);
     EXPECT_EQ(b.ExtractMusic("/opt/shows/Garden.scr"), want);
-    std::ifstream again(want);
-    std::string text;
-    again >> text;
-    EXPECT_EQ(text, "changed") << "an existing file is left alone";
+    ASSERT_EQ(stat(want.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
 
     auto silent = Photos(1);
     TScreenBrowser quiet(WriteAlbum(silent, "Quiet.scr"), 8, 8);
     EXPECT_EQ(quiet.ExtractMusic("/opt/shows/Quiet.scr"), "");
-    EXPECT_FALSE(PathExists(FDir + "/tmp/Quiet.mid"));
+    EXPECT_FALSE(PathExists(FMusicDir + "Quiet.mid"));
+}
+
+// Whatever is found under the music's name is replaced unless it holds
+// exactly this album's music: a planted file or link, another album's tune
+// (the album was repacked with new music), a write that was cut short.
+TEST_F(Browser, ExtractMusicReplacesAnythingButTheAlbumsOwnBytes)
+{
+    auto plan = Photos(1);
+    plan.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 1, 2, 3, 4, 5};
+    TScreenBrowser b(WriteAlbum(plan), 8, 8);
+    std::string path = FMusicDir + "Garden.mid";
+    std::string victim = FDir + "/victim";
+    std::ofstream(victim) << "keep";
+    auto oldTune = plan.Music;
+    oldTune.back() = 99;
+    auto truncated = std::vector<uint8_t>(plan.Music.begin(), plan.Music.begin() + 6);
+    struct TCase {
+        const char* What;
+        std::function<void()> Plant;
+    };
+    auto write = [&](const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+    };
+    const TCase cases[] = {
+        {"a link to another file", [&] { fs::create_symlink(victim, path); }},
+        {"a dangling link", [&] { fs::create_symlink(FDir + "/nowhere", path); }},
+        {"other bytes", [&] { write({'e', 'v', 'i', 'l'}); }},
+        {"the tune before a repack", [&] { write(oldTune); }},
+        {"a write cut short", [&] { write(truncated); }},
+        {"the right bytes and more", [&] {
+             auto longer = plan.Music;
+             longer.push_back(0);
+             write(longer);
+         }},
+    };
+    fs::create_directories(FMusicDir);
+    fs::permissions(FMusicDir, fs::perms::owner_all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove(path);
+        c.Plant();
+        EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), path);
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(ReadAll(path), plan.Music);
+        EXPECT_EQ(ReadAll(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'})) << "nothing written through a link";
+    }
+    // Nothing left behind but the music.
+    EXPECT_EQ(std::distance(fs::directory_iterator(FMusicDir), fs::directory_iterator()), 1);
+}
+
+TEST_F(Browser, ExtractMusicTrustsOnlyAPrivateDirectoryOfOurs)
+{
+    auto plan = Photos(1);
+    plan.Music = {1, 2, 3};
+    TScreenBrowser b(WriteAlbum(plan), 8, 8);
+
+    // Ours with a loose mode: tightened, then used.
+    fs::create_directories(FMusicDir);
+    fs::permissions(FMusicDir, fs::perms::all);
+    EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), FMusicDir + "Garden.mid");
+    EXPECT_EQ(fs::status(FMusicDir).permissions(), fs::perms::owner_all);
+
+    // A link in its place, or a directory of another user: refused.
+    fs::remove_all(FMusicDir);
+    fs::create_directory(FDir + "/elsewhere");
+    fs::create_directory_symlink(FDir + "/elsewhere", FMusicDir.substr(0, FMusicDir.size() - 1));
+    EXPECT_THROW(b.ExtractMusic("/opt/Garden.scr"), EFCreateError);
+    EXPECT_TRUE(fs::is_empty(FDir + "/elsewhere"));
+    fs::remove(FMusicDir.substr(0, FMusicDir.size() - 1));
+    if (geteuid() == 0) {
+        fs::create_directory(FMusicDir);
+        fs::permissions(FMusicDir, fs::perms::owner_all);
+        ASSERT_EQ(chown(FMusicDir.c_str(), 65534, 65534), 0);
+        EXPECT_THROW(b.ExtractMusic("/opt/Garden.scr"), EFCreateError);
+        EXPECT_FALSE(PathExists(FMusicDir + "Garden.mid"));
+        fs::remove_all(FMusicDir);
+    }
+
+    // $XDG_RUNTIME_DIR when it is private and ours; else the temporary one.
+    std::string runtime = FDir + "/run";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), runtime + "/lumenfold/Garden.mid");
+    fs::permissions(runtime, fs::perms::all);
+    EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), FMusicDir + "Garden.mid");
+    EXPECT_EQ(ReadAll(FMusicDir + "Garden.mid"), plan.Music);
 }
 
 TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
@@ -523,18 +636,7 @@ TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
     }
     EXPECT_TRUE(fs::is_empty(FDir + "/tmp"));
     EXPECT_FALSE(PathExists(FDir + "/x"));
-}
-
-TEST_F(Browser, ExtractMusicDoesNotFollowAPlantedLink)
-{
-    auto plan = Photos(1);
-    plan.Music = {1, 2, 3};
-    TScreenBrowser b(WriteAlbum(plan), 8, 8);
-    std::string victim = FDir + "/victim";
-    fs::create_symlink(victim, FDir + "/tmp/Garden.mid"); // dangling
-    EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), FDir + "/tmp/Garden.mid");
-    EXPECT_FALSE(fs::exists(victim)) << "nothing written through the link";
-    EXPECT_TRUE(fs::is_symlink(FDir + "/tmp/Garden.mid"));
+    EXPECT_FALSE(PathExists(FDir + "/tmp/x"));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -34,6 +36,7 @@ struct TPlayerFixture : ::testing::Test {
     std::vector<std::thread::id> frameThreads;
     std::atomic<uint32_t> now{1000};
     std::atomic<int> pumps{0};
+    std::vector<uint32_t> rests; // what each wait was asked for, in ms
 
     void SetUp() override
     {
@@ -48,11 +51,19 @@ struct TPlayerFixture : ::testing::Test {
                 frameThreads.push_back(std::this_thread::get_id());
             }
         };
-        // Time moves only when the loop pumps: 1 ms per pump.
+        // Time moves only when the loop pumps (1 ms per pump) or rests
+        // (the whole rest asked for).
         SetTickSource([this] { return now.load(); });
         SetMessagePump([this] {
             ++pumps;
             now += 1;
+        });
+        SetMessageWait([this](uint32_t ms, const std::function<bool()>&) {
+            {
+                std::lock_guard lock(mutex);
+                rests.push_back(ms);
+            }
+            now += ms;
         });
     }
     void TearDown() override
@@ -60,6 +71,12 @@ struct TPlayerFixture : ::testing::Test {
         player.reset();
         SetTickSource(nullptr);
         SetMessagePump(nullptr);
+        SetMessageWait(nullptr);
+    }
+    std::vector<uint32_t> Rests()
+    {
+        std::lock_guard lock(mutex);
+        return rests;
     }
     std::vector<int> Frames()
     {
@@ -114,19 +131,34 @@ TEST_F(TPlayerFixture, StepsLandOnTheEndValueBothWays)
 
 TEST_F(TPlayerFixture, UnthreadedWaitIsStrictlyMoreThanTheDelayAndSurvivesTheWrap)
 {
+    std::vector<uint32_t> times;
+    target.Canvas().OnChanged = [&](const TRect& r) {
+        if (MarksFrame(r))
+            times.push_back(now);
+    };
     size_t expectFrames = 25; // a new player draws no frame at 0
     for (uint32_t start : {1000u, 0xFFFFFFF0u}) {
         for (uint16_t delay : {uint16_t(0), uint16_t(10)}) {
             SCOPED_TRACE(testing::Message() << "start " << start << " delay " << delay);
             now = start;
             pumps = 0;
-            frames.clear();
+            rests.clear();
+            times.clear();
             player->FDelay = delay;
             player->Run();
-            // 25 frames, no wait after the last; each wait pumps until the
-            // elapsed time exceeds the delay (at least once).
-            EXPECT_EQ(pumps, 24 * (delay + 1));
-            EXPECT_EQ(Frames().size(), expectFrames);
+            // 25 frames, no wait after the last. Each wait pumps once, rests
+            // once for what is left of the delay plus 1 ms (none when the
+            // pump alone passed it), and pumps again.
+            ASSERT_EQ(times.size(), expectFrames);
+            // A starting frame at 0 is followed by the loop's first frame at
+            // once; between the loop's own frames lies a wait.
+            for (size_t i = times.size() - 24; i < times.size(); ++i) {
+                uint32_t span = times[i] - times[i - 1];
+                EXPECT_GT(span, delay);
+                EXPECT_LE(span, delay + 2u);
+            }
+            EXPECT_EQ(pumps, delay ? 48 : 24);
+            EXPECT_EQ(Rests(), std::vector<uint32_t>(delay ? 24 : 0, delay));
             expectFrames = 26;
         }
     }
@@ -140,8 +172,18 @@ TEST_F(TPlayerFixture, DrawingTimeCountsTowardsTheDelay)
             now += 8; // every frame takes 8 ms
     };
     player->Run();
-    // 8 ms drawn, so 3 more pumps make the elapsed time 11 ms.
-    EXPECT_EQ(pumps, 24 * 3);
+    // 8 ms drawn and 1 pumped: the rest is 2 ms, which makes it 11.
+    EXPECT_EQ(Rests(), std::vector<uint32_t>(24, 2u));
+}
+
+TEST_F(TPlayerFixture, ALongDelayRestsInBoundedPieces)
+{
+    player->FDelay = 250;
+    player->FStep = 50;
+    player->Run();
+    // One wait: 1 ms pumped before each piece, 100 + 100 + 48 rested: 251.
+    EXPECT_EQ(Rests(), (std::vector<uint32_t>{100, 100, 48}));
+    EXPECT_EQ(pumps, 4);
 }
 
 TEST_F(TPlayerFixture, EffectWithoutNumberPacesAndDrawsNothing)
@@ -151,7 +193,7 @@ TEST_F(TPlayerFixture, EffectWithoutNumberPacesAndDrawsNothing)
     player->FEffectType = 51;
     player->FDelay = 5;
     player->Run();
-    EXPECT_EQ(pumps, 24 * 6);
+    EXPECT_EQ(Rests(), std::vector<uint32_t>(24, 5u));
     EXPECT_EQ(player->Progress(), 100);
     EXPECT_FALSE(player->Busy());
     EXPECT_TRUE(SamePixels(target, before));
@@ -325,3 +367,62 @@ TEST_F(TPlayerFixture, ThreadedFailureEndsTheThreadQuietly)
     MainThreadWaitUntil([this] { return !player->Busy(); });
     EXPECT_EQ(player->Progress(), 8);
 }
+
+// The real wait, on the real clock: the loop rests between frames instead of
+// pumping without end, and whatever should cut the rest short does so.
+struct TRestingPlayer : TPlayerFixture {
+    void SetUp() override
+    {
+        TPlayerFixture::SetUp();
+        SetTickSource(nullptr);
+        SetMessageWait(nullptr);
+        SetMessagePump([this] {
+            ++pumps;
+            ServeMainThreadQueue(); // what the default pump does here
+        });
+    }
+};
+
+TEST_F(TRestingPlayer, FramesRestInsteadOfPumping)
+{
+    player->FDelay = 30;
+    player->Run();
+    EXPECT_EQ(Frames().size(), 25u);
+    // A spinning wait pumps thousands of times per frame; a resting one a
+    // handful (once before and once after its rest, more only if woken).
+    EXPECT_LE(pumps, 24 * 6);
+}
+
+TEST_F(TRestingPlayer, StopFromAnotherThreadEndsALongRest)
+{
+    player->FStep = 0; // never ends by itself
+    player->FDelay = 60000;
+    auto loop = std::async(std::launch::async, [this] { player->Run(); });
+    while (pumps < 1)
+        std::this_thread::yield();
+    player->Stop(); // possibly just before the rest begins: not missed either
+    EXPECT_EQ(loop.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the rest waited out the whole minute";
+}
+
+TEST_F(TRestingPlayer, TheMainThreadServesItsQueueWhileItRests)
+{
+    ASSERT_TRUE(IsMainThread());
+    player->FStep = 0;
+    player->FDelay = 60000;
+    std::atomic<bool> servedWhileBusy{false};
+    std::thread poster([&] {
+        while (pumps < 1)
+            std::this_thread::yield();
+        PostToMainThread([&] {
+            servedWhileBusy = player->Busy();
+            player->Stop();
+        });
+    });
+    auto begun = std::chrono::steady_clock::now();
+    player->Run(); // on the main thread: the queued call runs in the rest
+    poster.join();
+    EXPECT_TRUE(servedWhileBusy);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+}
+

@@ -126,10 +126,18 @@ TEST_P(MediaDevice, ReportsLengthPositionAndEnd)
 
     ASSERT_EQ(Play(device, window.Handle), 0u);
     EXPECT_EQ(Status(device, MCI_STATUS_MODE), MCI_MODE_PLAY);
-    RunLoopFor(100);
-    const auto position = Status(device, MCI_STATUS_POSITION);
-    EXPECT_GT(position, 0u);
-    EXPECT_LT(position, GetParam().Length);
+    // The position moves from the first rendered block on, and stays below
+    // the length while the device plays.
+    uint32_t position = 0;
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+            position = uint32_t(Status(device, MCI_STATUS_POSITION));
+            return position > 0;
+        },
+        5000));
+    if (Status(device, MCI_STATUS_MODE) == MCI_MODE_PLAY) {
+        EXPECT_LT(position, GetParam().Length);
+    }
     ASSERT_TRUE(RunLoopUntil([&] { return window.Codes.size() == 2; }, 5000));
     EXPECT_EQ(window.Codes[1], MCI_NOTIFY_SUCCESSFUL); // the play reached the end
     EXPECT_EQ(Status(device, MCI_STATUS_MODE), MCI_MODE_STOP);

@@ -182,6 +182,37 @@ TEST(PlaySound, WavPlaysOnceThenFallsSilent)
     EXPECT_EQ(after, 0.0f);
 }
 
+// A tune with nothing to play ends as soon as it starts; it is not
+// restarted, so the window's thread does not spin on its notices.
+TEST(PlaySound, TuneWithNothingToPlayIsNotRestarted)
+{
+    auto tempoZero = MidiBytes(ShortTune);
+    std::fill_n(tempoZero.begin() + 26, 3, 0); // the first tempo: 0 us per quarter
+    const std::vector<uint8_t> emptyTrack = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                             'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    struct TCase {
+        const char* Label;
+        std::vector<uint8_t> Bytes;
+    };
+    for (const auto& c : {TCase{"no notes", MidiBytes({})}, TCase{"tempo 0", tempoZero},
+                          TCase{"an empty track", emptyTrack}}) {
+        SCOPED_TRACE(c.Label);
+        TTempFolder folder;
+        const std::string path = folder.File("song.mid");
+        WriteBytes(path, c.Bytes);
+        TCommandLog log;
+        TPlaySound player(path);
+        if (!player.Opened())
+            continue; // refused outright: nothing to restart either
+        player.Play();
+        // The end notice comes at once; give the loop time to act on it.
+        ASSERT_TRUE(RunLoopUntil([&] { return log.Count(MCI_STATUS) >= 2; }, 5000));
+        RunLoopFor(300);
+        EXPECT_EQ(log.Count(MCI_PLAY), 1u) << "restarted";
+        EXPECT_EQ(log.Count(MCI_SEEK), 0u);
+    }
+}
+
 // Nothing to play: no device, and messages to the window send no command.
 struct TUnopenedCase {
     const char* Label;
@@ -242,10 +273,11 @@ TEST(PlaySound, OpenedButNotPlayedStaysSilent)
     TPlaySound player(path);
     ASSERT_TRUE(player.Opened());
     const TWindowHandle window = log.Window();
-    RunLoopFor(100); // the open notice arrives
+    ASSERT_TRUE(RunLoopUntil([&] { return log.Count(MCI_STATUS) >= 1; }, 5000)); // the open notice arrives
     for (int i = 0; i < 3; ++i)
         PostMessage(window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 1);
-    RunLoopFor(300);
+    ASSERT_TRUE(RunLoopUntil([&] { return log.Count(MCI_STATUS) >= 4; }, 5000));
+    RunLoopFor(300); // and nothing more: no seek, no play
     const auto counts = CountAfter(log.Take(), 0);
     EXPECT_EQ(counts.Status, 4u); // the open notice and three more, each one mode query
     EXPECT_EQ(counts.Seek, 0u);
@@ -271,7 +303,7 @@ TEST(PlaySound, MessageMidTuneChangesNothing)
     RunLoopFor(300);
     const size_t before = log.Count();
     ASSERT_TRUE(PostMessage(log.Window(), 0x0400, 0, 0));
-    RunLoopFor(50);
+    ASSERT_TRUE(RunLoopUntil([&] { return log.Count() >= before + 3; }, 5000)) << "the message was not handled";
     const auto commands = log.Take();
     ASSERT_EQ(commands.size(), before + 3);
     for (size_t i = before; i < commands.size(); ++i) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +102,9 @@ TEST_F(IniFile, WriteChangesOnlyItsOwnLine)
         // at the end of a file without a final line break
         {"[S]\nA=1", "S", "C", "3", "[S]\nA=1\nC=3\n"},
         {"[S]\nA=1", "S", "A", "2", "[S]\nA=2"},
+        // a lone carriage return ends no line: the new key must not join it
+        // (found by fuzzing: the key was lost and each write added one more)
+        {"[S]\nA=1\r", "S", "C", "3", "[S]\nA=1\r\nC=3\n"},
         // a new section is appended
         {"[S]\nA=1", "New", "k", "v", "[S]\nA=1\n[New]\nk=v\n"},
         {"", "New", "k", "v", "[New]\nk=v\n"},
@@ -153,13 +159,20 @@ TEST_F(IniFile, RefusedWriteLeavesEverythingAndRaisesWithTheFullPath)
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1\n[Other]", FPath));
     EXPECT_EQ(Get(), "not a dir");
 
+    // The message keeps its text; stderr gets the system's reason beside it.
     TIniFile ini(under);
+    testing::internal::CaptureStderr();
     try {
         ini.WriteInteger("S", "k", 1);
-        FAIL() << "no error raised";
+        ADD_FAILURE() << "no error raised";
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + under);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lumenfold: unable to write to " + under + ": " + std::strerror(ENOTDIR) + "\n");
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(TIniFile(dirPath).WriteInteger("S", "k", 1), Exception);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::strerror(EISDIR)), std::string::npos);
 }
 
 TEST_F(IniFile, IniFileObjectReadsAndWritesTypedValues)

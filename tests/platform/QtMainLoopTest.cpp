@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace lf;
@@ -17,6 +18,7 @@ namespace {
 
 class TSteps : public TThread {
 public:
+    ~TSteps() override { WaitFor(); }
     std::atomic<int> Steps{0};
 
 protected:
@@ -59,6 +61,25 @@ TEST(QtMainLoop, EventLoopServesTheMainThreadQueue)
         ProcessMessages();
     EXPECT_TRUE(timerRan);
 
+    // The rest on the main thread is Qt's own wait: a Qt event ends it, and
+    // so does a wake from another thread.
+    using namespace std::chrono;
+    bool fired = false;
+    QTimer::singleShot(0, &app, [&] { fired = true; });
+    auto begun = steady_clock::now();
+    while (!fired && steady_clock::now() - begun < seconds(30))
+        WaitMessage(60000);
+    EXPECT_TRUE(fired);
+    std::thread waker([] {
+        std::this_thread::sleep_for(milliseconds(20));
+        WakeMessageWaits();
+    });
+    begun = steady_clock::now();
+    WaitMessage(60000);
+    waker.join();
+    EXPECT_LT(steady_clock::now() - begun, seconds(30)) << "the wake was missed";
+
     SetMainThreadWaker(nullptr);
     SetMessagePump(nullptr);
+    SetMessageWait(nullptr);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -13,10 +15,20 @@ using namespace lf;
 
 namespace {
 
-// A thread that makes synchronised calls until asked to stop.
+// A thread that makes synchronised calls until asked to stop. Each call
+// notes whether it found the object still whole; the destructor ends the
+// thread and waits for it while the members still exist.
 class TCounter : public TThread {
 public:
+    ~TCounter() override
+    {
+        Terminate();
+        WaitFor();
+        Alive = false;
+    }
     std::atomic<int> Calls{0};
+    std::atomic<bool> Alive{true};
+    std::atomic<int>* CallsOnDestroyed = nullptr; // the test's own counter
     std::vector<std::thread::id> CallThreads;
     int Limit = 1000000;
 
@@ -25,6 +37,8 @@ protected:
     {
         while (!Terminated() && Calls < Limit)
             Synchronize([this] {
+                if (!Alive && CallsOnDestroyed)
+                    ++*CallsOnDestroyed;
                 CallThreads.push_back(std::this_thread::get_id());
                 ++Calls;
             });
@@ -32,8 +46,29 @@ protected:
 };
 
 class TThrower : public TThread {
+public:
+    ~TThrower() override { WaitFor(); }
+
 protected:
     void Execute() override { Synchronize([] { throw std::runtime_error("on main"); }); }
+};
+
+// The same, but its destructor does not wait: the base would be left to
+// stop a thread whose derived part is already gone.
+class TForgetful : public TThread {
+public:
+    ~TForgetful() override { Alive = false; }
+    std::atomic<bool> Alive{true};
+
+protected:
+    void Execute() override
+    {
+        while (!Terminated())
+            Synchronize([this] {
+                if (!Alive)
+                    std::fputs("a synchronised call ran on a destroyed object\n", stderr);
+            });
+    }
 };
 
 } // namespace
@@ -83,16 +118,34 @@ TEST(Thread, AnErrorOnTheMainThreadIsRaisedInTheThread)
     EXPECT_THROW(std::rethrow_exception(t.FatalException()), std::runtime_error);
 }
 
-TEST(Thread, DestroyingARunningThreadEndsIt)
+TEST(Thread, DestroyingARunningThreadEndsItBeforeItsMembersGo)
 {
-    auto t = std::make_unique<TCounter>();
-    auto control = t->Control();
-    t->Start();
-    MainThreadWaitUntil([&] { return t->Calls >= 1; });
-    t.reset();
-    // The destructor asked the body to stop and waited for its end.
-    EXPECT_TRUE(control->Terminated());
-    EXPECT_TRUE(control->Finished());
+    // Paused 2 ms, the thread has a synchronised call queued when the
+    // object is destroyed; it must find the object whole, every time.
+    std::atomic<int> onDestroyed{0};
+    for (int i = 0; i < 50; ++i) {
+        auto t = std::make_unique<TCounter>();
+        t->CallsOnDestroyed = &onDestroyed;
+        t->Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        t.reset();
+    }
+    EXPECT_EQ(onDestroyed, 0);
+}
+
+TEST(ThreadDeathTest, TheBaseRefusesToOutliveItsDerivedPartWhileRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Before, the base stopped the thread itself, and the call queued
+    // meanwhile ran on the destroyed object; now the base refuses.
+    EXPECT_DEATH(
+        {
+            auto t = std::make_unique<TForgetful>();
+            t->Start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            t.reset();
+        },
+        "must wait for it in its own destructor");
 }
 
 TEST(MainThread, QueueServedByTheMessagePumpAndTheWaker)

@@ -8,8 +8,11 @@
 #include "platform/core/Random.h"
 #include "platform/core/SysUtils.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 namespace lf::frames {
 
@@ -39,6 +42,30 @@ int32_t Number(const std::map<std::string, std::string>& o, const std::string& k
     return *v;
 }
 
+// A seed is any 32-bit value, written signed or unsigned (decimal, or hex
+// after "$" or "0x"): -1 and 4294967295 are the same seed.
+uint32_t Seed(const std::map<std::string, std::string>& o)
+{
+    auto it = o.find("--seed");
+    if (it == o.end())
+        return 1;
+    std::string_view text = it->second;
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative || (!text.empty() && text[0] == '+'))
+        text.remove_prefix(1);
+    int base = 10;
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0)
+        text.remove_prefix(2), base = 16;
+    else if (text.rfind("$", 0) == 0)
+        text.remove_prefix(1), base = 16;
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    bool whole = !text.empty() && error == std::errc() && end == text.data() + text.size();
+    if (!whole || value > (negative ? uint64_t(1) << 31 : uint64_t(UINT32_MAX)))
+        throw Exception("bad --seed '" + it->second + "'");
+    return negative ? uint32_t(0u - uint32_t(value)) : uint32_t(value);
+}
+
 void LoadSized(const std::string& path, int32_t w, int32_t h, TBitmap& bitmap)
 {
     LoadImage(path, bitmap);
@@ -58,7 +85,7 @@ int RunEffect(const std::vector<std::string>& args)
     int32_t effect = Number(o, "--effect", 0, 0, 255);
     int32_t progress = Number(o, "--progress", 0, 0, 255);
     int32_t step = Number(o, "--step", 4, 0, 65535);
-    int32_t seed = Number(o, "--seed", 1, INT32_MIN, INT32_MAX);
+    uint32_t seed = Seed(o);
 
     TBitmap picture, target(w, h);
     if (o.count("--picture"))
@@ -68,7 +95,7 @@ int RunEffect(const std::vector<std::string>& args)
     if (o.count("--canvas"))
         LoadSized(o["--canvas"], w, h, target);
 
-    TFixedSeed fixed{uint32_t(seed)};
+    TFixedSeed fixed{seed};
     TEffect player(target.Canvas(), w, h);
     player.FThreaded = false;
     player.FManual = true; // every SetProgress draws exactly one frame

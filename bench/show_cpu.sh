@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# CPU share of the show: the demo album full-screen on a private 1920x1080
+# Xvfb, no music; the player's and the X server's user+system time
+# (/proc/PID/stat) over a fixed stretch of the show, after a warm-up, as a
+# percentage of one core. Two settings: PhotoDelay 2 / EffectDelay 4 (a
+# transition most of the time) and PhotoDelay 10 / EffectDelay 4 (mostly
+# resting). Targets: together at most 6 % and 1.5 % of one core.
+#   bench/show_cpu.sh [BUILD_DIR] [SECONDS_PD2] [SECONDS_PD10]
+set -euo pipefail
+build=${1:-build/release}
+seconds_short=${2:-40}
+seconds_long=${3:-60}
+album=$build/demo/Lumenfold-Demo.scr
+[ -x "$album" ] || { echo "no demo album at $album (build the release preset first)"; exit 2; }
+work=$(mktemp -d)
+xvfb='' show=''
+cleanup() {
+  [ -n "$show" ] && kill "$show" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+hz=$(getconf CLK_TCK)
+
+# utime + stime of a process, in clock ticks.
+ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+xvfb=$! # the X server itself: the substitution's shell became it
+read -r -u 3 display
+[ -r "/proc/$xvfb/stat" ] || { echo "Xvfb did not start"; exit 2; }
+
+# One run: prints "player% server%".
+measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS
+  printf '[ScreenSaver]\nPhotoDelay=%s\nEffectDelay=%s\nPlay Sound=0\n' "$1" "$2" \
+    > "$work/Lumenfold ScreenSaver.INI"
+  DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy \
+    "$album" /s 2>"$work/stderr" & show=$!
+  sleep 3 # start-up and the first paint are not the show's steady cost
+  local p0 x0 p1 x1
+  p0=$(ticks "$show"); x0=$(ticks "$xvfb")
+  sleep "$3"
+  p1=$(ticks "$show"); x1=$(ticks "$xvfb")
+  kill -TERM "$show"; wait "$show" 2>/dev/null || true; show=''
+  awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$3" \
+    'BEGIN { printf "%.2f %.2f\n", 100 * p / hz / s, 100 * x / hz / s }'
+}
+
+status=0
+report() { # LABEL SECONDS TARGET "player server"
+  read -r player server <<< "$4"
+  awk -v l="$1" -v s="$2" -v t="$3" -v p="$player" -v x="$server" 'BEGIN {
+    total = p + x
+    printf "%-28s over %3ss: player %5.2f %%  X server %5.2f %%  together %5.2f %% of one core (target <= %s %%) %s\n",
+      l, s, p, x, total, t, (total <= t ? "ok" : "MISSED")
+    exit(total <= t ? 0 : 1) }' || status=1
+}
+report "PhotoDelay 2, EffectDelay 4" "$seconds_short" 6 "$(measure 2 4 "$seconds_short")"
+report "PhotoDelay 10, EffectDelay 4" "$seconds_long" 1.5 "$(measure 10 4 "$seconds_long")"
+exit $status

@@ -1,0 +1,77 @@
+// Feeds arbitrary arguments (NUL-separated bytes) to start-up's mode choice,
+// the hosted show's window choice and the preview's window-handle
+// conversion. The choice is total (the daemon's forms, else one of four modes
+// from the first two characters only); the conversions either give a number
+// or raise an error with the text in quotes.
+#include "platform/core/SysUtils.h"
+#include "shell/ScreenSaver.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace lf;
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> args;
+    std::string current;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            args.push_back(current);
+            current.clear();
+        } else {
+            current += char(data[i]);
+        }
+    }
+    if (size)
+        args.push_back(current);
+
+    TSaverMode mode = ChooseMode(args);
+    Check(mode == TSaverMode::Configure || mode == TSaverMode::Show || mode == TSaverMode::Preview ||
+          mode == TSaverMode::None || mode == TSaverMode::Hosted);
+    if (mode == TSaverMode::Hosted) {
+        // Only the daemon's own forms select it, and its window choice either
+        // gives a window or raises an error that names the bad text.
+        const std::string& a = args[0];
+        Check(a == "--root" || a == "-root" || a == "--window-id" || a == "-window-id");
+        std::string env = args.size() > 2 ? args[2] : std::string();
+        try {
+            THostedTarget target = ChooseHostedTarget(args, env.c_str());
+            Check(target.Window != 0 || env.empty());
+        } catch (const std::runtime_error&) {
+        }
+    } else if (!args.empty()) {
+        // Otherwise only the first two characters decide.
+        std::vector<std::string> cut = args;
+        cut[0] = cut[0].substr(0, 2);
+        Check(ChooseMode(cut) == mode);
+    }
+    if (args.size() > 1) {
+        uint32_t id = 0;
+        if (ParseWindowId(args[1], id))
+            Check(id != 0);
+    }
+
+    std::string handle = args.size() > 1 ? args[1] : std::string();
+    try {
+        int32_t wnd = StrToInt(handle);
+        auto again = TryStrToInt(handle);
+        Check(again && *again == wnd);
+    } catch (const EConvertError& e) {
+        Check(!TryStrToInt(handle));
+        Check(std::string(e.what()).find("'" + handle + "' is not a valid integer value") != std::string::npos);
+    }
+    return 0;
+}
