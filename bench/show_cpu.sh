@@ -10,32 +10,16 @@ set -euo pipefail
 build=${1:-build/release}
 seconds_short=${2:-40}
 seconds_long=${3:-60}
-album=$build/demo/Lumenfold-Demo.scr
-[ -x "$album" ] || { echo "no demo album at $album (build the release preset first)"; exit 2; }
-work=$(mktemp -d)
-xvfb='' show=''
-cleanup() {
-  [ -n "$show" ] && kill "$show" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/demo_show.sh"
+demo_show_setup "$build"
 hz=$(getconf CLK_TCK)
 
 # utime + stime of a process, in clock ticks.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
-xvfb=$! # the X server itself: the substitution's shell became it
-read -r -u 3 display
-[ -r "/proc/$xvfb/stat" ] || { echo "Xvfb did not start"; exit 2; }
-
 # One run: prints "player% server%".
 measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS
-  printf '[ScreenSaver]\nPhotoDelay=%s\nEffectDelay=%s\nPlay Sound=0\n' "$1" "$2" \
-    > "$work/Lumenfold ScreenSaver.INI"
-  DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy \
-    "$album" /s 2>"$work/stderr" & show=$!
+  demo_show_start "$1" "$2" 0
   sleep 3 # start-up and the first paint are not the show's steady cost
   local p0 x0 p1 x1
   p0=$(ticks "$show"); x0=$(ticks "$xvfb")

@@ -8,23 +8,9 @@
 set -euo pipefail
 minutes=${1:-10}
 build=${2:-build/release}
-album=$build/demo/Lumenfold-Demo.scr
-[ -x "$album" ] || { echo "no demo album at $album (build the release preset first)"; exit 2; }
-work=$(mktemp -d)
-xvfb='' show=''
-cleanup() {
-  [ -n "$show" ] && kill "$show" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r -u 3 display
-printf '[ScreenSaver]\nPhotoDelay=0\nEffectDelay=0\nPlay Sound=1\n' > "$work/Lumenfold ScreenSaver.INI"
-DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy \
-  "$album" /s 2>"$work/stderr" & show=$!
+. "$(dirname "$0")/demo_show.sh"
+demo_show_setup "$build"
+demo_show_start 0 0 1
 
 sample() { # seconds rss_kb threads files
   local rss threads files

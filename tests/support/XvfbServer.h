@@ -1,18 +1,40 @@
 #pragma once
-// Starts a private Xvfb for a test and stops it afterwards. The server picks
-// a free display number itself (-displayfd), so parallel tests never clash.
+// Starts a private Xvfb (or a nested Xephyr) for a test and stops it
+// afterwards. The server picks a free display number itself (-displayfd), so
+// parallel tests never clash.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace lf::test {
 
-class TXvfbServer {
+// An X server of ours: it picks a free display number itself (-displayfd)
+// and is stopped with the object.
+class TXServer {
 public:
-    explicit TXvfbServer(const std::string& screen = "1024x768x24")
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
+    ~TXServer()
+    {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+
+    bool Running() const { return !FDisplay.empty(); }
+    const std::string& Display() const { return FDisplay; }
+
+protected:
+    TXServer() = default;
+
+    // Runs Program with Args after "-displayfd N"; Host, when given, is the
+    // display a nested server opens its window on.
+    void Start(const char* program, std::vector<std::string> args, const std::string& host = "")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -20,9 +42,14 @@ public:
         FPid = fork();
         if (FPid == 0) {
             close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            if (!host.empty())
+                setenv("DISPLAY", host.c_str(), 1);
+            args.insert(args.begin(), {program, "-displayfd", std::to_string(fds[1])});
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(program, argv.data());
             _exit(127);
         }
         close(fds[1]);
@@ -37,70 +64,28 @@ public:
         if (n > 0)
             FDisplay = ":" + std::string(buf, size_t(n - (buf[n - 1] == '\n' ? 1 : 0)));
     }
-    ~TXvfbServer()
-    {
-        if (FPid > 0) {
-            kill(FPid, SIGTERM);
-            waitpid(FPid, nullptr, 0);
-        }
-    }
-    TXvfbServer(const TXvfbServer&) = delete;
-    TXvfbServer& operator=(const TXvfbServer&) = delete;
-
-    bool Running() const { return !FDisplay.empty(); }
-    const std::string& Display() const { return FDisplay; }
 
 private:
     pid_t FPid = -1;
     std::string FDisplay;
 };
 
+class TXvfbServer : public TXServer {
+public:
+    explicit TXvfbServer(const std::string& screen = "1024x768x24")
+    {
+        Start("Xvfb", {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+    }
+};
+
 // A nested X server in a window of Host's display, whose screen size RandR
 // can change (xrandr -s), which Xvfb's cannot.
-class TXephyrServer {
+class TXephyrServer : public TXServer {
 public:
     TXephyrServer(const std::string& host, const std::string& size)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        FPid = fork();
-        if (FPid == 0) {
-            close(fds[0]);
-            setenv("DISPLAY", host.c_str(), 1);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xephyr", "Xephyr", "-displayfd", fd.c_str(), "-screen", size.c_str(), "-resizeable", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = 0, got;
-        while (n < ssize_t(sizeof buf - 1) && (got = read(fds[0], buf + n, sizeof buf - 1 - size_t(n))) > 0) {
-            n += got;
-            if (buf[n - 1] == '\n')
-                break;
-        }
-        close(fds[0]);
-        if (n > 0)
-            FDisplay = ":" + std::string(buf, size_t(n - (buf[n - 1] == '\n' ? 1 : 0)));
+        Start("Xephyr", {"-screen", size, "-resizeable", "-nolisten", "tcp", "-noreset"}, host);
     }
-    ~TXephyrServer()
-    {
-        if (FPid > 0) {
-            kill(FPid, SIGTERM);
-            waitpid(FPid, nullptr, 0);
-        }
-    }
-    TXephyrServer(const TXephyrServer&) = delete;
-    TXephyrServer& operator=(const TXephyrServer&) = delete;
-
-    bool Running() const { return !FDisplay.empty(); }
-    const std::string& Display() const { return FDisplay; }
-
-private:
-    pid_t FPid = -1;
-    std::string FDisplay;
 };
 
 } // namespace lf::test
