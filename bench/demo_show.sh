@@ -2,6 +2,8 @@
 # with settings of the benchmark's own, cleaned up on exit.
 #   demo_show_setup BUILD_DIR      sets album, work, xvfb (the server's pid), display
 #   demo_show_start PD ED SOUND    starts the show; sets show (its pid)
+# show_mode picks how: "/s" (the default), or "--root" as a screen-saver
+# daemon starts a hack (into the root window here, at nice 10).
 demo_show_setup() {
   album=$1/demo/Lumenfold-Demo.scr
   [ -x "$album" ] || { echo "no demo album at $album (build the release preset first)"; exit 2; }
@@ -24,5 +26,5 @@ demo_show_start() {
   printf '[ScreenSaver]\nPhotoDelay=%s\nEffectDelay=%s\nPlay Sound=%s\n' "$1" "$2" "$3" \
     > "$work/Lumenfold ScreenSaver.INI"
   DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work SDL_AUDIODRIVER=dummy \
-    "$album" /s 2>"$work/stderr" & show=$!
+    ${show_nice:+nice -n "$show_nice"} "$album" "${show_mode:-/s}" 2>"$work/stderr" & show=$!
 }

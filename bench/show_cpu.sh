@@ -5,11 +5,14 @@
 # percentage of one core. Two settings: PhotoDelay 2 / EffectDelay 4 (a
 # transition most of the time) and PhotoDelay 10 / EffectDelay 4 (mostly
 # resting). Targets: together at most 6 % and 1.5 % of one core.
-#   bench/show_cpu.sh [BUILD_DIR] [SECONDS_PD2] [SECONDS_PD10]
+#   bench/show_cpu.sh [BUILD_DIR] [SECONDS_PD2] [SECONDS_PD10] [MODE]
+# MODE: /s (default), or --root for the hosted show at nice 10.
 set -euo pipefail
 build=${1:-build/release}
 seconds_short=${2:-40}
 seconds_long=${3:-60}
+show_mode=${4:-/s}
+[ "$show_mode" = --root ] && show_nice=10
 . "$(dirname "$0")/demo_show.sh"
 demo_show_setup "$build"
 hz=$(getconf CLK_TCK)

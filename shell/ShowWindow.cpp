@@ -380,13 +380,15 @@ void TfmMain::PresentToHost()
         } else {
             // Copied out under the lock, sent after it: the transition's
             // next frame need not wait for the X server.
-            FStage.SetSize(r.Width(), r.Height());
+            // The stage keeps the frame's size, so that it is allocated
+            // once and not for each frame's changed part.
+            FStage.SetSize(FFrame.Width(), FFrame.Height());
             for (int32_t y = r.Top; y < r.Bottom; ++y)
-                std::memcpy(FStage.ScanLine(y - r.Top), FFrame.ScanLine(y) + r.Left, size_t(r.Width()) * 4);
+                std::memcpy(FStage.ScanLine(y) + r.Left, FFrame.ScanLine(y) + r.Left, size_t(r.Width()) * 4);
         }
     }
     if (r.Width() > 0)
-        FHost->Window().PutBitmap(FStage, TRect{0, 0, r.Width(), r.Height()}, r.Left, r.Top);
+        FHost->Window().PutBitmap(FStage, r, r.Left, r.Top);
     FHost->Poll();
 }
 
@@ -434,12 +436,18 @@ void TfmMain::BrowserChange(TAlbumBrowser&)
     }
     // The size the photo was fitted to and the effect player works at; a
     // size change since is taken up after the slide change (FitToView).
-    TBitmap black(FFittedWidth, FFittedHeight); // new bitmaps are black
-    FEffect->SetPicture(&black);
+    // One picture bitmap for every change: a new one each time costs a
+    // full frame of fresh pages.
+    FPicture.SetSize(FFittedWidth, FFittedHeight);
+    {
+        TCanvasLock lock(FPicture.Canvas());
+        FPicture.Canvas().FillRect({0, 0, FPicture.Width(), FPicture.Height()}, 0);
+    }
+    FEffect->SetPicture(&FPicture);
     if (!FClosing) {
         FEffect->Run();
-        FBrowser->AssignPhotoTo(&black);
-        FEffect->SetPicture(&black);
+        FBrowser->AssignPhotoTo(&FPicture);
+        FEffect->SetPicture(&FPicture);
         if (!FClosing)
             FEffect->Run();
     }

@@ -118,6 +118,9 @@ private:
     // copied out before it is sent.
     std::unique_ptr<THostWindow> FHost;
     TBitmap FStage;
+    // The picture a slide change plays towards: black, then the new photo
+    // (pacing thread).
+    TBitmap FPicture;
     bool FMusicAllowed = true;
     bool FMusicStarted = false;
     // Black windows over the monitors other than the primary one.
