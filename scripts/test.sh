@@ -20,13 +20,15 @@ LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
 # The threads of the show under ThreadSanitizer: start, slide changes back to
 # back, a key press during a transition, the preview's thread and the effect
 # player's threads. Reports inside uninstrumented system libraries are
-# suppressed (tests/tsan.supp); our own code is not.
+# suppressed (tests/tsan.supp); our own code is not. The death test is left
+# out: it provokes on purpose the destructor race that ThreadSanitizer reports.
 SETUP_NO_BUILD=1 scripts/setup.sh
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target shell_tests effects_tests platform_tests
 QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
   ctest --preset tsan -j2 \
-    -R 'ShowMode\.(KeyDuring|Termination|PointerMoves|MusicWhilePhotosLoad)|PreviewMode\.Paints|Player|Thread|MainThread'
+    -R 'ShowMode\.(KeyDuring|Termination|PointerMoves|MusicWhilePhotosLoad)|PreviewMode\.Paints|Player|Thread|MainThread' \
+    -E 'ThreadDeathTest'
 
 # Every fuzz target for a short smoke run on its seed corpus (clang, ASan,
 # UBSan on all code); fuzz/run.sh SECONDS runs them for longer.
