@@ -9,8 +9,10 @@
 //                                          ──unlock── PostMessage(notice)
 //
 // Notices are only ever posted: the window's own thread handles them. The
-// output is opened with the first device and closed after the last one, so
-// a program without music never touches the sound system.
+// sound system is taken up with the first device and let go after the last
+// one, so a program without music never touches it; the output itself (and
+// its audio thread) starts with the first play, so that a device opened but
+// never played (music switched off) costs no CPU.
 #include "platform/media/MediaControl.h"
 #include "platform/media/MediaDevice.h"
 
@@ -103,10 +105,13 @@ std::map<MCIDEVICEID, TOpenDevice> Devices;
 TMediaOutputTap* Tap = nullptr;
 uint64_t FramesMixed = 0;
 
-// The output's users; never held together with TableLock by the same
-// thread while the other is wanted, and never by the audio thread.
+// The output's users (open devices) and whether it runs. The audio thread
+// never takes it; a thread that holds it may take TableLock, never the other
+// way round, and never holds TableLock while the output closes (closing
+// waits for the audio thread, which takes TableLock).
 std::mutex OutputLock;
 int OutputUsers = 0;
+bool OutputRunning = false;
 
 std::mutex ObserverLock;
 std::function<void(const TMediaCommand&)> Observer;
@@ -148,32 +153,73 @@ void SDLCALL MixDevices(void*, Uint8* stream, int length)
         Post(notice);
 }
 
-// Opens the output for one more device. Fails cleanly (false) where there
-// is no sound system; SDL_AUDIODRIVER=dummy gives a silent output in time.
+// Takes up the sound system for one more device. Fails cleanly (false)
+// where there is none; SDL_AUDIODRIVER=dummy gives a silent output in time.
 bool AcquireOutput()
 {
     std::lock_guard lock(OutputLock);
-    if (OutputUsers == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return false;
-        // Stereo float at a fixed rate: SDL converts for the hardware, and
-        // every device renders in one known format.
-        if (Mix_OpenAudioDevice(OutputRate, AUDIO_F32SYS, 2, 1024, nullptr, 0) != 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        Mix_HookMusic(MixDevices, nullptr);
-    }
+    if (OutputUsers == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
     ++OutputUsers;
     return true;
+}
+
+// Under OutputLock.
+bool StartOutputLocked()
+{
+    if (OutputRunning)
+        return true;
+    if (OutputUsers == 0)
+        return false;
+    // Stereo float at a fixed rate: SDL converts for the hardware, and
+    // every device renders in one known format.
+    if (Mix_OpenAudioDevice(OutputRate, AUDIO_F32SYS, 2, 1024, nullptr, 0) != 0)
+        return false;
+    Mix_HookMusic(MixDevices, nullptr);
+    OutputRunning = true;
+    return true;
+}
+
+// Under OutputLock, not TableLock.
+void StopOutputLocked()
+{
+    if (!OutputRunning)
+        return;
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_CloseAudio(); // waits for the audio thread
+    OutputRunning = false;
+}
+
+// Starts the output, if it is not running yet, for a device about to play
+// or to load in the output's format.
+bool StartOutput()
+{
+    std::lock_guard lock(OutputLock);
+    return StartOutputLocked();
+}
+
+// Stops the output if no device plays: one opened but not played yet (or
+// never: music switched off) keeps no audio thread awake.
+void RestOutput()
+{
+    std::lock_guard lock(OutputLock);
+    bool playing = false;
+    {
+        std::lock_guard table(TableLock);
+        for (const auto& [id, open] : Devices)
+            playing = playing || open.Device->Playing();
+    }
+    // A play arriving now waits for OutputLock in StartOutput, and starts
+    // the output again.
+    if (!playing)
+        StopOutputLocked();
 }
 
 void ReleaseOutput()
 {
     std::lock_guard lock(OutputLock);
     if (--OutputUsers == 0) {
-        Mix_HookMusic(nullptr, nullptr);
-        Mix_CloseAudio(); // waits for the audio thread
+        StopOutputLocked();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
@@ -206,6 +252,12 @@ MCIERROR Open(std::uintptr_t flags, MCI_OPEN_PARMS& p)
         return MCIERR_EXTENSION_NOT_FOUND;
     if (!AcquireOutput())
         return MCIERR_HARDWARE;
+    // A sampled file is converted to the output's format as it loads, which
+    // needs the output open; a synthesizer renders at our fixed rate alone.
+    if (kind == TKind::Sampled && !StartOutput()) {
+        ReleaseOutput();
+        return MCIERR_HARDWARE;
+    }
 
     uint32_t error = 0;
     std::unique_ptr<TMediaDevice> device = kind == TKind::Midi ? media::OpenMidiDevice(path, OutputRate, error)
@@ -230,6 +282,8 @@ MCIERROR Open(std::uintptr_t flags, MCI_OPEN_PARMS& p)
         ReleaseOutput();
         return MCIERR_OUT_OF_MEMORY;
     }
+    if (kind == TKind::Sampled)
+        RestOutput();
     p.wDeviceID = id;
     if (flags & MCI_NOTIFY)
         Post({p.dwCallback, MCI_NOTIFY_SUCCESSFUL, id});
@@ -263,11 +317,14 @@ MCIERROR Play(MCIDEVICEID id, std::uintptr_t flags, const MCI_PLAY_PARMS* p)
     if (flags & (MCI_FROM | MCI_TO | MCI_WAIT))
         return MCIERR_UNSUPPORTED_FUNCTION;
     TNotice superseded{}, done{};
+    const bool output = StartOutput(); // before the table lock: see OutputLock
     {
         std::lock_guard lock(TableLock);
         auto it = Devices.find(id);
         if (it == Devices.end())
             return MCIERR_INVALID_DEVICE_ID;
+        if (!output)
+            return MCIERR_HARDWARE;
         TOpenDevice& open = it->second;
         superseded = {open.NotifyWindow, MCI_NOTIFY_SUPERSEDED, id};
         open.NotifyWindow = (flags & MCI_NOTIFY) && p ? p->dwCallback : 0;

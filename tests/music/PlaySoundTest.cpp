@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <memory>
+#include <numeric>
 
 using namespace lf;
 using namespace lf::test;
@@ -262,12 +263,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TUnopenedCase{"UnknownKind", "notes.txt", {'h', 'e', 'l', 'l', 'o'}}),
     UnopenedCaseName);
 
-// "Play Sound" off: the device is opened, never played, never restarted.
-TEST(PlaySound, OpenedButNotPlayedStaysSilent)
+// "Play Sound" off: the device is opened, never played, never restarted;
+// the sound output does not run meanwhile, so no audio thread wakes the CPU.
+struct TSilentCase {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+};
+
+void PrintTo(const TSilentCase& c, std::ostream* os) { *os << c.Name; }
+
+std::string SilentCaseName(const ::testing::TestParamInfo<TSilentCase>& param)
+{
+    return std::string(param.param.Name).substr(5); // the extension
+}
+
+class PlaySoundOff : public ::testing::TestWithParam<TSilentCase> {};
+
+TEST_P(PlaySoundOff, OpenedButNotPlayedStaysSilentAndIdle)
 {
     TTempFolder folder;
-    const std::string path = folder.File("song.mid");
-    WriteBytes(path, MidiBytes(ShortTune));
+    const std::string path = folder.File(GetParam().Name);
+    WriteBytes(path, GetParam().Bytes);
     TCommandLog log;
     TCapture capture;
     TPlaySound player(path);
@@ -277,16 +293,28 @@ TEST(PlaySound, OpenedButNotPlayedStaysSilent)
     for (int i = 0; i < 3; ++i)
         PostMessage(window, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 1);
     ASSERT_TRUE(RunLoopUntil([&] { return log.Count(MCI_STATUS) >= 4; }, 5000));
-    RunLoopFor(300); // and nothing more: no seek, no play
+    size_t mixed = 0;
+    {
+        std::lock_guard lock(capture.Lock);
+        mixed = capture.Peaks.size();
+    }
+    RunLoopFor(300); // and nothing more: no seek, no play, no output
     const auto counts = CountAfter(log.Take(), 0);
     EXPECT_EQ(counts.Status, 4u); // the open notice and three more, each one mode query
     EXPECT_EQ(counts.Seek, 0u);
     EXPECT_EQ(counts.Play, 0u);
     std::lock_guard lock(capture.Lock);
-    EXPECT_GT(capture.Peaks.size(), 0u);
-    EXPECT_EQ(*std::max_element(capture.Peaks.begin(), capture.Peaks.end()), 0.0f);
+    EXPECT_EQ(capture.Peaks.size(), mixed); // 300 ms of a running output would be 13,000 frames
+    EXPECT_EQ(std::accumulate(capture.Peaks.begin(), capture.Peaks.end(), 0.0f,
+                              [](float a, float b) { return std::max(a, b); }),
+              0.0f);
     EXPECT_TRUE(capture.Starts.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlaySoundOff,
+                         ::testing::Values(TSilentCase{"song.mid", MidiBytes(ShortTune)},
+                                           TSilentCase{"song.wav", WavBytes(0.3)}),
+                         SilentCaseName);
 
 // A message in the middle of the tune: the check looks (mode, length,
 // position) and changes nothing.
