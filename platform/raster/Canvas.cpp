@@ -140,10 +140,17 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
                      {0, 0, FOwner.Width(), FOwner.Height()});
     if (IsEmpty(area))
         return;
-    if (dw == sw && dh == sh && dw > 0 && dh > 0)
+    if (dw == sw && dh == sh && dw > 0 && dh > 0) {
         CopyTranslated(area, source, sx - dx, sy - dy); // one to one: a plain copy
-    else
+    } else if (&source == &FOwner) {
+        // Scaled or mirrored onto itself, no order of rows and spans reads
+        // every pixel before it is written over: read from a copy.
+        TBitmap before;
+        before.Assign(source);
+        StretchCopy(FOwner, FClip ? &*FClip : nullptr, area, before, ax, ay);
+    } else {
         StretchCopy(FOwner, FClip ? &*FClip : nullptr, area, source, ax, ay);
+    }
     Changed(area);
 }
 

@@ -20,9 +20,10 @@
 // one, and so does a transition whose own list would be a chequer of
 // thousands of small squares) is swept the same way.
 //
-// Drawn onto itself at its own size (Draw, or a copy that does not scale),
-// a bitmap is copied as if from a copy of it taken before: rows and spans
-// go in the order that reads every pixel before it is written over.
+// Drawn onto itself, a bitmap is copied as if from a copy of it taken
+// before. At its own size (Draw, or a copy that does not scale) rows and
+// spans go in the order that reads every pixel before it is written over;
+// a scaled or mirrored copy reads from a copy taken first.
 //
 // Scaling rule of StretchBlt (nearest neighbour at pixel centres): along
 // each axis destination pixel k (k = 0 .. |extent| - 1, counted from the

@@ -163,6 +163,44 @@ TEST(Draw, OntoItselfCopiesThePixelsAsTheyWere)
             }
 }
 
+// Scaled or mirrored onto itself, a bitmap gives what the same copy from a
+// copy of it taken before would: no pixel is read after it was written over.
+TEST(StretchBlt, OntoItselfScaledOrMirroredReadsThePixelsAsTheyWere)
+{
+    const int W = 31, H = 19;
+    const std::vector<TRect> clipRects = {{0, 0, 31, 3}, {5, 0, 9, 19}, {2, 10, 28, 17}};
+    struct TCase {
+        int32_t dx, dy, dw, dh, sx, sy, sw, sh;
+    };
+    const TCase cases[] = {
+        {W, 0, -W, H, 0, 0, W, H},        // mirrored left to right
+        {0, H, W, -H, 0, 0, W, H},        // mirrored top to bottom
+        {0, 2, W, H - 2, 0, 0, W, H / 2}, // stretched down, the source above
+        {0, 0, W, H / 2, 0, 3, W, H - 3}, // shrunk up, the source below
+        {4, 0, W - 4, H, 0, 0, W / 2, H}, // stretched right
+        {W - 3, H - 1, -(W - 6), -(H - 4), 2, 1, W - 5, H - 2},
+    };
+    for (const TCase& c : cases)
+        for (int clipKind = 0; clipKind < 3; ++clipKind) {
+            TBitmap b(W, H), expected(W, H), before;
+            Paint(b, 9);
+            before.Assign(b);
+            expected.Assign(b);
+            for (TBitmap* target : {&b, &expected}) {
+                if (clipKind == 1)
+                    target->Canvas().IntersectClip(TRegion::FromRects(clipRects));
+                else if (clipKind == 2)
+                    target->Canvas().IntersectClip(TRegion::Deferred(clipRects));
+            }
+            b.Canvas().StretchBlt(c.dx, c.dy, c.dw, c.dh, b, c.sx, c.sy, c.sw, c.sh);
+            expected.Canvas().StretchBlt(c.dx, c.dy, c.dw, c.dh, before, c.sx, c.sy, c.sw, c.sh);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(b.Pixel(x, y), expected.Pixel(x, y))
+                        << "(" << x << ", " << y << ") case " << (&c - cases) << " clip " << clipKind;
+        }
+}
+
 TEST(CopyRect, ScalesTheSourceRectangle)
 {
     TBitmap src(8, 8), dst(16, 4);
