@@ -13,30 +13,22 @@ set -euo pipefail
 build=${1:-build/release}
 seconds=${2:-12}
 starts=${3:-5}
-album=$(realpath "$build/demo/Lumenfold-Demo.scr")
-work=$(mktemp -d)
-trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
-printf '[ScreenSaver]\nPhotoDelay=1\nEffectDelay=4\nPlay Sound=1\n' > "$work/Lumenfold ScreenSaver.INI"
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r -u 3 display
+. "$(dirname "$0")/demo_show.sh"
+demo_show_setup "$build"
+album=$(realpath "$album")
+# Both modes at nice 10, as the daemon starts a hack, so that they compare.
+show_nice=10
 export DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work/ SDL_AUDIODRIVER=dummy
 unset XSCREENSAVER_WINDOW QT_QPA_PLATFORM
 
-# Runs the player with Args for Seconds; the frame log goes to $work/frames.
+# Runs the player in Mode for Seconds and prints its pacing.
 pace() {
-  local args=$1
-  LUMENFOLD_FRAME_LOG=$work/frames nice -n 10 "$album" $args 2>/dev/null & local pid=$!
+  show_mode=$1
+  rm -f "$work/frames"
+  LUMENFOLD_FRAME_LOG=$work/frames demo_show_start 1 4 1
   sleep "$seconds"
-  kill -TERM "$pid"; wait "$pid" || true
-  awk -v delay=40 'NR > 1 && $2 > prev && $2 - prev <= 4 { print $1 - t - delay } { t = $1; prev = $2 }' \
-    "$work/frames" | sort -n > "$work/over"
-  local n; n=$(wc -l < "$work/over")
-  [ "$n" -gt 0 ] || { echo "$args: no frames logged"; return 1; }
-  pick() { sed -n "$1p" "$work/over"; }
-  local p95=$(( n * 95 / 100 )); [ "$p95" -gt 0 ] || p95=1
-  printf '%-6s frames: %4d  over the 40 ms delay (ms): median %s  p95 %s  worst %s\n' \
-    "$args" "$n" "$(pick $(( (n + 1) / 2 )))" "$(pick $p95)" "$(pick "$n")"
+  kill -TERM "$show"; wait "$show" || true; show=''
+  demo_show_pacing "$1"
 }
 
 # Starts the player Starts times; prints the medians of start-to-screen and
