@@ -9,6 +9,7 @@
 #include "tests/support/JpegFixture.h"
 #include "tests/support/XvfbServer.h"
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -249,5 +250,28 @@ inline int Xdotool(const std::string& display, const std::string& args)
 {
     return std::system(("DISPLAY=" + display + " xdotool " + args).c_str());
 }
+
+// The frame of a test of one mode: a private X server of ScreenSpec, a
+// folder of its own (removed afterwards), and the screen to read back.
+// A derived SetUp calls this one first and stops if it failed.
+class TE2eTest : public ::testing::Test {
+protected:
+    explicit TE2eTest(const char* screenSpec) : Server(screenSpec) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server.Running());
+        Dir = TempDir();
+        Screen = std::make_unique<TScreen>(Server.Display());
+    }
+    void TearDown() override
+    {
+        if (!Dir.empty())
+            fs::remove_all(Dir);
+    }
+
+    TXvfbServer Server;
+    std::string Dir;
+    std::unique_ptr<TScreen> Screen;
+};
 
 } // namespace lf::test

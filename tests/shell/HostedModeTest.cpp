@@ -10,16 +10,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class HostedMode : public ::testing::Test {
+class HostedMode : public TE2eTest {
 protected:
+    HostedMode() : TE2eTest("800x600x24") {}
     void SetUp() override
     {
-        ASSERT_TRUE(Server.Running());
-        Dir = TempDir();
-        Screen = std::make_unique<TScreen>(Server.Display());
+        TE2eTest::SetUp();
+        if (HasFatalFailure())
+            return;
         AlbumPath = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900), TestPhoto(2, 400, 300)}, {5});
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     std::unique_ptr<TPlayer> Start(const std::vector<std::string>& args, int photoDelay = 1,
                                    const std::vector<std::pair<std::string, std::string>>& env = {},
@@ -43,9 +43,7 @@ protected:
         return b;
     }
 
-    TXvfbServer Server{"800x600x24"};
-    std::string Dir, AlbumPath;
-    std::unique_ptr<TScreen> Screen;
+    std::string AlbumPath;
 };
 
 } // namespace

@@ -12,16 +12,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PreviewMode : public ::testing::Test {
+class PreviewMode : public TE2eTest {
 protected:
+    PreviewMode() : TE2eTest("640x480x24") {}
     void SetUp() override
     {
-        ASSERT_TRUE(Server.Running());
-        Dir = TempDir();
-        Screen = std::make_unique<TScreen>(Server.Display());
+        TE2eTest::SetUp();
+        if (HasFatalFailure())
+            return;
         AlbumPath = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900), TestPhoto(2, 400, 300)}, {3});
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     std::unique_ptr<TPlayer> Start(const std::vector<std::string>& args, const std::string& exe = {})
     {
@@ -36,9 +36,7 @@ protected:
         return false;
     }
 
-    TXvfbServer Server{"640x480x24"};
-    std::string Dir, AlbumPath;
-    std::unique_ptr<TScreen> Screen;
+    std::string AlbumPath;
 };
 
 std::string Hex(const char* format, uint32_t id)

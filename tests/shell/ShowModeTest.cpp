@@ -28,15 +28,9 @@ bool BoxHasFocus(const std::string& display, std::chrono::milliseconds timeout)
     return false;
 }
 
-class ShowMode : public ::testing::Test {
+class ShowMode : public TE2eTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Server.Running());
-        Dir = TempDir();
-        Screen = std::make_unique<TScreen>(Server.Display());
-    }
-    void TearDown() override { fs::remove_all(Dir); }
+    ShowMode() : TE2eTest("800x600x24") {}
 
     std::string Album(const std::vector<uint8_t>& effects)
     {
@@ -60,9 +54,6 @@ protected:
         return false;
     }
 
-    TXvfbServer Server{"800x600x24"};
-    std::string Dir;
-    std::unique_ptr<TScreen> Screen;
 };
 
 } // namespace
