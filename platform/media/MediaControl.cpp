@@ -317,26 +317,35 @@ MCIERROR Play(MCIDEVICEID id, std::uintptr_t flags, const MCI_PLAY_PARMS* p)
     if (flags & (MCI_FROM | MCI_TO | MCI_WAIT))
         return MCIERR_UNSUPPORTED_FUNCTION;
     TNotice superseded{}, done{};
+    MCIERROR result = 0;
+    bool plays = false;
     const bool output = StartOutput(); // before the table lock: see OutputLock
     {
         std::lock_guard lock(TableLock);
         auto it = Devices.find(id);
-        if (it == Devices.end())
-            return MCIERR_INVALID_DEVICE_ID;
-        if (!output)
-            return MCIERR_HARDWARE;
-        TOpenDevice& open = it->second;
-        superseded = {open.NotifyWindow, MCI_NOTIFY_SUPERSEDED, id};
-        open.NotifyWindow = (flags & MCI_NOTIFY) && p ? p->dwCallback : 0;
-        bool wasPlaying = open.Device->Playing();
-        if (!open.Device->Play()) {
-            // Already at the end: the play is complete at once.
-            done = {open.NotifyWindow, MCI_NOTIFY_SUCCESSFUL, id};
-            open.NotifyWindow = 0;
-        } else if (!wasPlaying) {
-            open.StartPending = true;
+        if (it == Devices.end()) {
+            result = MCIERR_INVALID_DEVICE_ID;
+        } else if (!output) {
+            result = MCIERR_HARDWARE;
+        } else {
+            TOpenDevice& open = it->second;
+            superseded = {open.NotifyWindow, MCI_NOTIFY_SUPERSEDED, id};
+            open.NotifyWindow = (flags & MCI_NOTIFY) && p ? p->dwCallback : 0;
+            bool wasPlaying = open.Device->Playing();
+            plays = open.Device->Play();
+            if (!plays) {
+                // Already at the end: the play is complete at once.
+                done = {open.NotifyWindow, MCI_NOTIFY_SUCCESSFUL, id};
+                open.NotifyWindow = 0;
+            } else if (!wasPlaying) {
+                open.StartPending = true;
+            }
         }
     }
+    if (!plays)
+        RestOutput(); // nothing started: the output need not run for this
+    if (result)
+        return result;
     Post(superseded);
     Post(done);
     return 0;

@@ -202,15 +202,23 @@ TEST(PlaySound, TuneWithNothingToPlayIsNotRestarted)
         const std::string path = folder.File("song.mid");
         WriteBytes(path, c.Bytes);
         TCommandLog log;
+        TCapture capture;
         TPlaySound player(path);
         if (!player.Opened())
             continue; // refused outright: nothing to restart either
         player.Play();
         // The end notice comes at once; give the loop time to act on it.
         ASSERT_TRUE(RunLoopUntil([&] { return log.Count(MCI_STATUS) >= 2; }, 5000));
+        size_t mixed = 0;
+        {
+            std::lock_guard lock(capture.Lock);
+            mixed = capture.Peaks.size();
+        }
         RunLoopFor(300);
         EXPECT_EQ(log.Count(MCI_PLAY), 1u) << "restarted";
         EXPECT_EQ(log.Count(MCI_SEEK), 0u);
+        std::lock_guard lock(capture.Lock);
+        EXPECT_EQ(capture.Peaks.size(), mixed) << "the output runs on for a play that ended at once";
     }
 }
 
