@@ -64,9 +64,8 @@ void PrefetchRow(const TBitmap& source, const TColumns& columns, int64_t row, in
 }
 
 // Destination pixels [X, Right) of one row from source row S, from column
-// Area.Left on; Self when source and destination are one bitmap.
-void CopySpan(uint32_t* d, const uint32_t* s, int32_t x, int32_t right, const TRect& area, const TColumns& columns,
-              bool self)
+// Area.Left on.
+void CopySpan(uint32_t* d, const uint32_t* s, int32_t x, int32_t right, const TRect& area, const TColumns& columns)
 {
     while (x < right) {
         size_t at = size_t(x - area.Left);
@@ -78,22 +77,19 @@ void CopySpan(uint32_t* d, const uint32_t* s, int32_t x, int32_t right, const TR
         if (columns.RunEnd[at] == int32_t(at) + 1) { // mirrored or scaled here
             int32_t end = std::min(columns.BackEnd[at] + area.Left, right);
 #if defined(__SSE2__)
-            // Four pixels at a time, reversed in the register. Not from the
-            // canvas's own bitmap: there the pixel order below decides an
-            // overlapping copy.
-            if (!self)
-                for (; x + 4 <= end; x += 4, c -= 4) {
-                    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c - 3));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi32(v, 0x1B));
-                }
+            // Four pixels at a time, reversed in the register.
+            for (; x + 4 <= end; x += 4, c -= 4) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c - 3));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi32(v, 0x1B));
+            }
 #endif
-            // Pixel by pixel from the left, as a lone pixel would be.
+            // The rest pixel by pixel.
             for (; x < end; ++x)
                 d[x] = s[c--];
             continue;
         }
         int32_t end = std::min(columns.RunEnd[at] + area.Left, right);
-        std::memmove(d + x, s + c, size_t(end - x) * 4);
+        std::memcpy(d + x, s + c, size_t(end - x) * 4);
         x = end;
     }
 }
@@ -104,7 +100,6 @@ void StretchCopy(TBitmap& target, const TRegion* clip, const TRect& area, const 
                  const TAxis& ay)
 {
     const TColumns columns = ColumnsOf(area, ax, source.Width());
-    const bool self = &source == &target;
     auto copyBand = [&](int32_t top, int32_t bottom, const TSpan* spans, size_t count) {
         for (int32_t y = top; y < bottom; ++y) {
             int64_t row = ay.Map(y);
@@ -115,7 +110,7 @@ void StretchCopy(TBitmap& target, const TRegion* clip, const TRect& area, const 
             if (y + 1 < bottom)
                 PrefetchRow(source, columns, ay.Map(y + 1), row);
             for (size_t i = 0; i < count; ++i)
-                CopySpan(d, s, spans[i].Left, spans[i].Right, area, columns, self);
+                CopySpan(d, s, spans[i].Left, spans[i].Right, area, columns);
         }
     };
     ForEachBand(area, {0, 0, target.Width(), target.Height()}, clip, copyBand);

@@ -30,7 +30,8 @@ struct TAxis {
 // Copies onto Area of Target (cut to it already, and inside the extents of
 // AX and AY), through Clip when given, the source pixel that each
 // destination pixel takes; pixels whose source pixel lies outside Source
-// are left as they are.
+// are left as they are. Source is not Target (the canvas copies a bitmap
+// scaled onto itself from a copy of it).
 void StretchCopy(TBitmap& target, const TRegion* clip, const TRect& area, const TBitmap& source, const TAxis& ax,
                  const TAxis& ay);
 
