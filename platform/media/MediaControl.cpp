@@ -230,10 +230,11 @@ TKind KindOf(const std::string& path)
 {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* midi : {".mid", ".midi", ".kar"})
+    // What the packer accepts for an album's music, by the file's extension.
+    for (const char* midi : {".mid", ".midi", ".kar", ".smf"})
         if (ext == midi)
             return TKind::Midi;
-    for (const char* sampled : {".wav", ".ogg", ".mp3", ".flac", ".opus", ".aif", ".aiff", ".voc"})
+    for (const char* sampled : {".wav", ".wave", ".ogg", ".oga", ".mp3", ".flac", ".opus", ".aif", ".aiff", ".voc"})
         if (ext == sampled)
             return TKind::Sampled;
     return TKind::None;

@@ -23,6 +23,14 @@ const TExtension Extensions[] = {
     {".mp3", TMusicKind::Mp3},  {".flac", TMusicKind::Flac},
 };
 
+std::string KnownExtensions()
+{
+    std::string list;
+    for (const std::string& ext : MusicExtensions())
+        list += (list.empty() ? "" : ", ") + ext;
+    return list;
+}
+
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -61,6 +69,14 @@ std::optional<TMusicKind> KindOfBytes(const uint8_t* b, size_t n)
 
 } // namespace
 
+std::vector<std::string> MusicExtensions()
+{
+    std::vector<std::string> list;
+    for (const TExtension& e : Extensions)
+        list.emplace_back(e.Ext);
+    return list;
+}
+
 std::string MusicExtension(const std::string& path, const std::string& given)
 {
     std::string ext = given;
@@ -80,7 +96,7 @@ std::string MusicExtension(const std::string& path, const std::string& given)
         throw EPackError("the music extension \"" + ext + "\" is not a file extension");
     if (!KindOfExtension(ext))
         throw EPackError("the music extension \"" + ext +
-                         "\" is not one the player plays (.mid, .midi, .wav, .ogg, .oga, .opus, .mp3, .flac)");
+                         "\" is not one the player plays (" + KnownExtensions() + ")");
     return ext;
 }
 

@@ -2,6 +2,7 @@
 // The album's music: its extension, and a check that the file is the kind
 // of sound its extension says, by its opening bytes.
 #include <string>
+#include <vector>
 
 namespace lf::pack {
 
@@ -15,6 +16,9 @@ std::string MusicExtension(const std::string& path, const std::string& given);
 // Raises EPackError naming Path when its bytes are not those of the kind
 // that Ext names, or it is empty.
 TMusicKind CheckMusic(const std::string& path, const std::string& ext);
+
+// Every extension the packer accepts for music, with its dot.
+std::vector<std::string> MusicExtensions();
 
 // What the player does with a kind of music: only MIDI loops.
 bool MusicLoops(TMusicKind kind);
