@@ -124,7 +124,7 @@ TBytes ReadInput(const std::string& path)
 {
     auto stream = OpenInput(path);
     int64_t size = stream->Size();
-    if (size > int64_t(1) << 31)
+    if (size >= int64_t(1) << 31) // a block's size is a signed 32-bit count
         throw EPackError(path + " is larger than 2 GiB");
     TBytes bytes(static_cast<size_t>(size));
     stream->ReadBuffer(bytes.data(), int32_t(size));

@@ -1,6 +1,7 @@
 #include "tools/pack/PackArgs.h"
 
 #include "album/AlbumWriter.h"
+#include "effects/EffectNumbers.h"
 #include "tools/pack/PackError.h"
 
 namespace lf::pack {
@@ -185,7 +186,7 @@ std::vector<uint8_t> ParseEffects(const std::string& text)
 TCommand ParseCommandLine(const std::vector<std::string>& args)
 {
     TCommand c;
-    c.Options.Effects = ParseEffects("1-35");
+    c.Options.Effects = ParseEffects("1-" + std::to_string(EffectCount));
     bool musicExtGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -1,6 +1,7 @@
 #include "tools/pack/Packer.h"
 
 #include "album/AlbumWriter.h"
+#include "effects/EffectNumbers.h"
 #include "tools/pack/Music.h"
 #include "tools/pack/OutputFile.h"
 #include "tools/pack/PackError.h"
@@ -18,7 +19,7 @@ namespace lf::pack {
 namespace {
 
 // The lowest effect number that draws nothing.
-constexpr int FirstBlankEffect = 36;
+constexpr int FirstBlankEffect = EffectCount + 1;
 
 struct TStoredPhoto {
     int64_t SpoolOffset = 0, Size = 0, InputSize = 0;

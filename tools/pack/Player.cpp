@@ -1,5 +1,6 @@
 #include "tools/pack/Player.h"
 
+#include "platform/core/SysUtils.h"
 #include "tools/pack/PackError.h"
 
 #include <climits>
@@ -15,11 +16,7 @@ namespace {
 
 std::string OwnFolder()
 {
-    char path[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    std::string self(path, size_t(n));
+    const std::string self = ExeName();
     size_t slash = self.rfind('/');
     return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
 }
