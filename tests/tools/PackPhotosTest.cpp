@@ -438,6 +438,26 @@ TEST_F(PackTool, FoldersGiveTheirImagesInNaturalOrder)
     EXPECT_EQ(Pack({"-o", Dir + "album.scr", "--sort", "size", Dir + "trip"}).ExitCode, 2);
 }
 
+// A JPEG whose header runs past the first 256 KiB (large segments after its
+// EXIF block) still sorts by its EXIF date, not by its modification time.
+TEST_F(PackTool, DateSortReadsTheExifOfALongHeader)
+{
+    std::string big = Jpeg(Reference(10, 16));
+    std::string padding;
+    for (int i = 0; i < 5; ++i) // five full APP2 segments: 320 KiB
+        padding += std::string("\xFF\xE2\xFF\xFF", 4) + std::string(65533, 'x');
+    big = big.substr(0, 2) + ExifSegment(1, "2020:01:01 10:00:00") + padding + big.substr(2);
+    WriteAll(Dir + "long.jpg", big);
+    std::string later = Jpeg(Reference(20, 16));
+    WriteAll(Dir + "later.jpg", later.substr(0, 2) + ExifSegment(1, "2021:01:01 10:00:00") + later.substr(2));
+    auto run = Pack({"-o", Dir + "album.scr", "--sort", "date", Dir + "player", Dir + "later.jpg", Dir + "long.jpg"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    std::vector<int> widths;
+    for (const auto& p : AlbumPhotos(Dir + "album.scr"))
+        widths.push_back(Decode(p).W);
+    EXPECT_EQ(widths, (std::vector<int>{10, 20}));
+}
+
 // Without a player argument the player comes from $LUMENFOLD_PLAYER, from
 // beside the packer, or from the build tree; the first argument is the
 // player when it is a program file, whatever its name.

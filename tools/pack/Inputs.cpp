@@ -76,19 +76,26 @@ bool IsExifDate(const std::string& d)
 
 std::string ExifDate(const std::string& path)
 {
-    // The EXIF block sits at the start of a JPEG: its first 256 KiB hold it.
-    uint8_t magic[3] = {};
+    TBytes head;
     {
         auto stream = OpenInput(path);
-        TBytes head(size_t(std::min<int64_t>(stream->Size(), 256 << 10)));
+        head.resize(size_t(std::min<int64_t>(stream->Size(), 256 << 10)));
         int32_t n = stream->Read(head.data(), int32_t(head.size()));
         head.resize(size_t(std::max(n, 0)));
-        std::memcpy(magic, head.data(), std::min<size_t>(3, head.size()));
-        if (magic[0] == 0xFF && magic[1] == 0xD8) {
-            // A header cut short by our 256 KiB still yields its EXIF.
-            head.push_back(0xFF), head.push_back(0xD9);
-            auto header = ReadJpegHeader(head);
-            return header ? header->Exif.DateTimeOriginal : std::string();
+    }
+    // Only what the packer takes as a photo goes to libvips: its other
+    // loaders (documents, vector graphics) are no business of a date sort.
+    if (!LooksLikeImage(head.data(), head.size()))
+        return {};
+    if (head[0] == 0xFF && head[1] == 0xD8) {
+        // The EXIF block sits at the start of a JPEG: our first 256 KiB
+        // nearly always hold it; when they do not (a header cut inside a
+        // segment, or larger than that), libvips reads the whole header.
+        head.push_back(0xFF), head.push_back(0xD9);
+        try {
+            if (auto header = ReadJpegHeader(head))
+                return header->Exif.DateTimeOriginal;
+        } catch (const std::exception&) {
         }
     }
     VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
