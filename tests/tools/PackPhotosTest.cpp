@@ -305,6 +305,22 @@ TEST_F(PackTool, RemovesMetadataWithoutReencoding)
     EXPECT_TRUE(AlbumPhotos(Dir + "album.scr").at(0) == phone);
 }
 
+// A progressive photo of hundreds of scans, each a pass over the whole
+// picture, is refused when it is to be shrunk, as the show refuses it,
+// rather than decoded scan after scan.
+TEST_F(PackTool, ShrinkingRefusesAPhotoOfTooManyScans)
+{
+    TJpegOptions options;
+    options.Width = 1200, options.Height = 800, options.Kind = TJpegKind::Gray, options.ScanBomb = true;
+    WriteAll(Dir + "bomb.jpg", AsString(EncodeJpeg(options, [](int32_t y, uint8_t* rgb) {
+                 std::fill_n(rgb, 1200 * 3, uint8_t(y));
+             })));
+    auto run = Pack({"-o", Dir + "album.scr", "--max-size", "500x400", Dir + "player", Dir + "bomb.jpg"});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_NE(run.Err.find(Dir + "bomb.jpg"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("scans"), std::string::npos) << run.Err;
+}
+
 // Photos larger than --max-size shrink to fit with a filter that does not
 // alias; smaller ones stay byte for byte.
 TEST_F(PackTool, ShrinksLargePhotosToFitWithoutAliasing)

@@ -141,6 +141,17 @@ void JumpOnTruncation(j_common_ptr info, int level)
         JumpOnError(info);
 }
 
+// Past the show's limit of scans, each a pass over the whole picture, the
+// decode ends with an error, as the show's does.
+void LimitScans(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > TJpegLimits::MaxScans) {
+        auto* jump = reinterpret_cast<TJpegJump*>(info->err);
+        std::snprintf(jump->Message, sizeof jump->Message, "it has more than %d scans", TJpegLimits::MaxScans);
+        std::longjmp(jump->Jump, 1);
+    }
+}
+
 // A JPEG decoded at one of libjpeg's reduced scales (n/8): the scaling
 // happens in the inverse DCT and costs a fraction of a full decode. Only
 // trivial locals live across the jump.
@@ -171,6 +182,8 @@ bool DecodeScaled(const TBytes& jpeg, unsigned eighths, TScaledDecode& out, std:
     info.err = jpeg_std_error(&jump.Manager);
     jump.Manager.error_exit = JumpOnError;
     jump.Manager.emit_message = JumpOnTruncation;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = LimitScans;
     if (setjmp(jump.Jump)) {
         error = jump.Message;
         jpeg_destroy_decompress(&info);
@@ -178,6 +191,7 @@ bool DecodeScaled(const TBytes& jpeg, unsigned eighths, TScaledDecode& out, std:
     }
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = TJpegLimits::MaxMemory; // a progressive photo's buffers, as in the show
+    info.progress = &progress;
     jpeg_mem_src(&info, jpeg.data(), (unsigned long)jpeg.size());
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
