@@ -77,26 +77,13 @@ std::vector<uint8_t> Jpeg(const std::string& folder, int w, int h, bool progress
 // A small program file: a stand-in image, the photos, optional music, the tail.
 std::vector<uint8_t> PhotoAlbum(const std::vector<std::vector<uint8_t>>& photos, const std::vector<uint8_t>& music)
 {
+    test::TTestAlbum album;
+    album.Photos = photos;
+    album.Music = music;
+    album.Effects = {1};
+    album.GeneratorName = album.GeneratorMaker = "seed";
     std::vector<uint8_t> file(32, 0x7F);
-    TAlbumHeader h;
-    h.PhotoOrder = 1;
-    h.EffectOrder = 1;
-    h.EffectCount = 1;
-    h.EffectList[0] = 1;
-    h.PhotoCount = uint16_t(photos.size());
-    std::vector<TPhotoEntry> dir;
-    for (const auto& p : photos) {
-        dir.push_back({uint32_t(file.size()), uint32_t(p.size())});
-        file.insert(file.end(), p.begin(), p.end());
-    }
-    if (!music.empty()) {
-        h.MusicOffset = uint32_t(file.size());
-        h.MusicSize = uint32_t(music.size());
-        SetMusicExt(h, ".mid");
-        file.insert(file.end(), music.begin(), music.end());
-    }
-    auto tail = EncodeAlbumTail(h, "seed", "seed", dir, uint32_t(file.size()));
-    file.insert(file.end(), tail.begin(), tail.end());
+    test::AppendAlbum(file, album);
     return file;
 }
 
