@@ -1,34 +1,35 @@
 #include "platform/media/MediaControl.h"
+#include "tests/music/MusicFixtures.h"
 #include "tools/pack/Music.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 using namespace lf;
+using namespace lf::test;
 
 // An album's music is stored under its extension, and the player picks the
 // device by that extension: every one the packer takes must be one the
-// player knows. (The bytes here are no tune, so the open fails, but for a
-// bad file, not for an unknown extension.)
-TEST(PackMusic, ThePlayerKnowsEveryExtensionThePackerTakes)
+// player opens. Each file holds a short tune the device can read: MIDI where
+// the packer takes MIDI, else a WAV (the sampled device tells the format by
+// the bytes, not by the name).
+TEST(PackMusic, ThePlayerOpensEveryExtensionThePackerTakes)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("lf-music-ext-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    TTempFolder folder;
     for (const std::string& ext : pack::MusicExtensions()) {
-        const std::string path = (dir / ("tune" + ext)).string();
-        std::ofstream(path) << "not a tune";
+        const std::string path = folder.File("tune" + ext);
+        WriteBytes(path, MidiBytes({{60, 240}}));
+        bool midi = true;
+        try {
+            pack::CheckMusic(path, ext);
+        } catch (const std::exception&) {
+            midi = false;
+            WriteBytes(path, WavBytes(0.1));
+        }
         MCI_OPEN_PARMS parms{};
         parms.lpstrElementName = path.c_str();
-        const MCIERROR result = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT, &parms);
-        EXPECT_NE(result, MCIERR_EXTENSION_NOT_FOUND) << ext;
-        if (result == 0) {
-            MCI_GENERIC_PARMS close{};
+        EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT, &parms), 0u) << ext << (midi ? " (MIDI)" : " (WAV)");
+        MCI_GENERIC_PARMS close{};
+        if (parms.wDeviceID)
             mciSendCommandA(parms.wDeviceID, MCI_CLOSE, 0, &close);
-        }
     }
-    std::filesystem::remove_all(dir);
 }
