@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace lf;
 using namespace lf::test;
 
@@ -14,6 +16,7 @@ using namespace lf::test;
 // the bytes, not by the name).
 TEST(PackMusic, ThePlayerOpensEveryExtensionThePackerTakes)
 {
+    setenv("SDL_AUDIODRIVER", "dummy", 1); // in time, never on a sound card
     TTempFolder folder;
     for (const std::string& ext : pack::MusicExtensions()) {
         const std::string path = folder.File("tune" + ext);
