@@ -25,7 +25,10 @@ void TBitmap::Release()
 {
     if (FImage)
         pixman_image_unref(FImage);
-    std::free(FPixels);
+    if (FStore)
+        FStore->Free(FPixels);
+    else
+        std::free(FPixels);
     FImage = nullptr;
     FPixels = nullptr;
     FWidth = FHeight = 0;
@@ -39,13 +42,12 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     if (width <= 0 || height <= 0)
         return;
     size_t bytes = size_t(width) * size_t(height) * 4;
-    FPixels = static_cast<uint32_t*>(std::calloc(1, bytes));
+    FPixels = static_cast<uint32_t*>(FStore ? FStore->Allocate(bytes) : std::calloc(1, bytes));
     if (!FPixels)
         throw std::bad_alloc();
     FImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, FPixels, width * 4);
     if (!FImage) {
-        std::free(FPixels);
-        FPixels = nullptr;
+        Release();
         throw std::bad_alloc();
     }
     FWidth = width;
@@ -70,8 +72,15 @@ void TBitmap::TakeOver(TBitmap& source)
     std::swap(FWidth, source.FWidth);
     std::swap(FHeight, source.FHeight);
     std::swap(FPixels, source.FPixels);
+    std::swap(FStore, source.FStore);
     std::swap(FImage, source.FImage);
     FFormat = source.FFormat;
+}
+
+void TBitmap::SetPixelStore(std::shared_ptr<TPixelStore> store)
+{
+    Release();
+    FStore = std::move(store);
 }
 
 uint32_t* TBitmap::ScanLine(int32_t y) { return FPixels + size_t(y) * size_t(FWidth); }

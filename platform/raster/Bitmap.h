@@ -7,6 +7,7 @@
 // composite with no conversion.
 #include "platform/core/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,16 @@ typedef union pixman_image pixman_image_t;
 namespace lf {
 
 class TCanvas;
+
+// Where a bitmap's pixels live: the heap, unless a store puts them where
+// another party reads them in place (memory shared with a display server).
+class TPixelStore {
+public:
+    virtual ~TPixelStore() = default;
+    // Zeroed memory of Bytes, or null when there is none.
+    virtual void* Allocate(size_t bytes) = 0;
+    virtual void Free(void* pixels) = 0;
+};
 
 enum class TPixelFormat { pf24bit, pf32bit };
 
@@ -42,8 +53,13 @@ public:
     void SetSize(int32_t width, int32_t height);
     // Size, pixel format and pixels become those of Source.
     void Assign(const TBitmap& source);
-    // Takes over Source's pixels without copying; Source becomes empty.
+    // Takes over Source's pixels (and the store they came from) without
+    // copying; Source becomes empty.
     void TakeOver(TBitmap& source);
+    // Pixels from now on come from Store (the heap when null); the bitmap
+    // becomes empty.
+    void SetPixelStore(std::shared_ptr<TPixelStore> store);
+    TPixelStore* PixelStore() const { return FStore.get(); }
 
     uint32_t* ScanLine(int32_t y);
     const uint32_t* ScanLine(int32_t y) const;
@@ -58,6 +74,7 @@ private:
     int32_t FWidth = 0, FHeight = 0;
     TPixelFormat FFormat = TPixelFormat::pf24bit;
     uint32_t* FPixels = nullptr;
+    std::shared_ptr<TPixelStore> FStore;
     pixman_image_t* FImage = nullptr;
     std::unique_ptr<TCanvas> FCanvas;
 };
