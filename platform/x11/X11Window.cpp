@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,6 +51,90 @@ uint32_t Channel(uint32_t value8, uint32_t mask)
 
 } // namespace
 
+// Segments attached to the server, each holding one bitmap's pixels. The
+// window's end detaches the server's side; the memory itself stays until the
+// bitmap frees it.
+class TX11Window::TSharedPixels : public TPixelStore {
+public:
+    explicit TSharedPixels(xcb_connection_t* connection) : FConnection(connection) {}
+
+    void* Allocate(size_t bytes) override
+    {
+        std::lock_guard lock(FMutex);
+        if (FConnection && !FFailed) {
+            if (void* pixels = Share(bytes))
+                return pixels;
+            FFailed = true;
+        }
+        return std::calloc(1, bytes);
+    }
+
+    void Free(void* pixels) override
+    {
+        if (!pixels)
+            return;
+        std::lock_guard lock(FMutex);
+        auto it = FSegments.find(pixels);
+        if (it == FSegments.end()) {
+            std::free(pixels);
+            return;
+        }
+        if (FConnection)
+            xcb_shm_detach(FConnection, it->second);
+        shmdt(pixels);
+        FSegments.erase(it);
+    }
+
+    // The segment that holds Pixels, or 0.
+    uint32_t SegmentOf(const void* pixels)
+    {
+        std::lock_guard lock(FMutex);
+        auto it = FSegments.find(const_cast<void*>(pixels));
+        return it == FSegments.end() ? 0 : it->second;
+    }
+
+    void Disconnect()
+    {
+        std::lock_guard lock(FMutex);
+        FConnection = nullptr;
+    }
+
+private:
+    void* Share(size_t bytes)
+    {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConnection, &xcb_shm_id);
+        if (!ext || !ext->present)
+            return nullptr;
+        // Private to us (0600), zeroed by the system; marked for removal as
+        // soon as the server holds it, so that it goes with the last of us
+        // however we end.
+        int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return nullptr;
+        void* addr = shmat(id, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        uint32_t seg = xcb_generate_id(FConnection);
+        xcb_generic_error_t* error =
+            xcb_request_check(FConnection, xcb_shm_attach_checked(FConnection, seg, uint32_t(id), 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(addr);
+            return nullptr;
+        }
+        FSegments[addr] = seg;
+        return addr;
+    }
+
+    std::mutex FMutex;
+    xcb_connection_t* FConnection;
+    bool FFailed = false;
+    std::map<void*, uint32_t> FSegments;
+};
+
 bool X11DisplayReachable(const char* display)
 {
     xcb_connection_t* c = xcb_connect(display, nullptr);
@@ -86,8 +172,12 @@ void TX11Window::Connect(const char* display)
 
 TX11Window::~TX11Window()
 {
+    if (FPixelStore)
+        FPixelStore->Disconnect();
     if (!FConnection)
         return;
+    if (FOwnWindow)
+        xcb_destroy_window(FConnection, FWindow);
     ReleaseMemory();
     if (FGC)
         xcb_free_gc(FConnection, FGC);
@@ -212,6 +302,49 @@ bool TX11Window::ShareMemory(size_t bytes)
     return true;
 }
 
+std::shared_ptr<TPixelStore> TX11Window::SharedPixelStore()
+{
+    if (!FPixelStore)
+        FPixelStore = std::make_shared<TSharedPixels>(FShmFailed ? nullptr : FConnection);
+    return FPixelStore;
+}
+
+bool TX11Window::CreateChild(uint32_t parent, const TRect& rect)
+{
+    if (!FConnection || FWindow != 0)
+        return false;
+    uint32_t window = xcb_generate_id(FConnection);
+    // No background: nothing is cleared before an exposure is repainted.
+    // No input is asked for, so keys and pointer go on to the parent.
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE};
+    xcb_generic_error_t* error = xcb_request_check(
+        FConnection, xcb_create_window_checked(FConnection, XCB_COPY_FROM_PARENT, window, parent, int16_t(rect.Left),
+                                               int16_t(rect.Top), uint16_t(std::max(rect.Width(), 1)),
+                                               uint16_t(std::max(rect.Height(), 1)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                               XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP, values));
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    FWindow = window;
+    FOwnWindow = true;
+    xcb_map_window(FConnection, FWindow);
+    xcb_flush(FConnection);
+    return true;
+}
+
+void TX11Window::SetBounds(const TRect& rect)
+{
+    if (!FConnection || !FOwnWindow)
+        return;
+    const uint32_t values[] = {uint32_t(rect.Left), uint32_t(rect.Top), uint32_t(std::max(rect.Width(), 1)),
+                               uint32_t(std::max(rect.Height(), 1))};
+    xcb_configure_window(FConnection, FWindow,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(FConnection);
+}
+
 bool TX11Window::Watch()
 {
     if (!FConnection)
@@ -243,6 +376,112 @@ bool TX11Window::PutBitmap(const TBitmap& bitmap, int32_t x, int32_t y)
     return PutBitmap(bitmap, TRect{0, 0, bitmap.Width(), bitmap.Height()}, x, y);
 }
 
+bool TX11Window::LookUpVisual()
+{
+    if (FVisualKnown)
+        return true;
+    xcb_generic_error_t* error = nullptr;
+    auto* attrs =
+        xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
+    std::free(error);
+    if (!attrs)
+        return false;
+    xcb_visualid_t visualId = attrs->visual;
+    std::free(attrs);
+    const xcb_setup_t* setup = xcb_get_setup(FConnection);
+    const xcb_visualtype_t* visual = FindVisual(setup, visualId, FDepth);
+    if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
+        return false;
+    FBitsPerPixel = BitsPerPixel(setup, FDepth);
+    if (FBitsPerPixel != 16 && FBitsPerPixel != 32)
+        return false;
+    FMsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    FRedMask = visual->red_mask;
+    FGreenMask = visual->green_mask;
+    FBlueMask = visual->blue_mask;
+    FVisualKnown = true;
+    return true;
+}
+
+bool TX11Window::DirectLayout() const
+{
+    // Our x8r8g8b8 words go out as they are when the visual is the common
+    // 24-bit layout: the server ignores the unused top byte.
+    return FDepth == 24 && FBitsPerPixel == 32 && !FMsbFirst && FRedMask == 0xFF0000 && FGreenMask == 0xFF00 &&
+           FBlueMask == 0xFF;
+}
+
+void TX11Window::ConvertRow(const uint32_t* source, int32_t width, uint8_t* target) const
+{
+    if (DirectLayout()) {
+        std::memcpy(target, source, size_t(width) * 4);
+        return;
+    }
+    const size_t bytesPerPixel = size_t(FBitsPerPixel / 8);
+    for (int32_t i = 0; i < width; ++i) {
+        uint32_t p = source[i];
+        uint32_t v = Channel(RedOf(p), FRedMask) | Channel(GreenOf(p), FGreenMask) | Channel(BlueOf(p), FBlueMask);
+        for (size_t b = 0; b < bytesPerPixel; ++b) {
+            size_t shift = FMsbFirst ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
+            target[size_t(i) * bytesPerPixel + b] = uint8_t(v >> shift);
+        }
+    }
+}
+
+void TX11Window::PutShared(const TBitmap& bitmap, const TRect& area, int32_t x, int32_t y)
+{
+    const int32_t w = area.Width(), h = area.Height();
+    for (int32_t r = 0; r < h; ++r)
+        std::memcpy(FShmAddr + size_t(r) * size_t(w) * 4, bitmap.ScanLine(area.Top + r) + area.Left, size_t(w) * 4);
+    xcb_shm_put_image(FConnection, FWindow, FGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h), int16_t(x),
+                      int16_t(y), FDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, FShmSeg, 0);
+    // The round trip that follows every copy is also what keeps the next
+    // copy from overwriting pixels the server has not read yet.
+}
+
+bool TX11Window::PutBands(const TBitmap& bitmap, const TRect& area, int32_t x, int32_t y)
+{
+    const int32_t w = area.Width();
+    const size_t stride = (size_t(w) * size_t(FBitsPerPixel / 8) + 3) & ~size_t(3);
+    // The request length counts 4-byte units. A PutImage request's header
+    // is 24 bytes (28 with a big-requests length); 64 are kept back for it.
+    constexpr size_t HeaderRoom = 64;
+    const size_t maxBytes = size_t(xcb_get_maximum_request_length(FConnection)) * 4;
+    if (stride > maxBytes - HeaderRoom)
+        return false; // one row alone is larger than any request
+    const int32_t bandRows = int32_t(std::max<size_t>(1, (maxBytes - HeaderRoom) / stride));
+    for (int32_t top = area.Top; top < area.Bottom; top += bandRows) {
+        int32_t rows = std::min(bandRows, area.Bottom - top);
+        FBand.resize(stride * size_t(rows));
+        for (int32_t r = 0; r < rows; ++r)
+            ConvertRow(bitmap.ScanLine(top + r) + area.Left, w, FBand.data() + stride * size_t(r));
+        xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGC, uint16_t(w), uint16_t(rows), int16_t(x),
+                      int16_t(y + (top - area.Top)), 0, FDepth, uint32_t(FBand.size()), FBand.data());
+    }
+    return true;
+}
+
+bool TX11Window::PutInPlace(const TBitmap& bitmap, const TRect& area, int32_t x, int32_t y)
+{
+    if (!FPixelStore || bitmap.PixelStore() != FPixelStore.get() || !DirectLayout())
+        return false;
+    uint32_t seg = FPixelStore->SegmentOf(bitmap.ScanLine(0));
+    if (!seg)
+        return false;
+    xcb_shm_put_image(FConnection, FWindow, FGC, uint16_t(bitmap.Width()), uint16_t(bitmap.Height()),
+                      uint16_t(area.Left), uint16_t(area.Top), uint16_t(area.Width()), uint16_t(area.Height()),
+                      int16_t(x), int16_t(y), FDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, seg, 0);
+    return true;
+}
+
+bool TX11Window::RoundTrip()
+{
+    // The copy is on the window when this returns, and any error the server
+    // raised for it (the window gone meanwhile) is here.
+    std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    return !ReadEvents() && !xcb_connection_has_error(FConnection);
+}
+
 bool TX11Window::PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y)
 {
     if (!FConnection || bitmap.Empty())
@@ -251,98 +490,31 @@ bool TX11Window::PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x
                std::min(source.Bottom, bitmap.Height())};
     if (area.Right <= area.Left || area.Bottom <= area.Top)
         return true;
-    if (!FVisualKnown) {
-        xcb_generic_error_t* error = nullptr;
-        auto* attrs = xcb_get_window_attributes_reply(
-            FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
-        std::free(error);
-        if (!attrs)
-            return false;
-        xcb_visualid_t visualId = attrs->visual;
-        std::free(attrs);
-        const xcb_setup_t* setup = xcb_get_setup(FConnection);
-        const xcb_visualtype_t* visual = FindVisual(setup, visualId, FDepth);
-        if (!visual ||
-            (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
-            return false;
-        FBitsPerPixel = BitsPerPixel(setup, FDepth);
-        if (FBitsPerPixel != 16 && FBitsPerPixel != 32)
-            return false;
-        FMsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-        FRedMask = visual->red_mask;
-        FGreenMask = visual->green_mask;
-        FBlueMask = visual->blue_mask;
-        FVisualKnown = true;
-    }
+    if (!LookUpVisual())
+        return false;
     if (!FGC) {
         FGC = xcb_generate_id(FConnection);
         xcb_create_gc(FConnection, FGC, FWindow, 0, nullptr);
     }
-
-    const int32_t w = area.Right - area.Left;
-    const size_t bytesPerPixel = size_t(FBitsPerPixel / 8);
-    const size_t stride = (size_t(w) * bytesPerPixel + 3) & ~size_t(3);
-    // The request length counts 4-byte units. A PutImage request's header
-    // is 24 bytes (28 with a big-requests length); 64 are kept back for it.
-    constexpr size_t HeaderRoom = 64;
-    const size_t maxBytes = size_t(xcb_get_maximum_request_length(FConnection)) * 4;
-    if (stride > maxBytes - HeaderRoom)
-        return false; // one row alone is larger than any request
-    const int32_t bandRows = int32_t(std::max<size_t>(1, (maxBytes - HeaderRoom) / stride));
-    // Our x8r8g8b8 words go out as they are when the visual is the common
-    // 24-bit layout: the server ignores the unused top byte.
-    const bool direct = FDepth == 24 && FBitsPerPixel == 32 && !FMsbFirst && FRedMask == 0xFF0000 &&
-                        FGreenMask == 0xFF00 && FBlueMask == 0xFF;
-
-    const int32_t h = area.Bottom - area.Top;
-    const bool shared = direct && ShareMemory(size_t(w) * size_t(h) * 4);
-    if (shared) {
-        for (int32_t r = 0; r < h; ++r)
-            std::memcpy(FShmAddr + size_t(r) * size_t(w) * 4, bitmap.ScanLine(area.Top + r) + area.Left,
-                        size_t(w) * 4);
-        xcb_shm_put_image(FConnection, FWindow, FGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h),
-                          int16_t(x + (area.Left - source.Left)), int16_t(y + (area.Top - source.Top)), FDepth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, FShmSeg, 0);
-        // The round trip below is also what keeps the next copy from
-        // overwriting pixels the server has not read yet.
-    } else {
-        for (int32_t top = area.Top; top < area.Bottom; top += bandRows) {
-            int32_t rows = std::min(bandRows, area.Bottom - top);
-            FBand.resize(stride * size_t(rows));
-            for (int32_t r = 0; r < rows; ++r) {
-                const uint32_t* src = bitmap.ScanLine(top + r) + area.Left;
-                uint8_t* dst = FBand.data() + stride * size_t(r);
-                if (direct) {
-                    std::memcpy(dst, src, size_t(w) * 4);
-                    continue;
-                }
-                for (int32_t i = 0; i < w; ++i) {
-                    uint32_t p = src[i];
-                    uint32_t v = Channel(RedOf(p), FRedMask) | Channel(GreenOf(p), FGreenMask) |
-                                 Channel(BlueOf(p), FBlueMask);
-                    for (size_t b = 0; b < bytesPerPixel; ++b) {
-                        size_t shift = FMsbFirst ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
-                        dst[size_t(i) * bytesPerPixel + b] = uint8_t(v >> shift);
-                    }
-                }
-            }
-            xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGC, uint16_t(w), uint16_t(rows),
-                          int16_t(x + (area.Left - source.Left)), int16_t(y + (top - source.Top)), 0, FDepth,
-                          uint32_t(FBand.size()), FBand.data());
-        }
-    }
-    // A round trip: the copy is on the window when this returns, and any
-    // error the server raised for it (the window gone meanwhile) is here.
-    std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
-    bool failed = ReadEvents();
-    if (failed && shared && !xcb_connection_has_error(FConnection)) {
+    // Where the cut area lands on the window.
+    x += area.Left - source.Left;
+    y += area.Top - source.Top;
+    if (PutInPlace(bitmap, area, x, y))
+        return RoundTrip();
+    const bool shared = DirectLayout() && ShareMemory(size_t(area.Width()) * size_t(area.Height()) * 4);
+    if (shared)
+        PutShared(bitmap, area, x, y);
+    else if (!PutBands(bitmap, area, x, y))
+        return false;
+    bool ok = RoundTrip();
+    if (!ok && shared && !xcb_connection_has_error(FConnection)) {
         // A server may refuse shared memory only when it is used: copy
         // through the socket from now on.
         ReleaseMemory();
         FShmFailed = true;
-        return PutBitmap(bitmap, source, x, y);
+        return PutBitmap(bitmap, area, x, y);
     }
-    return !failed && !xcb_connection_has_error(FConnection);
+    return ok;
 }
 
 } // namespace lf

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,16 @@ public:
     // when the server can share it with us (on by default); off, every copy
     // goes through the socket.
     void UseSharedMemory(bool use) { FShmFailed = !use; }
+    // Pixels in memory the server shares with us: a bitmap whose pixels come
+    // from this store is copied to the window in place, with no copy of our
+    // own (the caller keeps its pixels still until PutBitmap returns). The
+    // heap where the server cannot share memory. One store per window.
+    std::shared_ptr<TPixelStore> SharedPixelStore();
+    // A new window of ours inside Parent (our toolkit's window, say) over
+    // Rect, mapped, with no background of its own: the owner repaints what
+    // is exposed. Destroyed with this object. Needs a window id of 0.
+    bool CreateChild(uint32_t parent, const TRect& rect);
+    void SetBounds(const TRect& rect);
 
     // Asks for the window's size changes, exposures and destruction.
     bool Watch();
@@ -82,8 +93,29 @@ private:
     // machine, no extension), and from then on.
     bool ShareMemory(size_t bytes);
     void ReleaseMemory();
+    // The window's depth, pixel size, byte order and channel masks, asked
+    // for at the first copy; false for a visual we cannot write.
+    bool LookUpVisual();
+    // The visual is the common 24-bit layout: our pixels go out as they are.
+    bool DirectLayout() const;
+    // One row of our pixels in the visual's layout.
+    void ConvertRow(const uint32_t* source, int32_t width, uint8_t* target) const;
+    // The two ways of copying Area of Bitmap to (X, Y): through the shared
+    // segment, or in bands through the socket (false when a row does not
+    // fit a request).
+    void PutShared(const TBitmap& bitmap, const TRect& area, int32_t x, int32_t y);
+    bool PutBands(const TBitmap& bitmap, const TRect& area, int32_t x, int32_t y);
+    // Area of a bitmap whose pixels lie in a segment of our store, in place;
+    // false when they do not.
+    bool PutInPlace(const TBitmap& bitmap, const TRect& area, int32_t x, int32_t y);
+    // Waits until the server has done what was sent; false if it raised an
+    // error or the connection is lost.
+    bool RoundTrip();
     xcb_connection_t* FConnection = nullptr;
     uint32_t FWindow;
+    bool FOwnWindow = false;
+    class TSharedPixels;
+    std::shared_ptr<TSharedPixels> FPixelStore;
     uint32_t FGC = 0;
     bool FWatched = false;
     bool FLost = false;
