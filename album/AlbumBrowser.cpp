@@ -254,6 +254,18 @@ void TAlbumBrowser::SetViewSize(int32_t width, int32_t height)
     FViewHeight = height;
 }
 
+void TAlbumBrowser::Refit(int32_t width, int32_t height)
+{
+    SetViewSize(width, height);
+    TNotify listener = std::exchange(OnChange, nullptr);
+    struct TRestore {
+        TAlbumBrowser& Browser;
+        TNotify& Listener;
+        ~TRestore() { Browser.OnChange = std::move(Listener); }
+    } restore{*this, listener};
+    GoTo(GetPhotoIndex());
+}
+
 void TAlbumBrowser::AssignPhotoTo(TBitmap* bitmap)
 {
     if (!FValid || !bitmap)

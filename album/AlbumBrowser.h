@@ -75,6 +75,9 @@ public:
     uint8_t SetEffectOrder(uint8_t value);
     // Applies from the next load on; the current photo is not refitted.
     void SetViewSize(int32_t width, int32_t height);
+    // The view size becomes Width x Height and the current photo is loaded
+    // again at it: a reload, not a slide change, so OnChange is not called.
+    void Refit(int32_t width, int32_t height);
 
     // Bitmap becomes a copy of the current photo (valid album only).
     void AssignPhotoTo(TBitmap* bitmap);

@@ -34,6 +34,18 @@ void TCustomEffect::SetPicture(const TBitmap* bitmap)
     FPicture->Assign(*bitmap);
 }
 
+void TCustomEffect::TakePicture(TBitmap& bitmap)
+{
+    if (!FPicture)
+        FPicture = std::make_unique<TBitmap>();
+    TBitmap previous;
+    previous.TakeOver(*FPicture);
+    FPicture->TakeOver(bitmap);
+    bitmap.TakeOver(previous);
+    if (FPicture->Empty())
+        FPicture.reset();
+}
+
 uint8_t TCustomEffect::NextProgress() const
 {
     // At full width, so that any step lands on the end value, not past it.

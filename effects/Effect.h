@@ -41,6 +41,10 @@ public:
     // The player keeps its own copy. No bitmap, or an empty one, leaves the
     // player without a picture: Run does nothing until a usable one is set.
     void SetPicture(const TBitmap* bitmap);
+    // The same without a copy: the player takes Bitmap's pixels, and Bitmap
+    // gets the player's previous picture (empty if it had none). Between
+    // transitions only.
+    void TakePicture(TBitmap& bitmap);
     // Values above 100 count as 100. Stores and draws only while busy and
     // changed, or always in manual mode.
     void SetProgress(uint8_t value);

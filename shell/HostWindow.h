@@ -18,9 +18,11 @@ class THostWindow : public QObject {
 public:
     // Watches Window; OnEvent gets each event on the GUI thread.
     THostWindow(std::unique_ptr<TX11Window> window, std::function<void(const TX11Event&)> onEvent);
+    // The same for a window that the caller keeps.
+    THostWindow(TX11Window& window, std::function<void(const TX11Event&)> onEvent);
     ~THostWindow() override;
 
-    TX11Window& Window() { return *FWindow; }
+    TX11Window& Window() { return FWindow; }
     bool Watched() const { return FWatched; }
     // Hands over the events read so far; also the ones that our own
     // requests (a copy's round trip) read from the connection, which the
@@ -28,7 +30,8 @@ public:
     void Poll();
 
 private:
-    std::unique_ptr<TX11Window> FWindow;
+    std::unique_ptr<TX11Window> FOwned;
+    TX11Window& FWindow;
     std::function<void(const TX11Event&)> FOnEvent;
     QSocketNotifier* FNotifier = nullptr;
     bool FWatched = false;

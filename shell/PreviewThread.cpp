@@ -42,8 +42,7 @@ void TPreviewThread::Execute()
                 r.Width() > 0 && r.Height() > 0 && (r.Width() != FWidth || r.Height() != FHeight)) {
                 FWidth = r.Width();
                 FHeight = r.Height();
-                FBrowser->SetViewSize(FWidth, FHeight);
-                FBrowser->GoTo(FBrowser->GetPhotoIndex());
+                FBrowser->Refit(FWidth, FHeight);
                 FBrowser->CopyToDC(FDC.get());
             }
             countdown -= 100;

@@ -4,10 +4,10 @@
 #include "platform/core/InstanceMarker.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/core/SysUtils.h"
-#include "album/AlbumBrowser.h"
 #include "settings/OptionDialog.h"
 #include "platform/x11/X11Window.h"
 #include "shell/HostWindow.h"
+#include "shell/HostedShow.h"
 #include "shell/PreviewThread.h"
 #include "shell/ShowWindow.h"
 #include "shell/Termination.h"
@@ -85,7 +85,7 @@ int RunShow(int argc, char** argv)
     fmMain->show();
     // The show can end inside show() itself (a termination signal while an
     // error of FormShow is on the screen): no close would then end the loop.
-    if (fmMain->FClosing)
+    if (fmMain->Closing())
         return 0;
     int code = app.exec();
     fmMain.reset(); // stops and waits for the pacing thread if still running
@@ -164,24 +164,24 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
     CloseErrorBoxes();
     InstallQtMainLoop();
     WatchTermination();
-    std::unique_ptr<TfmMain> fmMain;
+    std::unique_ptr<THostedShow> show;
     try {
-        fmMain = std::make_unique<TfmMain>(std::move(window), target.Music);
+        show = std::make_unique<THostedShow>(std::move(window), target.Music);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    if (!fmMain->FBrowser || !fmMain->FBrowser->Valid())
+    if (!show->Valid())
         return fail("this program file carries no album to show");
     OnTermination([&] {
-        if (fmMain)
-            fmMain->EndShow();
+        if (show)
+            show->EndShow();
     });
     if (TerminationRequested())
         return 0;
-    fmMain->StartHosted();
-    if (!fmMain->FClosing)
+    show->Start();
+    if (!show->Closing())
         app.exec();
-    fmMain.reset(); // stops and waits for the pacing thread
+    show.reset(); // stops and waits for the pacing thread
     return 0;
 }
 

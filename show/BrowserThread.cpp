@@ -1,17 +1,14 @@
-#include "shell/BrowserThread.h"
+#include "show/BrowserThread.h"
 
-#include "album/AlbumBrowser.h"
-#include "effects/Effect.h"
 #include "platform/core/IntMath.h"
-#include "settings/Settings.h"
-#include "shell/ShowWindow.h"
+#include "show/Show.h"
 
 #include <chrono>
 #include <cstdio>
 
 namespace lf {
 
-TBrowserThread::TBrowserThread(TfmMain& form) : FForm(form) { Start(); }
+TBrowserThread::TBrowserThread(TShow& show) : FShow(show) { Start(); }
 
 TBrowserThread::~TBrowserThread()
 {
@@ -39,19 +36,19 @@ void TBrowserThread::Nap()
 void TBrowserThread::Execute()
 {
     try {
-        int32_t countdown = WrapMul(FForm.FPhotoDelay, PhotoDelayUnitMs);
+        int32_t countdown = FShow.PhotoDelayMs();
         while (!Terminated()) {
             Nap();
             if (Terminated())
                 break;
-            bool idle = !FForm.FEffect->Busy();
+            bool idle = !FShow.TransitionRunning();
             if (idle) {
-                FForm.FitToView();
+                FShow.FitToView();
                 countdown = WrapSub(countdown, 100);
             }
             if (countdown <= 0 && idle) {
-                FForm.FBrowser->Advance();
-                countdown = WrapMul(FForm.FPhotoDelay, PhotoDelayUnitMs);
+                FShow.NextSlide();
+                countdown = FShow.PhotoDelayMs();
             }
         }
     } catch (const std::exception& e) {

@@ -9,11 +9,11 @@
 
 namespace lf {
 
-class TfmMain;
+class TShow;
 
 class TBrowserThread : public TThread {
 public:
-    explicit TBrowserThread(TfmMain& form);
+    explicit TBrowserThread(TShow& show);
     ~TBrowserThread() override;
     // Asks the loop to end and cuts its current 100 ms sleep short.
     void Stop();
@@ -23,7 +23,7 @@ protected:
 
 private:
     void Nap();
-    TfmMain& FForm;
+    TShow& FShow;
     std::mutex FNapMutex;
     std::condition_variable FNapEnd;
 };

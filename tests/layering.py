@@ -38,12 +38,14 @@ ALLOWED = {
     # The dialog alone is a Qt widget.
     "settings/OptionDialog": (QT | {"settings"}, {"qt"}),
     "music": (MEDIA | {"music"}, set()),
-    "shell": (PLATFORM | {"album", "effects", "settings", "music", "shell"}, {"qt", "xcb"}),
-    "tools": (PLATFORM | {"album", "effects", "settings", "music", "tools"},
+    # The show engine: no X11 of its own, so that it plays into any surface.
+    "show": (QT | RASTER | {"album", "effects", "settings", "music", "show"}, {"qt"}),
+    "shell": (PLATFORM | {"album", "effects", "settings", "music", "show", "shell"}, {"qt", "xcb"}),
+    "tools": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools"},
               {"qt", "xcb", "jpeg", "vips", "pixman", "sdl", "fluidsynth"}),
 }
 
-PROJECT_FOLDERS = ("platform/", "album/", "effects/", "settings/", "music/", "shell/", "tools/", "tests/")
+PROJECT_FOLDERS = ("platform/", "album/", "effects/", "settings/", "music/", "show/", "shell/", "tools/", "tests/")
 
 SYSTEM = [
     ("qt", re.compile(r"^Q[A-Za-z]*(/|$)|^qt")),
@@ -125,6 +127,9 @@ def self_test():
         ("settings/OptionDialog.cpp", "#include <QDialog>", False),
         ("music/PlaySound.cpp", "#include <fluidsynth.h>", True),
         ("shell/ShowWindow.cpp", "#include <QWidget>", False),
+        ("show/Show.cpp", '#include "shell/ShowWindow.h"', True),
+        ("show/Show.cpp", "#include <xcb/xcb.h>", True),
+        ("show/ShowWidget.cpp", "#include <QWidget>", False),
         ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
     ]
     failures = 0

@@ -1,0 +1,303 @@
+#include "show/Show.h"
+
+#include "music/PlaySound.h"
+#include "platform/core/IntMath.h"
+#include "platform/core/Ticks.h"
+#include "platform/qt/ErrorBox.h"
+#include "platform/raster/Canvas.h"
+#include "show/BrowserThread.h"
+#include "show/ShowSurface.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+
+namespace lf {
+
+namespace {
+
+// When the program's own code began to run (static initialisation), on the
+// tick clock, for the start-up log.
+const uint32_t ProgramStartTick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
+
+FILE* OpenLog(const char* variable, bool lineBuffered)
+{
+    const char* path = std::getenv(variable);
+    FILE* log = path && *path ? std::fopen(path, "w") : nullptr;
+    // Line by line: a termination cut short by its grace period must not
+    // lose what was measured.
+    if (log && lineBuffered)
+        std::setvbuf(log, nullptr, _IOLBF, 0);
+    return log;
+}
+
+void CloseLog(FILE*& log)
+{
+    if (log)
+        std::fclose(log);
+    log = nullptr;
+}
+
+std::unique_ptr<TEffect> MakeEffectPlayer(TCanvas& canvas, int32_t width, int32_t height, uint16_t delay)
+{
+    auto player = std::make_unique<TEffect>(canvas, width, height);
+    player->FDelay = delay;
+    // The pacing thread plays each transition itself, frame by frame.
+    player->FThreaded = false;
+    return player;
+}
+
+bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+TRect Union(const TRect& a, const TRect& b)
+{
+    if (IsEmpty(a))
+        return b;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+} // namespace
+
+TShowSettings TShowSettings::Load()
+{
+    TShowSettings s;
+    LoadSettings(s.EffectSeq, s.PhotoSeq, s.EffectDelay, s.PhotoDelay, s.PlaySound);
+    return s;
+}
+
+TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, bool musicAllowed)
+    : FSurface(surface), FSettings(settings), FAlbumFile(albumFile), FMusicAllowed(musicAllowed)
+{
+    const int32_t width = surface.SurfaceWidth(), height = surface.SurfaceHeight();
+    FSurfaceWidth = width;
+    FSurfaceHeight = height;
+    FFittedWidth = width;
+    FFittedHeight = height;
+    FFrame.SetPixelFormat(TPixelFormat::pf32bit);
+    FFrame.SetPixelStore(surface.FrameStore());
+    FFrame.SetSize(width, height);
+    FFrameLog = OpenLog("LUMENFOLD_FRAME_LOG", true);
+    FFrame.Canvas().OnChanged = [this](const TRect& changed) {
+        int progress = FEffect && FEffect->Busy() ? FEffect->Progress() : -1;
+        if (FFrameLog)
+            LogFrame(progress);
+        if (OnFrame)
+            OnFrame(FFrame, progress);
+        RequestPresent(changed);
+    };
+
+    // The frame delay is a 16-bit field of the player: a delay in the
+    // settings file beyond it keeps its low 16 bits, as the file is read
+    // without range checks.
+    FEffect = MakeEffectPlayer(FFrame.Canvas(), width, height,
+                               uint16_t(WrapMul(FSettings.EffectDelay, EffectDelayUnitMs)));
+
+    uint32_t loadStart = GetTickCount();
+    FBrowser = std::make_unique<TScreenBrowser>(albumFile, width, height);
+    FStartLog = OpenLog("LUMENFOLD_START_LOG", false);
+    if (FStartLog)
+        std::fprintf(FStartLog, "main %u\ncreate %u\nload %u\n", ProgramStartTick, loadStart,
+                     GetTickCount() - loadStart);
+    FBrowser->SetPhotoOrder(FSettings.PhotoSeq);
+    FBrowser->SetEffectOrder(FSettings.EffectSeq);
+    FBrowser->SetStatus(TBrowserStatus::InShow);
+    FBrowser->OnChange = [this](TAlbumBrowser&) { SlideChange(); };
+}
+
+TShow::~TShow() { Close(); }
+
+void TShow::Start()
+{
+    if (!FBrowserThread && !FEnding)
+        FBrowserThread = std::make_unique<TBrowserThread>(*this);
+    // The music starts once the first picture is on the screen: opening it
+    // (a soundfont to load) must not hold the picture back.
+}
+
+void TShow::Paint()
+{
+    if (!FBrowser)
+        return;
+    TCanvas& canvas = FFrame.Canvas();
+    if (FFittedWidth == FFrame.Width() && FFittedHeight == FFrame.Height()) {
+        FBrowser->DrawOn(canvas);
+        return;
+    }
+    // The size has just changed and the photo is not refitted yet: the
+    // current photo in the middle, black around it, over the whole frame.
+    TBitmap photo;
+    FBrowser->AssignPhotoTo(&photo);
+    TCanvasLock lock(canvas);
+    canvas.FillRect({0, 0, FFrame.Width(), FFrame.Height()}, 0);
+    if (!photo.Empty())
+        canvas.Draw((FFrame.Width() - photo.Width()) / 2, (FFrame.Height() - photo.Height()) / 2, photo);
+}
+
+void TShow::Resize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || FEnding)
+        return;
+    {
+        TCanvasLock lock(FFrame.Canvas());
+        if (width == FFrame.Width() && height == FFrame.Height())
+            return;
+        FFrame.SetSize(width, height); // black
+        FSurfaceWidth = width;
+        FSurfaceHeight = height;
+        RequestPresent(TRect{0, 0, width, height});
+    }
+    RunHandler([this] { Paint(); });
+}
+
+void TShow::Invalidate(const TRect& area)
+{
+    TCanvasLock lock(FFrame.Canvas());
+    RequestPresent(area);
+}
+
+void TShow::End()
+{
+    FEnding = true;
+    std::lock_guard effect(FEffectMutex);
+    if (FEffect)
+        FEffect->Stop();
+}
+
+void TShow::Close()
+{
+    End();
+    if (FBrowserThread) {
+        FBrowserThread->Stop();
+        FBrowserThread->WaitFor();
+        FBrowserThread.reset();
+    }
+    FBrowser.reset();
+    FSound.reset();
+    if (FEffect) {
+        if (FEffect->Busy())
+            FEffect->Stop();
+        FEffect.reset();
+    }
+    CloseLog(FFrameLog);
+    CloseLog(FStartLog);
+}
+
+bool TShow::TransitionRunning() const
+{
+    // The player is replaced only by the pacing thread and only under both
+    // the frame's lock and the effect mutex: either thread may read it here.
+    return FEffect && FEffect->Busy();
+}
+
+int32_t TShow::PhotoDelayMs() const { return WrapMul(FSettings.PhotoDelay, PhotoDelayUnitMs); }
+
+void TShow::FitToView()
+{
+    int32_t w = FSurfaceWidth, h = FSurfaceHeight;
+    if ((w == FFittedWidth && h == FFittedHeight) || w <= 0 || h <= 0 || FEnding)
+        return;
+    {
+        std::lock_guard effect(FEffectMutex);
+        TCanvasLock lock(FFrame.Canvas());
+        FEffect = MakeEffectPlayer(FFrame.Canvas(), w, h, FEffect->FDelay.load());
+    }
+    FBrowser->Refit(w, h);
+    FFittedWidth = w;
+    FFittedHeight = h;
+    TCanvasLock lock(FFrame.Canvas());
+    if (FFrame.Width() == w && FFrame.Height() == h)
+        FBrowser->DrawOn(FFrame.Canvas());
+}
+
+void TShow::NextSlide() { FBrowser->Advance(); }
+
+void TShow::SlideChange()
+{
+    uint8_t e = FBrowser->NextEffect();
+    FEffect->FEffectType = e;
+    if (e == 0) {
+        FBrowser->DrawOn(FFrame.Canvas());
+        return;
+    }
+    // The size the photo was fitted to and the effect player works at; a
+    // size change since is taken up after the slide change (FitToView).
+    // The picture and the player trade pixels, so that a change costs one
+    // copy (the photo's) and no fresh pages: the black picture comes back
+    // from the player after the photo's transition, ready for the next.
+    const int32_t w = FFittedWidth, h = FFittedHeight;
+    if (!FPictureBlack || FPicture.Width() != w || FPicture.Height() != h) {
+        FPicture.SetSize(w, h);
+        TCanvasLock lock(FPicture.Canvas());
+        FPicture.Canvas().FillRect({0, 0, w, h}, 0);
+    }
+    FEffect->TakePicture(FPicture);
+    FPictureBlack = false;
+    if (FEnding)
+        return;
+    FEffect->Run();
+    FBrowser->AssignPhotoTo(&FPicture);
+    FEffect->TakePicture(FPicture);
+    FPictureBlack = FPicture.Width() == w && FPicture.Height() == h;
+    if (!FEnding)
+        FEffect->Run();
+}
+
+void TShow::LogFrame(int progress)
+{
+    // Under the frame's lock on the drawing thread; one line per new progress.
+    if (progress == FLoggedProgress)
+        return;
+    FLoggedProgress = progress;
+    if (progress >= 0)
+        std::fprintf(FFrameLog, "%u %d\n", GetTickCount(), progress);
+}
+
+void TShow::RequestPresent(const TRect& changed)
+{
+    // Under the frame's lock on the drawing thread: note what changed and
+    // ask the GUI thread to show it, once per batch of drawings.
+    if (!IsEmpty(changed))
+        FDirty = Union(FDirty, changed);
+    if (FPresentPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, [this] { PresentNow(); }, Qt::QueuedConnection);
+}
+
+void TShow::PresentNow()
+{
+    TRect dirty;
+    {
+        TCanvasLock lock(FFrame.Canvas());
+        FPresentPending = false;
+        dirty = std::exchange(FDirty, TRect{});
+        dirty = {std::max(dirty.Left, 0), std::max(dirty.Top, 0), std::min(dirty.Right, FFrame.Width()),
+                 std::min(dirty.Bottom, FFrame.Height())};
+    }
+    if (!IsEmpty(dirty))
+        FSurface.Present(FFrame, dirty);
+    if (!FBrowserThread)
+        return;
+    if (FStartLog) {
+        std::fprintf(FStartLog, "shown %u\n", GetTickCount());
+        CloseLog(FStartLog);
+    }
+    if (!FMusicStarted)
+        RunHandler([this] { StartMusic(); });
+}
+
+void TShow::StartMusic()
+{
+    if (FMusicStarted || FEnding || !FMusicAllowed || !FBrowser)
+        return;
+    FMusicStarted = true;
+    std::string path = FBrowser->ExtractMusic(FAlbumFile);
+    FSound = std::make_unique<TPlaySound>(path);
+    if (FSound->Opened() && FSettings.PlaySound)
+        FSound->Play();
+}
+
+} // namespace lf
