@@ -35,10 +35,11 @@
 namespace lf {
 
 class TBrowserThread;
-class TEffect;
+class TCustomEffect;
+using TEffect = TCustomEffect;
 class TPlaySound;
-class TScreenBrowser;
 class TAlbumBrowser;
+using TScreenBrowser = TAlbumBrowser;
 class THostWindow;
 class TX11Window;
 
