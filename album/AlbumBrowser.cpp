@@ -25,9 +25,10 @@ namespace lf {
 
 namespace {
 
+// The effect cursor, one for the whole program and shared by every browser.
 // Only the pacing thread moves it once the show runs; atomic all the same,
 // so that a browser on another thread is never a data race.
-std::atomic<int32_t> GEffectCursor{-1};
+std::atomic<int32_t> ProgramEffectCursor{-1};
 
 // Moves Source's pixels into Target under Target's canvas lock; Source gets
 // Target's old pixels, to be reused by the next load.
@@ -42,8 +43,8 @@ void SwapInto(TBitmap& source, TBitmap& target)
 
 } // namespace
 
-int32_t TAlbumBrowser::EffectCursor() { return GEffectCursor.load(std::memory_order_relaxed); }
-void TAlbumBrowser::ResetEffectCursor() { GEffectCursor.store(-1, std::memory_order_relaxed); }
+int32_t TAlbumBrowser::EffectCursor() { return ProgramEffectCursor.load(std::memory_order_relaxed); }
+void TAlbumBrowser::ResetEffectCursor() { ProgramEffectCursor.store(-1, std::memory_order_relaxed); }
 
 TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t height)
 {
@@ -208,7 +209,7 @@ uint8_t TAlbumBrowser::NextEffect()
     int32_t n = FHeader.EffectCount;
     if (n == 0)
         return 0;
-    int32_t cursor = GEffectCursor.load(std::memory_order_relaxed);
+    int32_t cursor = ProgramEffectCursor.load(std::memory_order_relaxed);
     switch (TOrder(FHeader.EffectOrder)) {
     case TOrder::Random:
         cursor = Random(n);
@@ -228,7 +229,7 @@ uint8_t TAlbumBrowser::NextEffect()
             return 0;
         break;
     }
-    GEffectCursor.store(cursor, std::memory_order_relaxed);
+    ProgramEffectCursor.store(cursor, std::memory_order_relaxed);
     return FHeader.EffectList[size_t(cursor)];
 }
 

@@ -46,9 +46,11 @@ public:
     TAlbumBrowser(const TAlbumBrowser&) = delete;
     TAlbumBrowser& operator=(const TAlbumBrowser&) = delete;
 
-    // The virtual operations, in the order of their slots. Navigation reads
-    // the index and the count and loads only through these, so a derived
-    // class that overrides them changes navigation with them.
+    // What a derived browser may change: the status, how a photo is loaded
+    // (LoadPhoto) and made the current one (ShowPhoto), and the index, count
+    // and header value that navigation works from.
+    // Navigation reads the index and the count and loads only through these,
+    // so overriding them changes navigation with them.
     virtual void SetStatus(TBrowserStatus value);
     // Decodes Entry's block into Bitmap: at the photo's own size (AsIs) or
     // fitted into the view size. An entry of size 0 leaves Bitmap as it is.
@@ -126,10 +128,7 @@ private:
     TPhotoFitter FFitter;
 };
 
-// The class the show and the preview create.
-class TScreenBrowser : public TAlbumBrowser {
-public:
-    using TAlbumBrowser::TAlbumBrowser;
-};
+// The name the show and the preview create the browser by.
+using TScreenBrowser = TAlbumBrowser;
 
 } // namespace lf

@@ -16,6 +16,7 @@
 // transitions. The flags that other threads read while a transition runs
 // (busy, stopping, manual, progress) are atomics, written whole and read
 // afresh; the player takes no lock of its own.
+#include "effects/EffectNumbers.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Canvas.h"
 #include "platform/threads/Thread.h"
@@ -65,7 +66,7 @@ public:
     std::atomic<bool> FThreaded{true};
     std::atomic<TThreadPriority> FThreadPriority{TThreadPriority::tpNormal};
     std::atomic<bool> FManual{false};
-    std::atomic<uint8_t> FEffectType{51}; // 51 names no effect: draws nothing
+    std::atomic<uint8_t> FEffectType{UnsetEffect};
     std::atomic<uint16_t> FStep{4};       // percent per frame
     std::atomic<uint16_t> FDelay{40};     // least milliseconds per frame
 
@@ -92,9 +93,7 @@ private:
     void DrawFrame();
 };
 
-class TEffect : public TCustomEffect {
-public:
-    using TCustomEffect::TCustomEffect;
-};
+// The name the show, the tools and the tests create the player by.
+using TEffect = TCustomEffect;
 
 } // namespace lf

@@ -76,13 +76,14 @@ private:
 
 // The rows of the strip builder over a target W wide and H tall with
 // extent X; the columns are the same call with the sides exchanged.
-void StripRows(TOriented out, int32_t x, int32_t w, int32_t h, int32_t snap, int kind)
+void StripRows(TOriented out, int32_t x, int32_t w, int32_t h, int32_t snap, TStripKind kind)
 {
-    if (kind == 0)
+    if (kind == TStripKind::None)
         return;
-    bool fromRight = kind == 1 || kind == 4; // growing strip of the second pass
+    // The growing strip of the second pass.
+    bool fromRight = kind == TStripKind::FromRight || kind == TStripKind::LeftThenRight;
     constexpr int32_t D = StripDepth;
-    if (x > w && kind != 3) {
+    if (x > w && kind != TStripKind::Comb) {
         for (int32_t i = D; i < h + D; i += StripPitch) {
             TRect growing = fromRight ? TRect{2 * w - x, i, w, i + D} : TRect{0, i, x - w, i + D};
             out.Piece(growing, {0, i - D, w, i});
@@ -93,16 +94,18 @@ void StripRows(TOriented out, int32_t x, int32_t w, int32_t h, int32_t snap, int
         x = w;
     for (int32_t i = 0; i < h + D; i += StripPitch) {
         switch (kind) {
-        case 1:
-        case 5:
+        case TStripKind::FromRight:
+        case TStripKind::RightThenLeft:
             out.Piece({w - x, i, w, i + D});
             break;
-        case 2:
-        case 4:
+        case TStripKind::FromLeft:
+        case TStripKind::LeftThenRight:
             out.Piece({0, i, x, i + D});
             break;
-        case 3:
+        case TStripKind::Comb:
             out.Piece({w - x, i, w, i + D}, {0, i + D, x, i + StripPitch});
+            break;
+        case TStripKind::None:
             break;
         }
     }
@@ -112,9 +115,9 @@ void StripRows(TOriented out, int32_t x, int32_t w, int32_t h, int32_t snap, int
 // the target's side.
 constexpr int32_t RaggedDepth = 5;
 
-void RaggedRows(TOriented out, int32_t x, int32_t w, int32_t h, int kind)
+void RaggedRows(TOriented out, int32_t x, int32_t w, int32_t h, TRaggedKind kind)
 {
-    if (kind == 0)
+    if (kind == TRaggedKind::None)
         return;
     int32_t j = x < w ? w / 7 : 0;
     for (int32_t off = 0; off < h; off += RaggedDepth) {
@@ -122,19 +125,19 @@ void RaggedRows(TOriented out, int32_t x, int32_t w, int32_t h, int kind)
         int32_t r1 = Random(j);
         int32_t r2 = Random(j);
         switch (kind) {
-        case 1:
+        case TRaggedKind::FromRight:
             out.Piece({w - x + r1 - r2, off, w, bottom});
             break;
-        case 2:
+        case TRaggedKind::FromLeft:
             out.Piece({0, off, x + r1 - r2, bottom});
             break;
-        case 3: {
+        case TRaggedKind::OutFromCentre: {
             int32_t r3 = Random(j);
             int32_t r4 = Random(j);
             out.Piece({(w - x + r1 - r2) / 2, off, w / 2, bottom}, {w / 2, off, (w + x + r3 - r4) / 2, bottom});
             break;
         }
-        default: {
+        default: { // InFromEdges
             int32_t r3 = Random(j);
             int32_t r4 = Random(j);
             out.Piece({w - (x + r1 - r2) / 2, off, w, bottom}, {0, off, (x + r3 - r4) / 2, bottom});
@@ -144,10 +147,11 @@ void RaggedRows(TOriented out, int32_t x, int32_t w, int32_t h, int kind)
     }
 }
 
-void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, int32_t h, int kind)
+void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, int32_t h, TDissolveKind kind)
 {
-    if (kind == 0)
+    if (kind == TDissolveKind::None)
         return;
+    const bool fromRight = kind == TDissolveKind::FromRight;
     int32_t e = x < w ? w / 10 : 0;
     int32_t f = std::max(e / 20, 2);
     int32_t n = e / f;
@@ -166,7 +170,7 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
     std::vector<TRect> ended;
     ended.reserve(size_t(std::max(n, 0)));
     auto tile = [&](int32_t i, int32_t top, int32_t bottom) {
-        TRect r = kind == 1 ? TRect{w - x - i * f, top, w - x - i * f + f, bottom}
+        TRect r = fromRight ? TRect{w - x - i * f, top, w - x - i * f + f, bottom}
                             : TRect{x + (i - 1) * f, top, x + i * f, bottom};
         ended.push_back(transposed ? Across(r) : r);
     };
@@ -214,7 +218,7 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
     // the last step's end: the same pixels, without a stack of overlapping
     // strips on every row to sort and join when drawing.
     if (end > 0) {
-        TRect strips = kind == 1 ? TRect{w - x, 0, w, end} : TRect{0, 0, x, end};
+        TRect strips = fromRight ? TRect{w - x, 0, w, end} : TRect{0, 0, x, end};
         sink.AddPiece(transposed ? Across(strips) : strips);
     }
 }
@@ -230,7 +234,8 @@ public:
 // The intersection of two strip regions into Out; false when their strips
 // are not in bands of StripDepth or the list would pass Limit rectangles.
 bool StripIntersection(std::vector<TRect>& out, size_t limit, int32_t x, int32_t y, int32_t w, int32_t h,
-                       int32_t snap, int rowKindA, int columnKindA, int rowKindB, int columnKindB)
+                       int32_t snap, TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB,
+                       TStripKind columnKindB)
 {
     TRecorder strips[4]; // rows and columns of the first region, then of the second
     StripRows({strips[0], false}, x, w, h, snap, rowKindA);
@@ -250,14 +255,15 @@ std::unique_ptr<TRegionBuilder> MakeRegionBuilder(TRegionMethod method)
 }
 
 void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
-                      int rowKind, int columnKind)
+                      TStripKind rowKind, TStripKind columnKind)
 {
     StripRows({out, false}, x, w, h, snap, rowKind);
     StripRows({out, true}, y, h, w, snap, columnKind);
 }
 
 bool BuildStripIntersection(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
-                            int rowKindA, int columnKindA, int rowKindB, int columnKindB)
+                            TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB,
+                            TStripKind columnKindB)
 {
     std::vector<TRect> rects;
     if (!StripIntersection(rects, SIZE_MAX, x, y, w, h, snap, rowKindA, columnKindA, rowKindB, columnKindB))
@@ -266,15 +272,15 @@ bool BuildStripIntersection(TRegionBuilder& out, int32_t x, int32_t y, int32_t w
     return true;
 }
 
-void BuildRaggedRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int rowKind,
-                       int columnKind)
+void BuildRaggedRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, TRaggedKind rowKind,
+                       TRaggedKind columnKind)
 {
     RaggedRows({out, false}, x, w, h, rowKind);
     RaggedRows({out, true}, y, h, w, columnKind);
 }
 
-void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int rowKind,
-                         int columnKind)
+void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, TDissolveKind rowKind,
+                         TDissolveKind columnKind)
 {
     DissolveRows(out, false, x, w, h, rowKind);
     DissolveRows(out, true, y, h, w, columnKind);
@@ -301,6 +307,14 @@ void TriangleRegion(TRegionBuilder& out, int32_t x0, int32_t y0, int32_t x1, int
 
 TFrameMetrics FrameMetrics(int32_t width, int32_t height, uint8_t progress, uint16_t step)
 {
+    // The revealed extents follow the longer side. The snap distance S is a
+    // little more than one frame's advance along that side: Step percent of
+    // it would be Side * Step / 100; over 90 it is a ninth more. A strip of
+    // the first pass is drawn full once it is within S of the side (X + S >
+    // W, strictly), so where the extent is RW itself (effects 23 and 24) the
+    // frame before the last already draws the strips full: 1024 wide, step
+    // 4, P = 96 gives X = 983, and 983 + 41 would not pass 1024 where
+    // 983 + 46 does.
     TFrameMetrics m;
     m.W = width;
     m.H = height;
@@ -320,6 +334,11 @@ TFrameMetrics FrameMetrics(int32_t width, int32_t height, uint8_t progress, uint
 TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod method)
 {
     const int32_t W = m.W, H = m.H, RW = m.RW, RH = m.RH, S = m.S;
+    using enum TStripKind;
+    constexpr TRaggedKind RaggedNone = TRaggedKind::None, RaggedOut = TRaggedKind::OutFromCentre,
+                          RaggedIn = TRaggedKind::InFromEdges;
+    constexpr TDissolveKind DissolveNone = TDissolveKind::None, DissolveRight = TDissolveKind::FromRight,
+                            DissolveLeft = TDissolveKind::FromLeft;
     if (effect == 26 && method == TRegionMethod::Fast) {
         // Where the strips of one region cross those of the other they
         // leave a chequer of 5 x 5 squares, each a rectangle of its own. A
@@ -328,38 +347,38 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
         // lists costs; past that, the two lists are kept.
         std::vector<TRect> rects = TRegion::TakeRectList();
         const size_t limit = size_t(int64_t(W) * H / (64 * StripDepth));
-        if (StripIntersection(rects, limit, 2 * RW, 2 * RH, W, H, S, 1, 1, 2, 2))
+        if (StripIntersection(rects, limit, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight, FromLeft, FromLeft))
             return TRegion::Deferred(std::move(rects));
         TRegion::ReturnRectList(std::move(rects));
     }
     auto out = MakeRegionBuilder(method);
     switch (effect) {
-    case 12: BuildStripRegion(*out, RW, 0, W, H, 0, 3, 0); break;
-    case 13: BuildRaggedRegion(*out, RW, 0, W, H, 3, 0); break;
-    case 14: BuildRaggedRegion(*out, RW, 0, W, H, 4, 0); break;
-    case 15: BuildStripRegion(*out, 0, RH, W, H, 0, 0, 3); break;
-    case 16: BuildRaggedRegion(*out, 0, RH, W, H, 0, 3); break;
-    case 17: BuildRaggedRegion(*out, 0, RH, W, H, 0, 4); break;
-    case 18: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, 1, 1); break;
-    case 19: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, 2, 1); break;
-    case 20: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, 2, 2); break;
-    case 21: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, 4, 5); break;
-    case 22: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, 5, 5); break;
-    case 23: BuildStripRegion(*out, RW, RH, W, H, S, 1, 3); break;
-    case 24: BuildStripRegion(*out, RW, RH, W, H, S, 3, 1); break;
-    case 25: BuildStripRegion(*out, RW, RH, W, H, 0, 3, 3); break;
+    case 12: BuildStripRegion(*out, RW, 0, W, H, 0, Comb, None); break;
+    case 13: BuildRaggedRegion(*out, RW, 0, W, H, RaggedOut, RaggedNone); break;
+    case 14: BuildRaggedRegion(*out, RW, 0, W, H, RaggedIn, RaggedNone); break;
+    case 15: BuildStripRegion(*out, 0, RH, W, H, 0, None, Comb); break;
+    case 16: BuildRaggedRegion(*out, 0, RH, W, H, RaggedNone, RaggedOut); break;
+    case 17: BuildRaggedRegion(*out, 0, RH, W, H, RaggedNone, RaggedIn); break;
+    case 18: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight); break;
+    case 19: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromLeft, FromRight); break;
+    case 20: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromLeft, FromLeft); break;
+    case 21: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, LeftThenRight, RightThenLeft); break;
+    case 22: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, RightThenLeft, RightThenLeft); break;
+    case 23: BuildStripRegion(*out, RW, RH, W, H, S, FromRight, Comb); break;
+    case 24: BuildStripRegion(*out, RW, RH, W, H, S, Comb, FromRight); break;
+    case 25: BuildStripRegion(*out, RW, RH, W, H, 0, Comb, Comb); break;
     case 26: {
-        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, 1, 1);
+        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight);
         TRegionRef first = out->Result();
         auto second = MakeRegionBuilder(method);
-        BuildStripRegion(*second, 2 * RW, 2 * RH, W, H, S, 2, 2);
+        BuildStripRegion(*second, 2 * RW, 2 * RH, W, H, S, FromLeft, FromLeft);
         TRegionRef result = second->Result();
         if (result && first)
             result->Intersect(*first);
         return result;
     }
-    case 27: BuildRaggedRegion(*out, RW, RH, W, H, 3, 3); break;
-    case 28: BuildRaggedRegion(*out, RW, RH, W, H, 4, 4); break;
+    case 27: BuildRaggedRegion(*out, RW, RH, W, H, RaggedOut, RaggedOut); break;
+    case 28: BuildRaggedRegion(*out, RW, RH, W, H, RaggedIn, RaggedIn); break;
     case 29:
         TriangleRegion(*out, W / 2, H / 2, 0, H, 0, H - RH);
         TriangleRegion(*out, 0, 0, RW, 0, W / 2, H / 2);
@@ -367,10 +386,10 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
         TriangleRegion(*out, W / 2, H / 2, W, 0, W, RH);
         break;
     case 30: BuildTriangleTiles(*out, W, H, RW); break;
-    case 31: BuildDissolveRegion(*out, RW, RH, W, H, 1, 0); break;
-    case 32: BuildDissolveRegion(*out, RW, RH, W, H, 2, 0); break;
-    case 33: BuildDissolveRegion(*out, RW, RH, W, H, 0, 1); break;
-    case 34: BuildDissolveRegion(*out, RW, RH, W, H, 0, 2); break;
+    case 31: BuildDissolveRegion(*out, RW, RH, W, H, DissolveRight, DissolveNone); break;
+    case 32: BuildDissolveRegion(*out, RW, RH, W, H, DissolveLeft, DissolveNone); break;
+    case 33: BuildDissolveRegion(*out, RW, RH, W, H, DissolveNone, DissolveRight); break;
+    case 34: BuildDissolveRegion(*out, RW, RH, W, H, DissolveNone, DissolveLeft); break;
     case 35: BuildTileRegion(*out, W, H, m.P); break;
     default: return std::nullopt;
     }

@@ -11,7 +11,8 @@
 
 namespace lf {
 
-class TScreenBrowser;
+class TAlbumBrowser;
+using TScreenBrowser = TAlbumBrowser;
 
 class TPreviewThread : public TThread {
 public:

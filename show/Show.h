@@ -104,7 +104,6 @@ private:
     void RequestPresent(const TRect& changed);
     void StartMusic();
     void LogFrame(int progress);
-    TEffect& Effect() const { return *FEffect; }
 
     TShowSurface& FSurface;
     TShowSettings FSettings;

@@ -22,15 +22,15 @@ bool Unattended()
 
 // The box on the screen now, if any (boxes are modal: at most one runs per
 // nested loop, and the innermost is the one to close first).
-std::vector<QPointer<QMessageBox>> gOpenBoxes;
-bool gBoxesClosed = false;
+std::vector<QPointer<QMessageBox>> OpenBoxes;
+bool BoxesClosed = false;
 
 } // namespace
 
 void CloseErrorBoxes()
 {
-    gBoxesClosed = true;
-    for (auto& box : gOpenBoxes)
+    BoxesClosed = true;
+    for (auto& box : OpenBoxes)
         if (box)
             box->done(QMessageBox::Ok);
 }
@@ -41,7 +41,7 @@ void ShowErrorBox(const std::string& message)
     std::fflush(stderr);
     // Widgets live on the main thread only; elsewhere stderr has to do.
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread() || gBoxesClosed)
+    if (!app || QThread::currentThread() != app->thread() || BoxesClosed)
         return;
     // A window that holds the keyboard or the pointer (a full-screen show)
     // would take every key and click meant for the box: let go meanwhile.
@@ -54,9 +54,9 @@ void ShowErrorBox(const std::string& message)
                     QMessageBox::Ok, QApplication::activeWindow());
     if (Unattended())
         QTimer::singleShot(ErrorBoxUnattendedMs, &box, [&box] { box.done(QMessageBox::Ok); });
-    gOpenBoxes.push_back(&box);
+    OpenBoxes.push_back(&box);
     box.exec();
-    gOpenBoxes.pop_back();
+    OpenBoxes.pop_back();
     if (keyboard)
         keyboard->grabKeyboard();
     if (mouse)

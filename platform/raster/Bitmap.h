@@ -3,8 +3,9 @@
 // words in a pixman image; the 24-bit format is a label that callers and
 // tests can see. The top byte of a pixel is unused and may hold anything
 // (pixman fills write 0xFF there): read colours through Pixel() or mask with
-// 0xFFFFFF. One layout for every bitmap keeps every copy a straight pixman
-// composite with no conversion.
+// 0xFFFFFF. One layout for every bitmap lets every copy move whole rows or
+// spans of pixels as they are (memcpy, or a masked select; Canvas.h), with
+// no conversion.
 #include "platform/core/Rect.h"
 
 #include <cstddef>

@@ -9,10 +9,10 @@
 // Copies (Draw, CopyRect, StretchBlt) are done here row by row rather than
 // through pixman's clipped composite: a transition's clip region can hold
 // thousands of boxes a few pixels wide, and copying those box by box costs
-// far more than the frame. Each band of the clip is copied as memcpy spans
-// when its spans are wide, and as one masked select over the band's width
-// when they are many and narrow, so a clipped copy stays near the cost of a
-// plain one.
+// far more than the frame. Each band of the clip is copied span by span
+// when its spans are wide, and as one masked select over the stretch from
+// its first span to its last when they are many and narrow, so a clipped
+// copy stays near the cost of a plain one.
 //
 // A deferred clip (Region.h), which is how a transition's frame region
 // comes, is never banded: it is swept down the rows, each pixel copied once

@@ -11,20 +11,20 @@ namespace lf {
 namespace {
 // The rectangle list kept for the next deferred region on this thread (see
 // TakeRectList), up to this many rectangles' room.
-thread_local std::vector<TRect> tSpareList;
+thread_local std::vector<TRect> SpareList;
 constexpr size_t MaxSpareRects = size_t(1) << 22;
 
 void KeepSpare(std::vector<TRect>& list)
 {
-    if (list.capacity() > tSpareList.capacity() && list.capacity() <= MaxSpareRects)
-        tSpareList.swap(list);
+    if (list.capacity() > SpareList.capacity() && list.capacity() <= MaxSpareRects)
+        SpareList.swap(list);
 }
 } // namespace
 
 std::vector<TRect> TRegion::TakeRectList()
 {
     std::vector<TRect> list;
-    list.swap(tSpareList);
+    list.swap(SpareList);
     list.clear();
     return list;
 }

@@ -8,17 +8,19 @@
 namespace lf {
 
 namespace {
-std::mutex gMutex;
-std::function<void()> gPump;
-TMessageWait gWait;
+// The pump and the wait that SetMessagePump and SetMessageWait put in place
+// of the defaults, guarded by HookLock.
+std::mutex HookLock;
+std::function<void()> PumpHook;
+TMessageWait WaitHook;
 } // namespace
 
 void ProcessMessages()
 {
     std::function<void()> pump;
     {
-        std::lock_guard lock(gMutex);
-        pump = gPump;
+        std::lock_guard lock(HookLock);
+        pump = PumpHook;
     }
     if (pump)
         return pump();
@@ -28,16 +30,16 @@ void ProcessMessages()
 
 void SetMessagePump(std::function<void()> pump)
 {
-    std::lock_guard lock(gMutex);
-    gPump = std::move(pump);
+    std::lock_guard lock(HookLock);
+    PumpHook = std::move(pump);
 }
 
 void WaitMessage(uint32_t milliseconds, const std::function<bool()>& wake)
 {
     TMessageWait wait;
     {
-        std::lock_guard lock(gMutex);
-        wait = gWait;
+        std::lock_guard lock(HookLock);
+        wait = WaitHook;
     }
     if (wait)
         return wait(milliseconds, wake);
@@ -54,8 +56,8 @@ void WakeMessageWaits()
 
 void SetMessageWait(TMessageWait wait)
 {
-    std::lock_guard lock(gMutex);
-    gWait = std::move(wait);
+    std::lock_guard lock(HookLock);
+    WaitHook = std::move(wait);
 }
 
 } // namespace lf

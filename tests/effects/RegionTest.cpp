@@ -71,7 +71,7 @@ TEST(StripRegion, KindZeroAddsNothing)
     ASSERT_TRUE(columns);
     EXPECT_TRUE(RegionIs(*columns, 200, 100, [](int32_t x, int32_t y) { return RowA(x) ? y >= 60 : y < 40; }));
     auto out = MakeRegionBuilder(TRegionMethod::Fast);
-    BuildStripRegion(*out, 50, 50, 200, 100, 0, 0, 0);
+    BuildStripRegion(*out, 50, 50, 200, 100, 0, TStripKind::None, TStripKind::None);
     EXPECT_FALSE(out->Result().has_value()) << "no piece: no region";
 }
 
@@ -266,7 +266,7 @@ TEST_P(FastRegion, MatchesJoiningOneByOne)
 // with the snap that makes a strip jump to the whole side.
 TEST(StripIntersection, IsTheIntersectionOfTheTwoStripRegions)
 {
-    auto check = [](int32_t w, int32_t h, uint16_t step, int p, const int (&kinds)[4]) {
+    auto check = [](int32_t w, int32_t h, uint16_t step, int p, const TStripKind (&kinds)[4]) {
         TFrameMetrics m = FrameMetrics(w, h, uint8_t(p), step);
         const int32_t x = 2 * m.RW, y = 2 * m.RH;
         auto fast = MakeRegionBuilder(TRegionMethod::Fast);
@@ -280,16 +280,20 @@ TEST(StripIntersection, IsTheIntersectionOfTheTwoStripRegions)
         want.Intersect(b->Result().value_or(TRegion()));
         if (!got || got->Layers().size() > 1 || !(*got == want))
             return testing::AssertionFailure() << w << "x" << h << " step " << step << " at " << p << " kinds "
-                                               << kinds[0] << kinds[1] << kinds[2] << kinds[3];
+                                               << int(kinds[0]) << int(kinds[1]) << int(kinds[2])
+                                               << int(kinds[3]);
         return testing::AssertionSuccess();
     };
     for (auto [w, h] : {std::pair{160, 120}, std::pair{97, 203}, std::pair{203, 97}, std::pair{64, 64},
                         std::pair{1, 7}, std::pair{31, 13}})
         for (uint16_t step : {uint16_t(0), uint16_t(4), uint16_t(17)})
             for (int p = 0; p <= 100; ++p)
-                ASSERT_TRUE(check(w, h, step, p, {1, 1, 2, 2}));
+                ASSERT_TRUE(check(w, h, step, p,
+                                  {TStripKind::FromRight, TStripKind::FromRight, TStripKind::FromLeft,
+                                   TStripKind::FromLeft}));
     for (int k = 0; k < 6 * 6 * 6 * 6; ++k) {
-        const int kinds[4] = {k % 6, k / 6 % 6, k / 36 % 6, k / 216};
+        const TStripKind kinds[4] = {TStripKind(k % 6), TStripKind(k / 6 % 6), TStripKind(k / 36 % 6),
+                                     TStripKind(k / 216)};
         for (auto [w, h] : {std::pair{47, 31}, std::pair{30, 52}})
             for (int p : {0, 23, 50, 77, 100})
                 ASSERT_TRUE(check(w, h, 4, p, kinds));
