@@ -3,6 +3,9 @@
 #include "platform/raster/Canvas.h"
 #include "platform/raster/DeviceContext.h"
 #include "platform/raster/JpegImage.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/FileDescriptor.h"
+#include "platform/core/PrivateDir.h"
 #include "platform/core/Random.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
@@ -10,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -302,90 +304,18 @@ namespace {
     throw EFCreateError(path);
 }
 
-struct TFd {
-    int Fd = -1;
-    TFd() = default;
-    explicit TFd(int fd) : Fd(fd) {}
-    TFd(TFd&& other) noexcept : Fd(std::exchange(other.Fd, -1)) {}
-    TFd& operator=(TFd&& other) noexcept
-    {
-        std::swap(Fd, other.Fd);
-        return *this;
-    }
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
-
-bool IsPrivateDirectory(const struct stat& st)
-{
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-// Opens Parent/Name as a directory of ours that nobody else can enter,
-// making it (0700) when missing. A link there is not followed; one of ours
-// with a looser mode is tightened; anything else is refused with Reason.
-TFd OpenPrivateDirectory(const std::string& parent, const std::string& name, std::string& reason)
-{
-    std::string path = parent + name;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        reason = path + ": " + std::strerror(errno);
-        return {};
-    }
-    TFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
-    if (dir.Fd < 0 || ::fstat(dir.Fd, &st) != 0) {
-        reason = path + ": " + (errno == ELOOP || errno == ENOTDIR ? "not a directory" : std::strerror(errno));
-        return {};
-    }
-    if (st.st_uid != ::geteuid()) {
-        reason = path + " belongs to another user";
-        return {};
-    }
-    if ((st.st_mode & 077) != 0 && ::fchmod(dir.Fd, 0700) != 0) {
-        reason = path + ": " + std::strerror(errno);
-        return {};
-    }
-    return dir;
-}
-
-// The per-user private directory for the music, with its path (ending in
-// '/'): "lumenfold" in $XDG_RUNTIME_DIR when that is a private directory of
-// ours, else "lumenfold-<uid>" in the temporary directory.
-TFd OpenMusicDirectory(std::string& path, std::string& reason)
-{
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        struct stat st;
-        std::string base = runtime;
-        if (base.back() != '/')
-            base += '/';
-        if (::stat(runtime, &st) == 0 && IsPrivateDirectory(st)) {
-            TFd dir = OpenPrivateDirectory(base, "lumenfold", reason);
-            if (dir.Fd >= 0) {
-                path = base + "lumenfold/";
-                return dir;
-            }
-        }
-    }
-    std::string name = "lumenfold-" + std::to_string(::geteuid());
-    path = GetTempDir() + name + "/";
-    return OpenPrivateDirectory(GetTempDir(), name, reason);
-}
-
 // Whether Name in Dir is a regular file of ours holding exactly Bytes.
 bool HoldsExactly(int dir, const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    TFd file(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    TFileDescriptor file(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (file.Fd < 0 || ::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         uint64_t(st.st_size) != bytes.size())
         return false;
     std::vector<uint8_t> held(bytes.size() + 1); // one more: a file that grew meanwhile
     size_t got = 0;
     while (got < held.size()) {
-        ssize_t n = ::pread(file.Fd, held.data() + got, held.size() - got, off_t(got));
+        ssize_t n = ::pread(file.Get(), held.data() + got, held.size() - got, off_t(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -393,44 +323,6 @@ bool HoldsExactly(int dir, const std::string& name, const std::vector<uint8_t>& 
         got += size_t(n);
     }
     return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
-}
-
-// Writes Bytes to Name in Dir whole or not at all: into a new file of its
-// own, renamed over Name once every byte is written.
-void WriteWhole(int dir, const std::string& name, const std::vector<uint8_t>& bytes, const std::string& path)
-{
-    std::string temp;
-    TFd file;
-    for (int attempt = 0; attempt < 100 && file.Fd < 0; ++attempt) {
-        // Not the album's random generator: the pacing thread owns that.
-        temp = "." + name + "." + std::to_string(::getpid()) + "." +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() + attempt);
-        file = TFd(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.Fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (file.Fd < 0)
-        MusicFileFailed(path, std::strerror(errno));
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(file.Fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (!error && ::close(std::exchange(file.Fd, -1)) != 0)
-        error = errno;
-    if (!error && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlinkat(dir, temp.c_str(), 0);
-        MusicFileFailed(path, std::strerror(error));
-    }
 }
 
 } // namespace
@@ -457,14 +349,21 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     // exactly this album's music; anything else (another album's tune, a
     // write cut short) is replaced whole.
     std::string dirPath, reason;
-    TFd dir = OpenMusicDirectory(dirPath, reason);
+    TFileDescriptor dir = OpenRuntimeDirectory("lumenfold", dirPath, reason);
     std::string path = dirPath + name;
-    if (dir.Fd < 0)
+    if (!dir.Valid())
         MusicFileFailed(path, reason);
     std::vector<uint8_t> music;
     ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
-    if (!HoldsExactly(dir.Fd, name, music))
-        WriteWhole(dir.Fd, name, music, path);
+    if (HoldsExactly(dir.Get(), name, music))
+        return path;
+    // Not synced: a private copy, checked byte for byte before each use and
+    // written again from the album when a power cut has spoilt it.
+    const TReplaceOptions options{.Mode = 0600, .Sync = TSync::None, .TempName = TTempName::Unique};
+    if (int error = ReplaceFileAt(dir.Get(), name,
+                                  std::string_view(reinterpret_cast<const char*>(music.data()), music.size()),
+                                  options))
+        MusicFileFailed(path, std::strerror(error));
     return path;
 }
 

@@ -27,12 +27,19 @@ void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDela
 void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay,
                   bool playSound)
 {
+    // One replacement of the file for all five: two dialogs saving at once,
+    // or a save cut short, never leave a mix of two sets of choices.
+    auto entry = [](TSetting s, std::string value) {
+        return TIniEntry{SettingsSection, SettingInfo(s).Key, std::move(value)};
+    };
     TIniFile ini(SettingsFileName());
-    ini.WriteInteger(SettingsSection, SettingInfo(TSetting::EffectSeq).Key, effectOrder);
-    ini.WriteInteger(SettingsSection, SettingInfo(TSetting::PhotoSeq).Key, photoOrder);
-    ini.WriteInteger(SettingsSection, SettingInfo(TSetting::PhotoDelay).Key, photoDelay);
-    ini.WriteInteger(SettingsSection, SettingInfo(TSetting::EffectDelay).Key, effectDelay);
-    ini.WriteBool(SettingsSection, SettingInfo(TSetting::PlaySound).Key, playSound);
+    ini.WriteEntries({
+        entry(TSetting::EffectSeq, IniInteger(effectOrder)),
+        entry(TSetting::PhotoSeq, IniInteger(photoOrder)),
+        entry(TSetting::PhotoDelay, IniInteger(photoDelay)),
+        entry(TSetting::EffectDelay, IniInteger(effectDelay)),
+        entry(TSetting::PlaySound, IniBool(playSound)),
+    });
 }
 
 } // namespace lf

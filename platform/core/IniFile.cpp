@@ -1,33 +1,51 @@
 #include "platform/core/IniFile.h"
 
+#include "platform/core/AtomicFile.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/SysUtils.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <random>
+#include <pwd.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace lf {
 
+namespace {
+
+// $HOME, else the user's entry in the password database (a service or a
+// cron job may run without HOME); empty when neither knows.
+std::string HomeDir()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    for (;;) {
+        struct passwd entry, *found = nullptr;
+        int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return found && found->pw_dir ? found->pw_dir : "";
+    }
+}
+
+} // namespace
+
 std::string GetWindowsDir()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string dir;
-    if (xdg && *xdg) {
-        dir = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        dir = std::string(home ? home : "") + "/.config";
-    }
+    std::string dir = xdg && *xdg ? std::string(xdg) : HomeDir() + "/.config";
     return dir + '/';
 }
 
@@ -178,30 +196,13 @@ private:
     std::vector<TLine> FLines;
 };
 
-class TFd {
-public:
-    explicit TFd(int fd) : FFd(fd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    bool Close()
-    {
-        int fd = FFd;
-        FFd = -1;
-        return fd < 0 || close(fd) == 0;
-    }
-
-private:
-    int FFd;
-};
-
 enum class TReadResult { Ok, Missing, Failed };
 
-TReadResult ReadWhole(const std::string& fileName, std::string& text, struct stat& st)
+// Reads the regular file Name in Dir; Flags may add O_NOFOLLOW.
+TReadResult ReadWhole(int dir, const std::string& name, int flags, std::string& text, struct stat& st)
 {
-    TFd fd(open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0)
+    TFileDescriptor fd(openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | flags));
+    if (!fd.Valid())
         return errno == ENOENT ? TReadResult::Missing : TReadResult::Failed;
     if (fstat(fd.Get(), &st) != 0)
         return TReadResult::Failed;
@@ -222,72 +223,116 @@ TReadResult ReadWhole(const std::string& fileName, std::string& text, struct sta
     }
 }
 
+// Why a write did not happen: the error of the call that failed, or a file
+// that is not ours to change.
+struct TWriteFault {
+    int Error = 0;
+    bool ReadOnly = false;
+
+    static TWriteFault Of(int error) { return {error, false}; }
+    explicit operator bool() const { return Error != 0 || ReadOnly; }
+    std::string Reason() const { return ReadOnly ? "read-only" : std::strerror(Error); }
+};
+
 // Creates the missing directories of Dir, private to the user as the XDG
-// base directory rules ask. Failures show up when the file is created.
-void MakeDirs(const std::string& dir)
+// base directory rules ask. Returns the error of the first mkdir that
+// failed (0 when none did): the reason for a folder that is still missing.
+int MakeDirs(const std::string& dir)
 {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos == dir.size() || dir[pos] == '/')
-            mkdir(dir.substr(0, pos).c_str(), 0700);
+        if ((pos == dir.size() || dir[pos] == '/') && mkdir(dir.substr(0, pos).c_str(), 0700) != 0 &&
+            errno != EEXIST)
+            return errno;
     }
+    return 0;
 }
 
-std::string TempSuffix()
+// The file that writes to Path change: Path itself, or where its chain of
+// links ends (even when nothing is there yet). Linked tells which.
+TWriteFault ResolveLinks(const std::string& path, std::string& target, bool& linked)
 {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    return std::to_string(getpid()) + '-' + std::to_string(counter++) + '-' + std::to_string(rd());
-}
-
-// Writes Text to a new file beside Target and renames it over Target. Mode
-// is the old file's mode, or 0666 less the umask for a new file.
-bool ReplaceFile(const std::string& target, const std::string& text, std::optional<mode_t> mode)
-{
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (!mode)
-        MakeDirs(dir);
-
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = dir + "/." + base + '.' + TempSuffix();
-        raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST)
-            return false;
-    }
-    if (raw < 0)
-        return false;
-    TFd fd(raw);
-
-    bool ok = !mode || fchmod(fd.Get(), *mode) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd.Get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            ok = false;
-        } else {
-            done += size_t(n);
+    target = path;
+    linked = false;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return {}; // anything else shows up when the file is read
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = readlink(target.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            return TWriteFault::Of(errno);
+        if (size_t(n) == buf.size())
+            return TWriteFault::Of(ENAMETOOLONG); // it grew meanwhile
+        std::string to(buf.data(), size_t(n));
+        if (to.empty())
+            return TWriteFault::Of(ENOENT);
+        if (to.front() != '/') {
+            size_t slash = target.rfind('/');
+            to = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + to;
         }
+        target = to;
+        linked = true;
     }
-    ok = ok && fsync(fd.Get()) == 0;
-    int error = errno;
-    ok = fd.Close() && ok;
-    if (ok)
-        ok = rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        error = errno ? errno : error;
-        unlink(temp.c_str());
-        errno = error; // the failure's reason, not the clean-up's
-    }
-    return ok;
+    return TWriteFault::Of(ELOOP);
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+TWriteFault WriteEntries(const std::vector<TIniEntry>& entries, const std::string& fileName)
+{
+    // A line break would split an entry into lines of its own.
+    for (const TIniEntry& e : entries) {
+        if (HasLineBreak(e.Section) || HasLineBreak(e.Key) || HasLineBreak(e.Value) || Trim(e.Key).empty())
+            return TWriteFault::Of(EINVAL);
+    }
+
+    // Through a link, the file it points to is replaced and the link stays.
+    std::string target;
+    bool linked;
+    if (TWriteFault fault = ResolveLinks(fileName, target, linked))
+        return fault;
+    size_t slash = target.rfind('/');
+    std::string dirName = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A link's target is made in its folder, but the folder is not: the link
+    // may point somewhere that is simply not there (an unmounted disk).
+    int mkdirError = linked ? 0 : MakeDirs(dirName);
+    TFileDescriptor dir(open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid())
+        return TWriteFault::Of(mkdirError ? mkdirError : errno);
+
+    // Held from reading the old text to the rename, so that two writers
+    // never build on the same old text. It is never removed: a writer could
+    // otherwise lock a file that is gone while the next locks a new one.
+    TFileDescriptor lock(openat(dir.Get(), (base + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.Valid())
+        return TWriteFault::Of(errno);
+    while (flock(lock.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return TWriteFault::Of(errno);
+    }
+
+    std::string text;
+    struct stat st;
+    TReplaceOptions options{.Sync = TSync::Durable, .TempName = TTempName::Fixed};
+    // Resolved above: a link put there since is refused, not followed.
+    switch (ReadWhole(dir.Get(), base, O_NOFOLLOW, text, st)) {
+    case TReadResult::Failed:
+        return TWriteFault::Of(errno); // never replace what could not be read
+    case TReadResult::Ok:
+        // The owner's "read-only" stands, for root too, who may write anything.
+        if ((st.st_mode & 0222) == 0 || (faccessat(dir.Get(), base.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES))
+            return {0, true};
+        options.Mode = st.st_mode & 07777;
+        options.ExactMode = true;
+        break;
+    case TReadResult::Missing:
+        break;
+    }
+    for (const TIniEntry& e : entries)
+        text = TIniText(std::move(text)).With(e.Section, e.Key, e.Value);
+    return TWriteFault::Of(ReplaceFileAt(dir.Get(), base, text, options));
+}
 
 } // namespace
 
@@ -296,7 +341,7 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 {
     std::string text;
     struct stat st;
-    if (ReadWhole(fileName, text, st) != TReadResult::Ok)
+    if (ReadWhole(AT_FDCWD, fileName, 0, text, st) != TReadResult::Ok)
         return defaultValue;
     TIniText ini(std::move(text));
     auto place = ini.Find(section, key);
@@ -308,35 +353,21 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& fileName)
 {
-    // A line break would split the entry into lines of its own.
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || Trim(key).empty()) {
-        errno = EINVAL;
-        return false;
-    }
-
-    // Through a link, the file it points to is replaced and the link stays.
-    std::string target = fileName;
-    struct stat st;
-    if (lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(fileName.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-
-    std::string text;
-    std::optional<mode_t> mode;
-    switch (ReadWhole(target, text, st)) {
-    case TReadResult::Failed:
-        return false; // never replace what could not be read
-    case TReadResult::Ok:
-        mode = st.st_mode & 07777;
-        break;
-    case TReadResult::Missing:
-        break;
-    }
-    return ReplaceFile(target, TIniText(std::move(text)).With(section, key, value), mode);
+    TWriteFault fault = WriteEntries({{section, key, value}}, fileName);
+    if (fault)
+        errno = fault.ReadOnly ? EACCES : fault.Error;
+    return !fault;
 }
+
+std::string WritePrivateProfileStrings(const std::vector<TIniEntry>& entries, const std::string& fileName)
+{
+    TWriteFault fault = WriteEntries(entries, fileName);
+    return fault ? fault.Reason() : std::string();
+}
+
+std::string IniInteger(int32_t value) { return std::to_string(value); }
+
+std::string IniBool(bool value) { return value ? "1" : "0"; }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const
@@ -359,24 +390,24 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bo
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
-    errno = 0;
-    if (!WritePrivateProfileString(section, ident, value, FFileName)) {
-        // The box keeps its text; the reason goes beside it.
-        int error = errno;
-        std::fprintf(stderr, "lumenfold: unable to write to %s: %s\n", FFileName.c_str(),
-                     error ? std::strerror(error) : "refused");
-        throw Exception("Unable to write to " + FFileName);
-    }
+    WriteEntries({{section, ident, value}});
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value)
 {
-    WriteString(section, ident, std::to_string(value));
+    WriteString(section, ident, IniInteger(value));
 }
 
 void TIniFile::WriteBool(const std::string& section, const std::string& ident, bool value)
 {
-    WriteString(section, ident, value ? "1" : "0");
+    WriteString(section, ident, IniBool(value));
+}
+
+void TIniFile::WriteEntries(const std::vector<TIniEntry>& entries)
+{
+    std::string reason = WritePrivateProfileStrings(entries, FFileName);
+    if (!reason.empty())
+        throw Exception("Unable to write to " + FFileName + ": " + reason);
 }
 
 } // namespace lf

@@ -6,16 +6,31 @@
 // Section and key names are trimmed of blanks and compared without regard to
 // ASCII case; the first match wins. A write replaces only the line of its key
 // (or adds one line, or a section and its line) and leaves every other byte
-// of the file as it was. It builds the whole new file next to the old one and
-// renames it over, so a program that dies mid-write leaves the old file.
+// of the file as it was.
+//
+// Every write replaces the file whole (written aside, synced, renamed over:
+// a settings file must survive a crash or a power cut whole), under an
+// exclusive lock on "<file>.lock" beside it, held from reading the old text
+// to the rename: two writers never lose each other's keys. A link at the
+// path is followed (to a target yet to be made too, when its folder exists),
+// and the link stays. A file that its owner made read-only is not replaced.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lf {
 
-// Windows directory stand-in: $XDG_CONFIG_HOME, or $HOME/.config when that
-// is unset or empty, always with one '/' appended (even after a trailing one).
+// The configuration folder, standing in for the system folder where the
+// settings file lived on the platform this program was first written for
+// (hence the name): $XDG_CONFIG_HOME, else <home>/.config when that is unset
+// or empty, where home is $HOME or, when that is unset or empty, the user's
+// home in the password database. Always with one '/' appended (even after a
+// trailing one).
 std::string GetWindowsDir();
+
+struct TIniEntry {
+    std::string Section, Key, Value;
+};
 
 // The value of Key in Section, trimmed of blanks and of one pair of matching
 // quotes; Default when the file, the section or the key is missing or the
@@ -24,10 +39,19 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
                                     const std::string& defaultValue, const std::string& fileName);
 
 // Sets Key in Section to Value, creating the directory, the file and the
-// section as needed. False when the file could not be written; the old file
-// is then unchanged.
+// section as needed. False (errno says why; EACCES for a read-only file)
+// when the file could not be written; the old file is then unchanged.
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& fileName);
+
+// Sets every entry, in order, in one replacement of the file: a reader sees
+// all of them or none. Returns the empty text, or why nothing was written
+// (the system's reason, or "read-only").
+std::string WritePrivateProfileStrings(const std::vector<TIniEntry>& entries, const std::string& fileName);
+
+// How integers and booleans are written: signed decimal; "1" or "0".
+std::string IniInteger(int32_t value);
+std::string IniBool(bool value);
 
 // An INI file object over the two functions above. Opening touches nothing
 // on disk; every write goes to the file at once.
@@ -44,10 +68,13 @@ public:
     // An integer with default 1 for true, 0 for false; true when not 0.
     bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const;
 
-    // Each raises Exception("Unable to write to <file name>") when refused.
+    // Each raises Exception("Unable to write to <file name>: <reason>")
+    // when refused; the file is then unchanged.
     void WriteString(const std::string& section, const std::string& ident, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& ident, int32_t value);
     void WriteBool(const std::string& section, const std::string& ident, bool value);
+    // All entries in one replacement of the file, or none of them.
+    void WriteEntries(const std::vector<TIniEntry>& entries);
 
 private:
     std::string FFileName;

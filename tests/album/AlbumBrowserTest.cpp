@@ -579,33 +579,20 @@ TEST_F(Browser, ExtractMusicReplacesAnythingButTheAlbumsOwnBytes)
     EXPECT_EQ(std::distance(fs::directory_iterator(FMusicDir), fs::directory_iterator()), 1);
 }
 
-TEST_F(Browser, ExtractMusicTrustsOnlyAPrivateDirectoryOfOurs)
+// Which directories are trusted is the private-directory unit's own test;
+// here, that the music goes only where it allows.
+TEST_F(Browser, ExtractMusicWritesOnlyWhereThePrivateDirectoryAllows)
 {
     auto plan = Photos(1);
     plan.Music = {1, 2, 3};
     TScreenBrowser b(WriteAlbum(plan), 8, 8);
 
-    // Ours with a loose mode: tightened, then used.
-    fs::create_directories(FMusicDir);
-    fs::permissions(FMusicDir, fs::perms::all);
-    EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), FMusicDir + "Garden.mid");
-    EXPECT_EQ(fs::status(FMusicDir).permissions(), fs::perms::owner_all);
-
-    // A link in its place, or a directory of another user: refused.
-    fs::remove_all(FMusicDir);
+    // A link in the directory's place: refused, nothing written through it.
     fs::create_directory(FDir + "/elsewhere");
     fs::create_directory_symlink(FDir + "/elsewhere", FMusicDir.substr(0, FMusicDir.size() - 1));
     EXPECT_THROW(b.ExtractMusic("/opt/Garden.scr"), EFCreateError);
     EXPECT_TRUE(fs::is_empty(FDir + "/elsewhere"));
     fs::remove(FMusicDir.substr(0, FMusicDir.size() - 1));
-    if (geteuid() == 0) {
-        fs::create_directory(FMusicDir);
-        fs::permissions(FMusicDir, fs::perms::owner_all);
-        ASSERT_EQ(chown(FMusicDir.c_str(), 65534, 65534), 0);
-        EXPECT_THROW(b.ExtractMusic("/opt/Garden.scr"), EFCreateError);
-        EXPECT_FALSE(PathExists(FMusicDir + "Garden.mid"));
-        fs::remove_all(FMusicDir);
-    }
 
     // $XDG_RUNTIME_DIR when it is private and ours; else the temporary one.
     std::string runtime = FDir + "/run";
@@ -613,6 +600,7 @@ TEST_F(Browser, ExtractMusicTrustsOnlyAPrivateDirectoryOfOurs)
     fs::permissions(runtime, fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), runtime + "/lumenfold/Garden.mid");
+    EXPECT_EQ(ReadAll(runtime + "/lumenfold/Garden.mid"), plan.Music);
     fs::permissions(runtime, fs::perms::all);
     EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), FMusicDir + "Garden.mid");
     EXPECT_EQ(ReadAll(FMusicDir + "Garden.mid"), plan.Music);

@@ -7,15 +7,64 @@
 #include <cstring>
 
 #include <algorithm>
+#include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace lf;
 
 namespace {
+
+// For a forked child: the process is killed (SIGSYS) when it makes any of
+// Calls, as a crash at exactly that point would end it.
+void DieAtSyscalls(const std::vector<long>& calls)
+{
+    std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (long nr : calls) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(nr), 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        _exit(3);
+}
+
+const std::vector<long> RenameCalls = {
+#ifdef SYS_rename
+    SYS_rename,
+#endif
+    SYS_renameat, SYS_renameat2};
+const std::vector<long> LinkCalls = {
+#ifdef SYS_link
+    SYS_link,
+#endif
+    SYS_linkat};
+
+// Runs Body in a child process and returns its wait status.
+int InChild(const std::function<void()>& body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+}
 
 class IniFile : public ::testing::Test {
 protected:
@@ -40,6 +89,13 @@ protected:
     {
         return GetPrivateProfileString(section, key, "<default>", FPath);
     }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;
@@ -47,6 +103,17 @@ protected:
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // The message TIniFile raises when writing to Path, or "" when none.
+    static std::string WriteError(const std::string& path)
+    {
+        try {
+            TIniFile(path).WriteInteger("S", "k", 1);
+        } catch (const Exception& e) {
+            return e.what();
+        }
+        return "";
     }
 
     std::string FDir, FPath;
@@ -118,7 +185,8 @@ TEST_F(IniFile, WriteChangesOnlyItsOwnLine)
         Put(c.before);
         ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, FPath)) << c.before;
         EXPECT_EQ(Get(), c.after) << c.before;
-        EXPECT_EQ(Entries(), std::vector<std::string>{"test.ini"}) << "a temporary file was left behind";
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"test.ini", "test.ini.lock"}))
+            << "a temporary file was left behind";
     }
 }
 
@@ -159,20 +227,27 @@ TEST_F(IniFile, RefusedWriteLeavesEverythingAndRaisesWithTheFullPath)
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1\n[Other]", FPath));
     EXPECT_EQ(Get(), "not a dir");
 
-    // The message keeps its text; stderr gets the system's reason beside it.
-    TIniFile ini(under);
-    testing::internal::CaptureStderr();
-    try {
-        ini.WriteInteger("S", "k", 1);
-        ADD_FAILURE() << "no error raised";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + under);
+    // The message gives the system's reason after the path.
+    EXPECT_EQ(WriteError(under), "Unable to write to " + under + ": " + std::strerror(ENOTDIR));
+    EXPECT_EQ(WriteError(dirPath), "Unable to write to " + dirPath + ": " + std::strerror(EISDIR));
+}
+
+// The reason is that of the call that really failed: a folder that could not
+// be made is not reported as a file that does not exist. (The tests run as
+// root, whom mode bits do not stop; sysfs refuses a new folder to root too.)
+TEST_F(IniFile, RefusedFolderGivesTheReasonOfItsMkdir)
+{
+    const std::string blocked = "/sys/lumenfold-test/cfg/x.ini";
+    errno = 0;
+    if (mkdir("/sys/lumenfold-test", 0700) == 0) {
+        rmdir("/sys/lumenfold-test");
+        GTEST_SKIP() << "/sys accepts new folders here";
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "lumenfold: unable to write to " + under + ": " + std::strerror(ENOTDIR) + "\n");
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(TIniFile(dirPath).WriteInteger("S", "k", 1), Exception);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::strerror(EISDIR)), std::string::npos);
+    const int error = errno;
+    ASSERT_NE(error, ENOENT) << "the case would not tell the reasons apart";
+    EXPECT_EQ(WriteError(blocked), "Unable to write to " + blocked + ": " + std::strerror(error));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", blocked));
+    EXPECT_EQ(errno, error);
 }
 
 TEST_F(IniFile, IniFileObjectReadsAndWritesTypedValues)
@@ -192,4 +267,152 @@ TEST_F(IniFile, IniFileObjectReadsAndWritesTypedValues)
     EXPECT_TRUE(ini.ReadBool("S", "T", true));
     EXPECT_FALSE(ini.ReadBool("S", "T", false));
     EXPECT_EQ(ini.ReadString("S", "T", ""), "text");
+}
+
+TEST_F(IniFile, WritesThroughLinksAndTheLinkStays)
+{
+    struct TCase {
+        const char* What;
+        std::string Link; // what the link at FPath points to
+        std::string Target; // the file that must hold the key
+    };
+    std::filesystem::create_directory(FDir + "/real");
+    const TCase cases[] = {
+        {"an existing file", FDir + "/real/a.ini", FDir + "/real/a.ini"},
+        {"a dangling link", FDir + "/real/new.ini", FDir + "/real/new.ini"},
+        {"a relative dangling link", "real/rel.ini", FDir + "/real/rel.ini"},
+        {"a chain of links", "hop.ini", FDir + "/real/end.ini"},
+    };
+    std::ofstream(FDir + "/real/a.ini") << "[S]\nold=1\n";
+    std::filesystem::create_symlink("real/end.ini", FDir + "/hop.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove(FPath);
+        std::filesystem::create_symlink(c.Link, FPath);
+        const std::string before = ReadFile(c.Target);
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", FPath)) << std::strerror(errno);
+        EXPECT_TRUE(std::filesystem::is_symlink(FPath));
+        EXPECT_EQ(std::filesystem::read_symlink(FPath), c.Link);
+        EXPECT_EQ(ReadFile(c.Target), before + (before.empty() ? "[S]\nk=v\n" : "k=v\n"));
+        EXPECT_EQ(Read("S", "k"), "v");
+    }
+
+    // A link into a folder that is not there: refused, and no folder made.
+    std::filesystem::remove(FPath);
+    std::filesystem::create_symlink(FDir + "/gone/x.ini", FPath);
+    EXPECT_EQ(WriteError(FPath), "Unable to write to " + FPath + ": " + std::strerror(ENOENT));
+    EXPECT_FALSE(PathExists(FDir + "/gone"));
+    EXPECT_TRUE(std::filesystem::is_symlink(FPath));
+}
+
+// The owner's "read-only" stands (the tests run as root, whom mode bits
+// alone would not stop).
+TEST_F(IniFile, ReadOnlyFileIsRefusedAndKept)
+{
+    for (mode_t mode : {0444, 0400, 0555, 0000}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        Put("[S]\nk=old\n");
+        ASSERT_EQ(chmod(FPath.c_str(), mode), 0);
+        EXPECT_EQ(WriteError(FPath), "Unable to write to " + FPath + ": read-only");
+        EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", FPath));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(Get(), "[S]\nk=old\n");
+        struct stat st;
+        ASSERT_EQ(stat(FPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        ASSERT_EQ(chmod(FPath.c_str(), 0644), 0);
+    }
+    // One write bit is enough: the owner allowed writing.
+    Put("[S]\nk=old\n");
+    ASSERT_EQ(chmod(FPath.c_str(), 0464), 0);
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "new", FPath));
+}
+
+TEST_F(IniFile, EntriesAreWrittenAllOrNone)
+{
+    Put("; keep\n[S]\nA=1\n");
+    TIniFile ini(FPath);
+    ini.WriteEntries({{"S", "A", "2"}, {"S", "B", "3"}, {"T", "C", "4"}, {"s", "b", "5"}});
+    EXPECT_EQ(Get(), "; keep\n[S]\nA=2\nB=5\n[T]\nC=4\n");
+
+    // One bad entry: none is written.
+    EXPECT_THROW(ini.WriteEntries({{"S", "A", "9"}, {"S", "B", "1\n[X]"}}), Exception);
+    EXPECT_EQ(WritePrivateProfileStrings({{"S", "A", "9"}, {"S", "", "1"}}, FPath), std::strerror(EINVAL));
+    EXPECT_EQ(Get(), "; keep\n[S]\nA=2\nB=5\n[T]\nC=4\n");
+}
+
+// Each writer adds keys of its own, one write at a time; none may be lost
+// to the other's rewrite of the same old text.
+TEST_F(IniFile, ConcurrentWritersLoseNoKey)
+{
+    constexpr int Keys = 60;
+    auto writer = [&](char name) {
+        for (int i = 0; i < Keys; ++i) {
+            if (!WritePrivateProfileString("S", name + std::to_string(i), "1", FPath))
+                return false;
+        }
+        return true;
+    };
+    pid_t a = fork();
+    if (a == 0)
+        _exit(writer('A') ? 0 : 2);
+    EXPECT_TRUE(writer('B'));
+    int status = 0;
+    ASSERT_EQ(waitpid(a, &status, 0), a);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> lost;
+    for (char name : {'A', 'B'}) {
+        for (int i = 0; i < Keys; ++i) {
+            if (Read("S", name + std::to_string(i)) != "1")
+                lost.push_back(name + std::to_string(i));
+        }
+    }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " keys lost, the first " << lost.front();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"test.ini", "test.ini.lock"}));
+}
+
+// A writer that dies before its rename leaves the old file whole. Killed
+// while the new text is written or before it is given a name, it leaves
+// nothing; killed at the rename itself, after the name was given, it
+// leaves the fixed name, which the next writer replaces.
+TEST_F(IniFile, WriterKilledMidWayLeavesTheOldFileWhole)
+{
+    struct TCase {
+        const char* What;
+        std::function<void()> Arm;
+        int Signal;
+        std::vector<std::string> Left;
+    };
+    const std::vector<std::string> clean{"test.ini", "test.ini.lock"};
+    std::vector<long> linkOrRename = LinkCalls;
+    linkOrRename.insert(linkOrRename.end(), RenameCalls.begin(), RenameCalls.end());
+    const TCase cases[] = {
+        {"while writing",
+         [] {
+             struct rlimit small {64, 64};
+             std::signal(SIGXFSZ, SIG_DFL);
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         SIGXFSZ, clean},
+        {"after writing, before the rename", [&] { DieAtSyscalls(linkOrRename); }, SIGSYS, clean},
+        {"at the rename", [] { DieAtSyscalls(RenameCalls); }, SIGSYS,
+         {".test.ini.new", "test.ini", "test.ini.lock"}},
+    };
+    const std::string old = "[S]\nk=old\n; " + std::string(40, '-') + "\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Put(old);
+        int status = InChild([&] {
+            c.Arm();
+            TIniFile(FPath).WriteEntries({{"S", "k", "new"}, {"S", "other", std::string(100, 'x')}});
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child was to die mid-way, status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.Signal);
+        EXPECT_EQ(Get(), old);
+        EXPECT_EQ(Entries(), c.Left);
+
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", "next", FPath));
+        EXPECT_EQ(Read("S", "k"), "next");
+        EXPECT_EQ(Entries(), clean);
+    }
 }

@@ -5,8 +5,14 @@
 
 #include "TempConfigDir.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lf;
 using namespace lf::test;
@@ -37,8 +43,12 @@ std::vector<std::string> DirEntries(const std::string& dir)
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir))
         names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
+
+// What a save leaves in the folder: the file and the lock beside it.
+const std::vector<std::string> FileAndLock{"Lumenfold ScreenSaver.INI", "Lumenfold ScreenSaver.INI.lock"};
 
 } // namespace
 
@@ -157,6 +167,18 @@ TEST_F(SettingsFile, WindowsDirFallsBackToHomeConfig)
     EXPECT_EQ(GetWindowsDir(), FDir + "/.config/");
     setenv("XDG_CONFIG_HOME", "", 1);
     EXPECT_EQ(GetWindowsDir(), FDir + "/.config/");
+    // Without HOME (a service, a cron job): the home the system knows.
+    struct passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(std::string(user->pw_dir), "");
+    for (bool unset : {true, false}) {
+        if (unset)
+            unsetenv("HOME");
+        else
+            setenv("HOME", "", 1);
+        EXPECT_EQ(GetWindowsDir(), std::string(user->pw_dir) + "/.config/") << (unset ? "unset" : "empty");
+    }
+    setenv("HOME", FDir.c_str(), 1);
     // A missing directory is made on the first write.
     SaveSettings(1, 0, 4, 3, true);
     EXPECT_EQ(ReadText(FDir + "/.config/Lumenfold ScreenSaver.INI").substr(0, 27), "[ScreenSaver]\nEffect Seq=1\n");
@@ -174,19 +196,22 @@ TEST_F(SettingsFile, RefusedWriteRaisesUnableToWriteWithThePath)
         SaveSettings(1, 1, 4, 3, true);
         FAIL() << "no error raised";
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + FDir + "/plain/cfg/Lumenfold ScreenSaver.INI").c_str());
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + FDir + "/plain/cfg/Lumenfold ScreenSaver.INI: " + std::strerror(ENOTDIR));
     }
     EXPECT_EQ(ReadText(FDir + "/plain"), "not a directory");
 }
 
-TEST_F(SettingsFile, WriteFailingMidwayKeepsTheKeysBeforeItAndNoPartFile)
+TEST_F(SettingsFile, WriteFailingMidwayKeepsTheOldFileWholeAndNoPartFile)
 {
-    // The first two keys make a 39-byte file and the third a 52-byte one, so
-    // a 45-byte file size limit refuses exactly the third write.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    // The old file is 27 bytes, the new one 88: a 45-byte file size limit
+    // refuses the new file part way through.
+    const std::string old = "[ScreenSaver]\nEffect Seq=1\n";
+    WriteText(IniPath(), old);
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
+    struct rlimit small = limit;
     small.rlim_cur = 45;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
@@ -195,12 +220,63 @@ TEST_F(SettingsFile, WriteFailingMidwayKeepsTheKeysBeforeItAndNoPartFile)
     } catch (const Exception& e) {
         error = e.what();
     }
-    setrlimit(RLIMIT_FSIZE, &old);
+    setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(error, "Unable to write to " + IniPath());
-    EXPECT_EQ(ReadText(IniPath()), "[ScreenSaver]\nEffect Seq=0\nPhoto Seq=0\n");
-    EXPECT_EQ(DirEntries(FDir), std::vector<std::string>{"Lumenfold ScreenSaver.INI"});
+    EXPECT_EQ(error, "Unable to write to " + IniPath() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(ReadText(IniPath()), old);
+    EXPECT_EQ(DirEntries(FDir), FileAndLock);
+}
+
+// Two options dialogs pressing OK at once: whenever it is read, the file
+// holds one dialog's five choices whole.
+TEST_F(SettingsFile, TwoSavesAtOnceNeverMix)
+{
+    const TLoaded sets[2] = {
+        {.EffectOrder = 0, .PhotoOrder = 0, .EffectDelay = 2, .PhotoDelay = 1, .PlaySound = false},
+        {.EffectOrder = 1, .PhotoOrder = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = true},
+    };
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i) {
+        const TLoaded& s = sets[i];
+        SaveSettings(s.EffectOrder, s.PhotoOrder, s.EffectDelay, s.PhotoDelay, s.PlaySound);
+        texts[i] = ReadText(IniPath());
+    }
+    constexpr int Saves = 150;
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        if (children[i] == 0) {
+            const TLoaded& s = sets[i];
+            try {
+                for (int n = 0; n < Saves; ++n)
+                    SaveSettings(s.EffectOrder, s.PhotoOrder, s.EffectDelay, s.PhotoDelay, s.PlaySound);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+    }
+    int reads = 0, mixed = 0, running = 2;
+    std::string firstMix;
+    while (running > 0) {
+        std::string now = ReadText(IniPath());
+        ++reads;
+        if (now != texts[0] && now != texts[1] && mixed++ == 0)
+            firstMix = now;
+        for (pid_t& child : children) {
+            int status = 0;
+            if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                child = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads; the first:\n" << firstMix;
+    TLoaded last = Load();
+    EXPECT_TRUE(last == sets[0] || last == sets[1]) << last;
+    EXPECT_EQ(DirEntries(FDir), FileAndLock);
 }
 
 TEST(ErrorBox, ReportsOnStderrAndNeverWaitsInAnUnattendedRun)

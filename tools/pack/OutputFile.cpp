@@ -108,25 +108,25 @@ void TOutputFile::Commit()
 TSpool::TSpool(const std::string& besideTarget)
 {
     std::string dir = DirectoryOf(besideTarget);
-    FHandle = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (FHandle < 0) {
+    FHandle = TFileDescriptor(::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!FHandle.Valid()) {
         // A file system without unnamed files: name it, then unlink it at once.
         std::string path = dir + ".lumenfold-pack-spool" + RandomSuffix();
-        FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (FHandle < 0)
+        FHandle = TFileDescriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!FHandle.Valid())
             throw EPackError("cannot create a working file beside " + besideTarget + ": " + std::strerror(errno));
         ::unlink(path.c_str());
     }
 }
 
-TSpool::~TSpool() { ::close(FHandle); }
+TSpool::~TSpool() = default;
 
 int64_t TSpool::Add(const TBytes& bytes)
 {
     int64_t offset = FEnd.fetch_add(int64_t(bytes.size()));
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::pwrite(FHandle, bytes.data() + done, bytes.size() - done, off_t(offset + int64_t(done)));
+        ssize_t n = ::pwrite(FHandle.Get(), bytes.data() + done, bytes.size() - done, off_t(offset + int64_t(done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -140,7 +140,7 @@ void TSpool::CopyTo(TStream& out, int64_t offset, int64_t count) const
 {
     std::vector<uint8_t> buffer(size_t(std::min<int64_t>(count, 1 << 20)));
     while (count > 0) {
-        ssize_t n = ::pread(FHandle, buffer.data(), size_t(std::min<int64_t>(count, int64_t(buffer.size()))),
+        ssize_t n = ::pread(FHandle.Get(), buffer.data(), size_t(std::min<int64_t>(count, int64_t(buffer.size()))),
                             off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;

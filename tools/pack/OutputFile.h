@@ -1,7 +1,14 @@
 #pragma once
 // The album file being written: a temporary file beside the target,
 // renamed into place when complete. A refused or failed run, Ctrl-C and
-// SIGTERM all leave nothing behind.
+// SIGTERM all leave nothing behind. Commit syncs the file's data before the
+// rename, so a power cut after it finds the old album or the whole new one,
+// never a torn file under the target's name; the directory itself is not
+// synced, so the rename may still be lost then (the run can be repeated).
+// The whole-file replacement in platform/core/AtomicFile does not fit here:
+// the album is streamed, often far larger than memory allows, and a
+// signal must be able to remove the partial file by its name.
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/Streams.h"
 #include "tools/pack/JpegMeta.h"
 
@@ -47,7 +54,7 @@ public:
     void CopyTo(TStream& out, int64_t offset, int64_t count) const;
 
 private:
-    int FHandle = -1;
+    TFileDescriptor FHandle;
     std::atomic<int64_t> FEnd{0};
 };
 

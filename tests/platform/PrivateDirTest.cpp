@@ -1,0 +1,139 @@
+#include "platform/core/PrivateDir.h"
+#include "platform/core/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lf;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch directory as $TMPDIR, with $XDG_RUNTIME_DIR unset; both restored.
+class PrivateDir : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/lf-private-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        FDir = dir;
+        fs::create_directory(FDir + "/tmp");
+        FOldTmp = Saved("TMPDIR");
+        FOldRuntime = Saved("XDG_RUNTIME_DIR");
+        setenv("TMPDIR", (FDir + "/tmp").c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        FShared = FDir + "/tmp/show-" + std::to_string(geteuid()) + "/";
+    }
+    void TearDown() override
+    {
+        Restore("TMPDIR", FOldTmp);
+        Restore("XDG_RUNTIME_DIR", FOldRuntime);
+        fs::remove_all(FDir);
+    }
+    static std::optional<std::string> Saved(const char* name)
+    {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& v)
+    {
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    // Opens the runtime directory "show"; Path is "" when refused.
+    TFileDescriptor Open(std::string& path, std::string& reason)
+    {
+        path.clear();
+        reason.clear();
+        return OpenRuntimeDirectory("show", path, reason);
+    }
+
+    std::string FDir, FShared;
+    std::optional<std::string> FOldTmp, FOldRuntime;
+};
+
+} // namespace
+
+TEST_F(PrivateDir, MakesAndTightensOnlyADirectoryOfOurs)
+{
+    std::string path, reason;
+    // Missing: made private.
+    TFileDescriptor dir = Open(path, reason);
+    ASSERT_TRUE(dir.Valid()) << reason;
+    EXPECT_EQ(path, FShared);
+    EXPECT_EQ(fs::status(FShared).permissions(), fs::perms::owner_all) << "nobody else may enter";
+    struct stat byFd, byPath;
+    ASSERT_EQ(fstat(dir.Get(), &byFd), 0);
+    ASSERT_EQ(stat(FShared.c_str(), &byPath), 0);
+    EXPECT_EQ(byFd.st_ino, byPath.st_ino) << "the descriptor is the directory named";
+
+    // Ours with a loose mode: tightened, then used.
+    fs::permissions(FShared, fs::perms::all);
+    EXPECT_TRUE(Open(path, reason).Valid()) << reason;
+    EXPECT_EQ(fs::status(FShared).permissions(), fs::perms::owner_all);
+}
+
+TEST_F(PrivateDir, RefusesALinkOrAnotherUsersDirectory)
+{
+    std::string path, reason;
+    const std::string link = FShared.substr(0, FShared.size() - 1);
+    fs::create_directory(FDir + "/elsewhere");
+    fs::permissions(FDir + "/elsewhere", fs::perms::owner_all);
+    fs::create_directory_symlink(FDir + "/elsewhere", link);
+    EXPECT_FALSE(Open(path, reason).Valid());
+    EXPECT_EQ(reason, link + ": not a directory");
+    EXPECT_TRUE(fs::is_empty(FDir + "/elsewhere"));
+    fs::remove(link);
+
+    // A plain file in its place.
+    std::FILE* f = std::fopen(link.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_FALSE(Open(path, reason).Valid());
+    EXPECT_EQ(reason, link + ": not a directory");
+    fs::remove(link);
+
+    if (geteuid() == 0) {
+        fs::create_directory(FShared);
+        fs::permissions(FShared, fs::perms::owner_all);
+        ASSERT_EQ(chown(FShared.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(Open(path, reason).Valid());
+        EXPECT_EQ(reason, link + " belongs to another user");
+    }
+}
+
+TEST_F(PrivateDir, UsesTheRuntimeDirectoryOnlyWhenItIsPrivateAndOurs)
+{
+    std::string path, reason;
+    std::string runtime = FDir + "/run";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    struct TCase {
+        const char* What;
+        std::string Value;
+        fs::perms Mode;
+        std::string Want;
+    };
+    const TCase cases[] = {
+        {"private and ours", runtime, fs::perms::owner_all, runtime + "/show/"},
+        {"with a trailing slash", runtime + "/", fs::perms::owner_all, runtime + "/show/"},
+        {"open to others", runtime, fs::perms::all, FShared},
+        {"a relative path", "run", fs::perms::owner_all, FShared},
+        {"missing", FDir + "/none", fs::perms::owner_all, FShared},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::permissions(runtime, c.Mode);
+        setenv("XDG_RUNTIME_DIR", c.Value.c_str(), 1);
+        EXPECT_TRUE(Open(path, reason).Valid()) << reason;
+        EXPECT_EQ(path, c.Want);
+        EXPECT_EQ(fs::status(c.Want).permissions(), fs::perms::owner_all);
+    }
+}
