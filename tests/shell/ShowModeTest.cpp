@@ -12,22 +12,6 @@ namespace {
 
 constexpr int W = 800, H = 600;
 
-// Waits until the error box holds the keyboard focus, so that a key goes to it.
-bool BoxHasFocus(const std::string& display, std::chrono::milliseconds timeout)
-{
-    for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-        FILE* out = popen(("DISPLAY=" + display + " xdotool getwindowfocus getwindowname 2>/dev/null").c_str(), "r");
-        if (!out)
-            return false;
-        char name[256] = {};
-        bool got = std::fgets(name, sizeof name, out) != nullptr;
-        pclose(out);
-        if (got && std::string(name) == "Lumenfold\n")
-            return true;
-    }
-    return false;
-}
-
 class ShowMode : public TE2eTest {
 protected:
     ShowMode() : TE2eTest("800x600x24") {}
@@ -41,19 +25,6 @@ protected:
         WriteSettings(Dir, photoDelay, effectDelay);
         return std::make_unique<TPlayer>(exe, std::vector<std::string>{"/s"}, Server.Display(), Dir);
     }
-    // Polls the screen until Want shows, or Timeout passes.
-    bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout)
-    {
-        auto end = Clock::now() + timeout;
-        TBitmap shot;
-        while (Clock::now() < end) {
-            if (Screen->Grab(shot) && Same(shot, want))
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
 };
 
 } // namespace

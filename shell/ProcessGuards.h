@@ -1,0 +1,15 @@
+#pragma once
+// What the process needs of its surroundings before anything else runs:
+// launchers and daemons start the player in states that the libraries
+// underneath do not expect, and each guard here turns one of them into
+// either a normal start or a plain message.
+
+namespace lf {
+
+// Opens whichever of descriptors 0, 1 and 2 is closed on /dev/null. A locker
+// that closes them (xautolock closes 1 and 2) would otherwise hand those
+// numbers to the next pipe or socket we open, and a library's warning to
+// "stderr" would land in it. Call first thing in main.
+void OpenStandardStreams();
+
+} // namespace lf
