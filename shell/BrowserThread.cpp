@@ -4,6 +4,7 @@
 #include "effects/Effect.h"
 #include "platform/core/IntMath.h"
 #include "settings/Settings.h"
+#include "shell/FatalError.h"
 #include "shell/ShowWindow.h"
 
 #include <chrono>
@@ -56,8 +57,12 @@ void TBrowserThread::Execute()
         }
     } catch (const std::exception& e) {
         // An error here (a photo that cannot be decoded) ends the pacing;
-        // the show keeps its last picture and input still ends it.
-        std::fprintf(stderr, "lumenfold: %s\n", e.what());
+        // the show keeps its last picture and input still ends it. Memory
+        // that ran out ends the show itself.
+        if (IsFatalError(e))
+            EndOnFatalError(e.what());
+        else
+            std::fprintf(stderr, "lumenfold: %s\n", e.what());
         throw;
     }
 }

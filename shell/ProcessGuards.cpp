@@ -1,6 +1,10 @@
 #include "shell/ProcessGuards.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace lf {
@@ -20,6 +24,49 @@ void OpenStandardStreams()
             return;
         }
     }
+}
+
+namespace {
+
+// Open descriptors, or -1 when they cannot be counted (not even the one the
+// count itself needs is free).
+long OpenDescriptors()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    long count = -1; // the directory's own descriptor
+    while (const dirent* entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return count;
+}
+
+} // namespace
+
+bool EnoughDescriptors(std::string& message)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return true; // nothing known: let the start speak for itself
+    long open = OpenDescriptors();
+    auto free = [&] { return open < 0 ? 0 : long(limit.rlim_cur) - open; };
+    if (limit.rlim_cur != RLIM_INFINITY && free() < DescriptorsNeeded && limit.rlim_cur < limit.rlim_max) {
+        // The soft limit is ours to raise as far as the hard one.
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t(open + DescriptorsNeeded)
+                                                          : std::min(limit.rlim_max, rlim_t(open + DescriptorsNeeded));
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+            open = OpenDescriptors();
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || free() >= DescriptorsNeeded)
+        return true;
+    message = "too few free file descriptors: " + std::to_string(free()) + " free under a limit of " +
+              std::to_string(limit.rlim_cur) + ", " + std::to_string(DescriptorsNeeded) +
+              " needed (raise it with ulimit -n)";
+    return false;
 }
 
 } // namespace lf

@@ -3,6 +3,7 @@
 // launchers and daemons start the player in states that the libraries
 // underneath do not expect, and each guard here turns one of them into
 // either a normal start or a plain message.
+#include <string>
 
 namespace lf {
 
@@ -11,5 +12,15 @@ namespace lf {
 // numbers to the next pipe or socket we open, and a library's warning to
 // "stderr" would land in it. Call first thing in main.
 void OpenStandardStreams();
+
+// Descriptors a mode needs free at start: the toolkit's event loop and its
+// display connection, our signal pipes, the album file, the threads' X
+// connections and the sound libraries, with room to spare.
+inline constexpr int DescriptorsNeeded = 64;
+
+// Whether DescriptorsNeeded descriptors are free under RLIMIT_NOFILE, after
+// raising its soft limit towards the hard one where that is short. When they
+// are not, Message says so. Run out later, GLib's event loop aborts.
+bool EnoughDescriptors(std::string& message);
 
 } // namespace lf

@@ -9,6 +9,7 @@
 #include "platform/x11/X11Window.h"
 #include "shell/HostWindow.h"
 #include "shell/PreviewThread.h"
+#include "shell/ProcessGuards.h"
 #include "shell/ShowWindow.h"
 #include "shell/Termination.h"
 
@@ -179,36 +180,48 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
     if (TerminationRequested())
         return 0;
     fmMain->StartHosted();
-    if (!fmMain->FClosing)
-        app.exec();
+    int code = fmMain->FClosing ? 0 : app.exec();
     fmMain.reset(); // stops and waits for the pacing thread
-    return 0;
+    return code;
 }
 
-int RunScreenSaver(int argc, char** argv)
+static int RunMode(int argc, char** argv, const std::vector<std::string>& args)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    InstallTermination();
     // The application object is made by the mode that needs one: none and
     // preview open no window of ours and must run without a display.
     try {
-        switch (ChooseMode(args)) {
+        TSaverMode mode = ChooseMode(args);
+        if (mode != TSaverMode::None) {
+            std::string message;
+            if (!EnoughDescriptors(message)) {
+                std::fprintf(stderr, "lumenfold: %s\n", message.c_str());
+                return 1;
+            }
+        }
+        switch (mode) {
         case TSaverMode::Configure:
             return RunConfigure(argc, argv);
         case TSaverMode::Show:
             return RunShow(argc, argv);
         case TSaverMode::Preview:
             return RunPreview(argc, argv, args);
-        case TSaverMode::None:
-            return 0;
         case TSaverMode::Hosted:
             return RunHosted(argc, argv, args);
+        case TSaverMode::None:
+            return 0;
         }
         return 0;
     } catch (const std::exception& e) {
         ShowErrorBox(e.what());
         return 1;
     }
+}
+
+int RunScreenSaver(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    InstallTermination();
+    return RunMode(argc, argv, args);
 }
 
 } // namespace lf

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 using namespace lf;
 using namespace lf::test;
@@ -69,5 +70,94 @@ TEST_F(HostileStart, DialogWithClosedStandardStreamsKeepsItsErrorBox)
     Xdotool(Server.Display(), "search --onlyvisible --name '^Screen Saver$' windowfocus --sync");
     Xdotool(Server.Display(), "key Escape");
     EXPECT_EQ(player.WaitExit(5s), 0);
+}
+
+// Too few free descriptors: a message and exit code 1, not an abort inside
+// the toolkit's event loop. A soft limit below a roomy hard one is raised
+// and the show runs.
+TEST_F(HostileStart, LowDescriptorLimitIsAMessageOrRaised)
+{
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {});
+    TBitmap photo0;
+    FittedPhoto(album, W, H, 0, photo0);
+    WriteSettings(Dir, 100, 2);
+    struct Case {
+        rlim_t Soft, Hard;
+        bool Runs;
+    };
+    for (const Case c : {Case{20, 20, false}, Case{20, 4096, true}}) {
+        TPlayer player(album, {"/s"}, Server.Display(), Dir, {}, [c] {
+            rlimit limit{c.Soft, c.Hard};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                _exit(126);
+        });
+        if (c.Runs) {
+            EXPECT_TRUE(WaitFor(photo0, 5s)) << player.Stderr();
+            Xdotool(Server.Display(), "key a");
+            EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+        } else {
+            EXPECT_EQ(player.WaitExit(10s), 1) << player.Stderr();
+            EXPECT_NE(player.Stderr().find("lumenfold: too few free file descriptors"), std::string::npos)
+                << player.Stderr();
+        }
+    }
+}
+
+namespace {
+
+// The peak address space of a running process, in bytes (0 if unknown).
+size_t PeakAddressSpace(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmPeak:", 0) == 0)
+            return size_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+} // namespace
+
+// Memory that runs out at a slide change: the show ends with a message and
+// a non-zero exit code instead of standing still on its first photo. The
+// second photo's block carries 160 MB after its image, which the slide
+// change reads whole; the limit leaves the show what it used at start-up
+// and 48 MB more.
+TEST_F(HostileStart, MemoryThatRunsOutEndsTheShow)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves address space far beyond any limit";
+#endif
+    std::vector<uint8_t> big = TestPhoto(1, 600, 900);
+    big.resize(big.size() + (160u << 20), 0);
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700), big}, {});
+    big = {};
+    TBitmap photo0;
+    FittedPhoto(album, W, H, 0, photo0);
+
+    // What the show takes until its first photo shows.
+    WriteSettings(Dir, 100, 2);
+    size_t peak = 0;
+    {
+        TPlayer probe(album, {"/s"}, Server.Display(), Dir);
+        ASSERT_TRUE(WaitFor(photo0, 5s)) << probe.Stderr();
+        peak = PeakAddressSpace(probe.Pid());
+        Xdotool(Server.Display(), "key a");
+        ASSERT_EQ(probe.WaitExit(5s), 0) << probe.Stderr();
+    }
+    ASSERT_GT(peak, 0u);
+
+    WriteSettings(Dir, 1, 2);
+    TPlayer player(album, {"/s"}, Server.Display(), Dir, {}, [peak] {
+        rlim_t bytes = peak + (48u << 20);
+        rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+    });
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << "no start under the limit\n" << player.Stderr();
+    auto code = player.WaitExit(10s);
+    ASSERT_TRUE(code.has_value()) << "still up after memory ran out\n" << player.Stderr();
+    EXPECT_EQ(*code, 1) << player.Stderr();
+    EXPECT_NE(player.Stderr().find("the show cannot go on"), std::string::npos) << player.Stderr();
 }
 
