@@ -1,6 +1,7 @@
 #include "shell/ProcessGuards.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +25,14 @@ void OpenStandardStreams()
             return;
         }
     }
+}
+
+void IgnoreBrokenPipes()
+{
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
 }
 
 namespace {

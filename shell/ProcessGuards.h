@@ -13,6 +13,10 @@ namespace lf {
 // "stderr" would land in it. Call first thing in main.
 void OpenStandardStreams();
 
+// A message to a stderr that nobody reads any longer (a closed pipe) must
+// cost the message, not the process: writes fail with EPIPE instead.
+void IgnoreBrokenPipes();
+
 // Descriptors a mode needs free at start: the toolkit's event loop and its
 // display connection, our signal pipes, the album file, the threads' X
 // connections and the sound libraries, with room to spare.

@@ -220,8 +220,9 @@ static int RunMode(int argc, char** argv, const std::vector<std::string>& args)
 int RunScreenSaver(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    IgnoreBrokenPipes();
     InstallTermination();
-    return RunMode(argc, argv, args);
+    return FinishTermination(RunMode(argc, argv, args));
 }
 
 } // namespace lf

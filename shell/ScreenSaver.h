@@ -29,7 +29,8 @@ THostedTarget ChooseHostedTarget(const std::vector<std::string>& args, const cha
 bool ParseWindowId(const std::string& text, uint32_t& id);
 
 // Start-up: chooses the mode from argv and runs it; the program's exit code.
-// An error that escapes a mode is shown in the error box and gives 1.
+// An error that escapes a mode is shown in the error box and gives 1. A
+// mode ended by a termination signal ends by that signal (Termination.h).
 int RunScreenSaver(int argc, char** argv);
 
 // Exists while a preview process runs: one preview per user at a time.

@@ -72,6 +72,28 @@ TEST_F(HostileStart, DialogWithClosedStandardStreamsKeepsItsErrorBox)
     EXPECT_EQ(player.WaitExit(5s), 0);
 }
 
+// A stderr that is a pipe nobody reads any longer: the first message (the
+// music file cannot be written) costs the message, not the show.
+TEST_F(HostileStart, StderrPipeWithoutReaderKeepsTheShow)
+{
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900)}, {}, {'M', 'T', 'h', 'd'});
+    TBitmap photo1;
+    FittedPhoto(album, W, H, 1, photo1);
+    WriteSettings(Dir, 1, 2);
+    TPlayer player(album, {"/s"}, Server.Display(), Dir, {{"TMPDIR", Dir + "/missing/"}}, [] {
+        int fds[2];
+        if (pipe(fds) != 0)
+            _exit(126);
+        close(fds[0]);
+        dup2(fds[1], 2);
+        close(fds[1]);
+    });
+    EXPECT_TRUE(WaitFor(photo1, 8s)) << "exit " << player.WaitExit(0ms).value_or(-1);
+    ASSERT_TRUE(player.Running());
+    Xdotool(Server.Display(), "key a");
+    EXPECT_EQ(player.WaitExit(5s), 0);
+}
+
 // Too few free descriptors: a message and exit code 1, not an abort inside
 // the toolkit's event loop. A soft limit below a roomy hard one is raised
 // and the show runs.

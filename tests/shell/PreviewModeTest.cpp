@@ -83,7 +83,7 @@ TEST_F(PreviewMode, TerminationSignalEndsThePreviewCleanly)
     auto preview = Start({"/p", std::to_string(host)});
     ASSERT_TRUE(WaitFor(host, photo1, 3s)) << preview->Stderr();
     kill(preview->Pid(), SIGTERM);
-    EXPECT_EQ(preview->WaitExit(2s), 0) << preview->Stderr();
+    EXPECT_EQ(preview->WaitExit(2s), 128 + SIGTERM) << "ends by the signal after its clean-up\n" << preview->Stderr();
     // The marker went with it: a new preview starts and goes on to photo 2,
     // which only a running preview paints.
     TBitmap photo2;
@@ -151,7 +151,7 @@ TEST_F(PreviewMode, FollowsTheHostWindowsSize)
 }
 
 // An error box waits for a person; a termination signal must not: the box
-// closes and the program ends at once (exit code 1: start-up failed).
+// closes and the program ends at once, by the signal.
 TEST_F(PreviewMode, TerminationSignalEndsItWhileTheErrorBoxIsUp)
 {
     TPlayer player(AlbumPath, {"/p", ""}, Server.Display(), Dir, {{"LUMENFOLD_UNATTENDED", "0"}});
@@ -161,7 +161,7 @@ TEST_F(PreviewMode, TerminationSignalEndsItWhileTheErrorBoxIsUp)
     auto code = player.WaitExit(5s);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
     ASSERT_TRUE(code.has_value()) << "still running with the box up";
-    EXPECT_TRUE(*code == 0 || *code == 1) << *code;
+    EXPECT_EQ(*code, 128 + SIGTERM);
     EXPECT_LT(took, 1000ms); // the target is 100 ms; slack for a loaded machine
     std::printf("preview error box: SIGTERM to exit %lld ms\n", static_cast<long long>(took.count()));
 }

@@ -191,7 +191,7 @@ TEST_F(ShowMode, TerminationSignalWhileTheStartErrorIsShownEndsTheShow)
         ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
         auto sent = Clock::now();
         kill(player.Pid(), signal);
-        EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+        EXPECT_EQ(player.WaitExit(5s), 128 + signal) << "ends by the signal after its clean-up\n" << player.Stderr();
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
         std::printf("show error box: signal %d to exit %lld ms\n", signal, static_cast<long long>(took.count()));
     }
@@ -235,7 +235,7 @@ TEST_F(ShowMode, TerminationSignalEndsTheShowCleanly)
     ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
     std::this_thread::sleep_for(300ms);
     kill(player->Pid(), SIGTERM);
-    EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+    EXPECT_EQ(player->WaitExit(3s), 128 + SIGTERM) << player->Stderr();
 }
 
 TEST_F(ShowMode, NoDisplayIsAClearErrorNotACrash)
