@@ -1,8 +1,13 @@
 #include "shell/ProcessGuards.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -76,6 +81,40 @@ bool EnoughDescriptors(std::string& message)
               std::to_string(limit.rlim_cur) + ", " + std::to_string(DescriptorsNeeded) +
               " needed (raise it with ulimit -n)";
     return false;
+}
+
+void SayCannotOpenDisplay(const char* display)
+{
+    std::fprintf(stderr, "lumenfold: cannot open display '%s'\n", display ? display : "");
+}
+
+namespace {
+
+std::atomic<bool> gNoConnection{false};
+QtMessageHandler gPreviousHandler = nullptr;
+
+void DisplayMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // The xcb plugin warns "could not connect to display X" and then Qt
+    // gives up with a fatal message about reinstalling the application.
+    if (type != QtFatalMsg && text.contains(QLatin1String("could not connect to display")))
+        gNoConnection = true;
+    if (type == QtFatalMsg && gNoConnection) {
+        SayCannotOpenDisplay(std::getenv("DISPLAY"));
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+
+} // namespace
+
+void GuardDisplayConnection()
+{
+    static std::atomic<bool> installed{false};
+    if (!installed.exchange(true))
+        gPreviousHandler = qInstallMessageHandler(DisplayMessageHandler);
 }
 
 } // namespace lf

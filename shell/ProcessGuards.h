@@ -27,4 +27,13 @@ inline constexpr int DescriptorsNeeded = 64;
 // are not, Message says so. Run out later, GLib's event loop aborts.
 bool EnoughDescriptors(std::string& message);
 
+// "lumenfold: cannot open display 'X'" on stderr: one wording for every way
+// a display turns out to be unreachable.
+void SayCannotOpenDisplay(const char* display);
+
+// From here on, the toolkit's fatal "cannot connect to the display" (a
+// display that went away between our check and the toolkit's own connection)
+// ends the program with our message and exit code 1, not an abort.
+void GuardDisplayConnection();
+
 } // namespace lf

@@ -26,7 +26,8 @@ namespace lf {
 
 // Qt ends the process from inside its constructor when it cannot reach a
 // display (an unset DISPLAY, or one that no server answers); say it plainly
-// instead.
+// instead. A display that goes away after this check is caught as Qt gives
+// up (GuardDisplayConnection).
 static bool HaveDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -40,7 +41,7 @@ static bool HaveDisplay()
         return false;
     }
     if (x11 && !X11DisplayReachable(display) && !(wayland && *wayland && !platform)) {
-        std::fprintf(stderr, "lumenfold: cannot open display '%s'\n", display);
+        SayCannotOpenDisplay(display);
         return false;
     }
     return true;
@@ -222,6 +223,7 @@ int RunScreenSaver(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     IgnoreBrokenPipes();
     InstallTermination();
+    GuardDisplayConnection();
     return FinishTermination(RunMode(argc, argv, args));
 }
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 
 using namespace lf;
@@ -183,3 +187,113 @@ TEST_F(HostileStart, MemoryThatRunsOutEndsTheShow)
     EXPECT_NE(player.Stderr().find("the show cannot go on"), std::string::npos) << player.Stderr();
 }
 
+namespace {
+
+// A display that dies right after the player checked it: a private display
+// number whose first connection is relayed to a real server and whose later
+// connections are closed at once.
+class TDyingDisplay {
+public:
+    explicit TDyingDisplay(const std::string& real) : FReal("/tmp/.X11-unix/X" + real.substr(1))
+    {
+        for (int n = 700 + getpid() % 200; n < 1000 && FListen < 0; ++n) {
+            std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(path))
+                continue;
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr = Address(path);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 8) == 0) {
+                FListen = fd;
+                FPath = path;
+                FDisplay = ":" + std::to_string(n);
+            } else {
+                close(fd);
+            }
+        }
+        if (FListen >= 0)
+            FThread = std::thread([this] { Serve(); });
+    }
+    ~TDyingDisplay()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        if (FListen >= 0) {
+            close(FListen);
+            unlink(FPath.c_str());
+        }
+    }
+    const std::string& Display() const { return FDisplay; }
+    int Connections() const { return FConnections; }
+
+private:
+    static sockaddr_un Address(const std::string& path)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        return addr;
+    }
+    void Serve()
+    {
+        int client = -1, server = -1;
+        while (!FStop) {
+            pollfd fds[3] = {{FListen, POLLIN, 0}, {client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (poll(fds, 3, 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                int fd = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0 && ++FConnections == 1) {
+                    client = fd;
+                    server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_un addr = Address(FReal);
+                    connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+                } else if (fd >= 0) {
+                    close(fd); // the display is gone
+                }
+            }
+            for (auto [from, to] : {std::pair{1, server}, std::pair{2, client}}) {
+                if (!(fds[from].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buf[4096];
+                ssize_t n = read(fds[from].fd, buf, sizeof buf);
+                if (n <= 0 || write(to, buf, size_t(n)) != n) {
+                    close(client);
+                    close(server);
+                    client = server = -1;
+                    break;
+                }
+            }
+        }
+        if (client >= 0)
+            close(client);
+        if (server >= 0)
+            close(server);
+    }
+
+    std::string FReal, FPath, FDisplay;
+    int FListen = -1;
+    std::atomic<int> FConnections{0};
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+} // namespace
+
+// The display answers the player's own check and is gone when the toolkit
+// connects: the same plain message as an unreachable display, and exit
+// code 1, in every mode that opens a window.
+TEST_F(HostileStart, DisplayThatDiesAtStartIsAClearError)
+{
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {});
+    for (const char* mode : {"/s", "/c"}) {
+        TDyingDisplay display(Server.Display());
+        ASSERT_FALSE(display.Display().empty()) << "no free display number";
+        TPlayer player(album, {mode}, display.Display(), Dir, {{"QT_QPA_PLATFORM", "xcb"}});
+        EXPECT_EQ(player.WaitExit(10s), 1) << mode << "\n" << player.Stderr();
+        EXPECT_NE(player.Stderr().find("lumenfold: cannot open display '" + display.Display() + "'"), std::string::npos)
+            << player.Stderr();
+        EXPECT_EQ(player.Stderr().find("Reinstalling"), std::string::npos) << player.Stderr();
+        EXPECT_GE(display.Connections(), 2) << "the player's own check and the toolkit's connection";
+    }
+}
