@@ -110,7 +110,9 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
     }
     int32_t wnd = 0;
     try {
-        TInstanceMarker marker(PreviewMarkerName);
+        // One preview per display: a pane on another display is another host's.
+        const char* display = std::getenv("DISPLAY");
+        TInstanceMarker marker(PreviewMarkerName, display ? display : "");
         if (marker.AlreadyExists())
             return 0; // another preview runs: leave its window alone
         wnd = StrToInt(args.size() > 1 ? args[1] : std::string());

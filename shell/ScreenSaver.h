@@ -33,7 +33,8 @@ bool ParseWindowId(const std::string& text, uint32_t& id);
 // mode ended by a termination signal ends by that signal (Termination.h).
 int RunScreenSaver(int argc, char** argv);
 
-// Exists while a preview process runs: one preview per user at a time.
+// Exists while a preview process runs: one preview per user and display at
+// a time.
 inline constexpr const char* PreviewMarkerName = "Vistaloom Screensaver";
 
 // Show mode: the full-screen show window as the main window until it closes.

@@ -95,6 +95,31 @@ TEST_F(PreviewMode, TerminationSignalEndsThePreviewCleanly)
     EXPECT_EQ(next->WaitExit(3s), 0);
 }
 
+// One preview at a time is per display: a settings pane on a second
+// display gets its own preview while the first one runs.
+TEST_F(PreviewMode, OnePreviewPerDisplay)
+{
+    TXvfbServer other("640x480x24");
+    ASSERT_TRUE(other.Running());
+    TScreen otherScreen(other.Display());
+    uint32_t host = Screen->MakeWindow(152, 112), otherHost = otherScreen.MakeWindow(120, 90);
+    TBitmap photo1, otherPhoto1, shot;
+    FittedPhoto(AlbumPath, 152, 112, 1, photo1);
+    FittedPhoto(AlbumPath, 120, 90, 1, otherPhoto1);
+    auto first = Start({"/p", std::to_string(host)});
+    ASSERT_TRUE(WaitFor(host, photo1, 3s)) << first->Stderr();
+    TPlayer second(AlbumPath, {"/p", std::to_string(otherHost)}, other.Display(), Dir);
+    bool painted = false;
+    for (auto end = Clock::now() + 3s; Clock::now() < end && !painted; std::this_thread::sleep_for(10ms))
+        painted = otherScreen.Grab(shot, otherHost) && Same(shot, otherPhoto1);
+    EXPECT_TRUE(painted) << "exit " << second.WaitExit(0ms).value_or(-1) << "\n" << second.Stderr();
+    EXPECT_TRUE(first->Running());
+    otherScreen.Destroy(otherHost);
+    EXPECT_EQ(second.WaitExit(3s), 0) << second.Stderr();
+    Screen->Destroy(host);
+    EXPECT_EQ(first->WaitExit(3s), 0) << first->Stderr();
+}
+
 TEST_F(PreviewMode, HandleInHexadecimalForms)
 {
     for (const char* format : {"$%X", "0x%x"}) {
