@@ -12,6 +12,7 @@
 #include "shell/ProcessGuards.h"
 #include "shell/ShowWindow.h"
 #include "shell/Termination.h"
+#include "shell/Usage.h"
 
 #include <QApplication>
 
@@ -194,6 +195,10 @@ static int RunMode(int argc, char** argv, const std::vector<std::string>& args)
     // preview open no window of ours and must run without a display.
     try {
         TSaverMode mode = ChooseMode(args);
+        if (mode == TSaverMode::Help || mode == TSaverMode::Version) {
+            std::fputs(mode == TSaverMode::Help ? UsageText().c_str() : VersionText().c_str(), stdout);
+            return 0;
+        }
         if (mode != TSaverMode::None) {
             std::string message;
             if (!EnoughDescriptors(message)) {
@@ -211,6 +216,8 @@ static int RunMode(int argc, char** argv, const std::vector<std::string>& args)
         case TSaverMode::Hosted:
             return RunHosted(argc, argv, args);
         case TSaverMode::None:
+        case TSaverMode::Help:
+        case TSaverMode::Version:
             return 0;
         }
         return 0;

@@ -6,13 +6,14 @@
 
 namespace lf {
 
-enum class TSaverMode { Configure, Show, Preview, None, Hosted };
+enum class TSaverMode { Configure, Show, Preview, None, Hosted, Help, Version };
 
 // From the first argument: no argument is configure; otherwise its first or
 // second character (ASCII upper-cased) picks C, then S, then P, in that
 // order of precedence; anything else is none, except the options of an X11
 // screen-saver daemon's hacks (--root, -root, --window-id, -window-id),
-// which select the hosted show. None of those forms picks a letter mode.
+// which select the hosted show, and --help and --version, which print the
+// usage or the version. None of those forms picks a letter mode.
 TSaverMode ChooseMode(const std::vector<std::string>& args);
 
 // Where the hosted show draws: the window given with --window-id (which wins
