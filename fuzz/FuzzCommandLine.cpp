@@ -40,8 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TSaverMode mode = ChooseMode(args);
     Check(mode == TSaverMode::Configure || mode == TSaverMode::Show || mode == TSaverMode::Preview ||
-          mode == TSaverMode::None || mode == TSaverMode::Hosted);
-    if (mode == TSaverMode::Hosted) {
+          mode == TSaverMode::None || mode == TSaverMode::Hosted || mode == TSaverMode::Help ||
+          mode == TSaverMode::Version);
+    if (mode == TSaverMode::Help || mode == TSaverMode::Version) {
+        // Only the exact options print.
+        Check(args[0] == (mode == TSaverMode::Help ? "--help" : "--version"));
+    } else if (mode == TSaverMode::Hosted) {
         // Only the daemon's own forms select it, and its window choice either
         // gives a window or raises an error that names the bad text.
         const std::string& a = args[0];

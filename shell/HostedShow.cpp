@@ -4,6 +4,7 @@
 #include "platform/qt/ErrorBox.h"
 #include "platform/raster/Canvas.h"
 #include "platform/x11/X11Window.h"
+#include "shell/FatalError.h"
 #include "shell/HostWindow.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ THostedShow::THostedShow(std::unique_ptr<TX11Window> host, bool playMusic)
     FHeight = r.Height();
     FStage.SetPixelStore(FrameStore());
     FShow = std::make_unique<TShow>(*this, ExeName(), TShowSettings::Load(), playMusic);
+    FShow->OnCannotGoOn = EndOnFatalError;
 }
 
 THostedShow::~THostedShow()

@@ -70,6 +70,10 @@ TSaverMode ChooseMode(const std::vector<std::string>& args)
     // no form that already had a meaning.
     if (IsHostedOption(a) || IsWindowIdOption(a))
         return TSaverMode::Hosted;
+    if (a == "--help")
+        return TSaverMode::Help;
+    if (a == "--version")
+        return TSaverMode::Version;
     auto upper = [&](size_t i) -> char {
         if (i >= a.size())
             return '\0';

@@ -9,8 +9,10 @@
 #include "shell/HostWindow.h"
 #include "shell/HostedShow.h"
 #include "shell/PreviewThread.h"
+#include "shell/ProcessGuards.h"
 #include "shell/ShowWindow.h"
 #include "shell/Termination.h"
+#include "shell/Usage.h"
 
 #include <QApplication>
 
@@ -25,7 +27,8 @@ namespace lf {
 
 // Qt ends the process from inside its constructor when it cannot reach a
 // display (an unset DISPLAY, or one that no server answers); say it plainly
-// instead.
+// instead. A display that goes away after this check is caught as Qt gives
+// up (GuardDisplayConnection).
 static bool HaveDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -39,7 +42,7 @@ static bool HaveDisplay()
         return false;
     }
     if (x11 && !X11DisplayReachable(display) && !(wayland && *wayland && !platform)) {
-        std::fprintf(stderr, "lumenfold: cannot open display '%s'\n", display);
+        SayCannotOpenDisplay(display);
         return false;
     }
     return true;
@@ -108,7 +111,9 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
     }
     int32_t wnd = 0;
     try {
-        TInstanceMarker marker(PreviewMarkerName);
+        // One preview per display: a pane on another display is another host's.
+        const char* display = std::getenv("DISPLAY");
+        TInstanceMarker marker(PreviewMarkerName, display ? display : "");
         if (marker.AlreadyExists())
             return 0; // another preview runs: leave its window alone
         wnd = StrToInt(args.size() > 1 ? args[1] : std::string());
@@ -179,36 +184,56 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
     if (TerminationRequested())
         return 0;
     show->Start();
-    if (!show->Closing())
-        app.exec();
+    int code = show->Closing() ? 0 : app.exec();
     show.reset(); // stops and waits for the pacing thread
-    return 0;
+    return code;
 }
 
-int RunScreenSaver(int argc, char** argv)
+static int RunMode(int argc, char** argv, const std::vector<std::string>& args)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    InstallTermination();
     // The application object is made by the mode that needs one: none and
     // preview open no window of ours and must run without a display.
     try {
-        switch (ChooseMode(args)) {
+        TSaverMode mode = ChooseMode(args);
+        if (mode == TSaverMode::Help || mode == TSaverMode::Version) {
+            std::fputs(mode == TSaverMode::Help ? UsageText().c_str() : VersionText().c_str(), stdout);
+            return 0;
+        }
+        if (mode != TSaverMode::None) {
+            std::string message;
+            if (!EnoughDescriptors(message)) {
+                std::fprintf(stderr, "lumenfold: %s\n", message.c_str());
+                return 1;
+            }
+        }
+        switch (mode) {
         case TSaverMode::Configure:
             return RunConfigure(argc, argv);
         case TSaverMode::Show:
             return RunShow(argc, argv);
         case TSaverMode::Preview:
             return RunPreview(argc, argv, args);
-        case TSaverMode::None:
-            return 0;
         case TSaverMode::Hosted:
             return RunHosted(argc, argv, args);
+        case TSaverMode::None:
+        case TSaverMode::Help:
+        case TSaverMode::Version:
+            return 0;
         }
         return 0;
     } catch (const std::exception& e) {
         ShowErrorBox(e.what());
         return 1;
     }
+}
+
+int RunScreenSaver(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    IgnoreBrokenPipes();
+    InstallTermination();
+    GuardDisplayConnection();
+    return FinishTermination(RunMode(argc, argv, args));
 }
 
 } // namespace lf

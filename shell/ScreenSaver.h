@@ -6,13 +6,14 @@
 
 namespace lf {
 
-enum class TSaverMode { Configure, Show, Preview, None, Hosted };
+enum class TSaverMode { Configure, Show, Preview, None, Hosted, Help, Version };
 
 // From the first argument: no argument is configure; otherwise its first or
 // second character (ASCII upper-cased) picks C, then S, then P, in that
 // order of precedence; anything else is none, except the options of an X11
 // screen-saver daemon's hacks (--root, -root, --window-id, -window-id),
-// which select the hosted show. None of those forms picks a letter mode.
+// which select the hosted show, and --help and --version, which print the
+// usage or the version. None of those forms picks a letter mode.
 TSaverMode ChooseMode(const std::vector<std::string>& args);
 
 // Where the hosted show draws: the window given with --window-id (which wins
@@ -29,10 +30,12 @@ THostedTarget ChooseHostedTarget(const std::vector<std::string>& args, const cha
 bool ParseWindowId(const std::string& text, uint32_t& id);
 
 // Start-up: chooses the mode from argv and runs it; the program's exit code.
-// An error that escapes a mode is shown in the error box and gives 1.
+// An error that escapes a mode is shown in the error box and gives 1. A
+// mode ended by a termination signal ends by that signal (Termination.h).
 int RunScreenSaver(int argc, char** argv);
 
-// Exists while a preview process runs: one preview per user at a time.
+// Exists while a preview process runs: one preview per user and display at
+// a time.
 inline constexpr const char* PreviewMarkerName = "Vistaloom Screensaver";
 
 // Show mode: the full-screen show window as the main window until it closes.

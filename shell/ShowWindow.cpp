@@ -4,6 +4,7 @@
 #include "platform/qt/ErrorBox.h"
 #include "platform/raster/Canvas.h"
 #include "platform/x11/X11Window.h"
+#include "shell/FatalError.h"
 #include "shell/HostWindow.h"
 #include "shell/ScreenCovers.h"
 #include "show/FramePainter.h"
@@ -83,6 +84,7 @@ void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& sett
     }
 
     FShow = std::make_unique<TShow>(*this, albumFile, settings, true);
+    FShow->OnCannotGoOn = EndOnFatalError;
     if (!FShow->Valid())
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     qApp->installEventFilter(this);

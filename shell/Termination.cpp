@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -20,14 +21,17 @@ namespace lf {
 
 namespace {
 std::atomic<bool> gRequested{false};
+std::atomic<int> gSignal{0}; // the first termination signal
 int gPipe[2] = {-1, -1};
 int gGracePipe[2] = {-1, -1};
 QPointer<QSocketNotifier> gNotifier;
 std::vector<std::function<void()>> gHandlers;
 
-extern "C" void HandleSignal(int)
+extern "C" void HandleSignal(int number)
 {
     int saved = errno;
+    int none = 0;
+    gSignal.compare_exchange_strong(none, number);
     gRequested.store(true);
     char c = 1;
     if (gPipe[1] >= 0)
@@ -37,6 +41,23 @@ extern "C" void HandleSignal(int)
     errno = saved;
 }
 
+// Ends the process by signal Number's default action (the calling thread's mask
+// must not hold it back).
+[[noreturn]] void DieBy(int number)
+{
+    std::fflush(stderr);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(number, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(number);
+    ::_exit(128 + number); // not reached: the default action ends the process
+}
+
 // Waits for the first signal, then gives the clean end its grace period.
 void GraceWatch()
 {
@@ -44,8 +65,7 @@ void GraceWatch()
     while (::read(gGracePipe[0], &c, 1) < 0 && errno == EINTR) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(TerminationGraceMs));
-    std::fflush(stderr);
-    ::_exit(0);
+    DieBy(gSignal.load());
 }
 
 void RunHandlers()
@@ -80,6 +100,13 @@ void InstallTermination()
 }
 
 bool TerminationRequested() { return gRequested.load(); }
+
+int FinishTermination(int code)
+{
+    if (gRequested.load())
+        DieBy(gSignal.load());
+    return code;
+}
 
 void WatchTermination()
 {

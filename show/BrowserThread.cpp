@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 
 namespace lf {
 
@@ -53,8 +54,12 @@ void TBrowserThread::Execute()
         }
     } catch (const std::exception& e) {
         // An error here (a photo that cannot be decoded) ends the pacing;
-        // the show keeps its last picture and input still ends it.
-        std::fprintf(stderr, "lumenfold: %s\n", e.what());
+        // the show keeps its last picture and input still ends it. Memory
+        // that ran out ends the show itself.
+        if (dynamic_cast<const std::bad_alloc*>(&e) && FShow.OnCannotGoOn)
+            FShow.OnCannotGoOn(e.what());
+        else
+            std::fprintf(stderr, "lumenfold: %s\n", e.what());
         throw;
     }
 }

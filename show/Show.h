@@ -94,6 +94,10 @@ public:
     // One step in the photo order; plays the slide change on this thread.
     void NextSlide();
 
+    // Called on the pacing thread when the show cannot go on at all (memory
+    // ran out): the owner ends it. Unset, the pacing alone ends.
+    std::function<void(const char* what)> OnCannotGoOn;
+
     // Called on the drawing thread under the frame's lock after each drawing,
     // with the transition's progress (-1 between transitions): the frame as
     // it is now. For tests that compare what two surfaces were shown.

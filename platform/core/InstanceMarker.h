@@ -3,14 +3,16 @@
 // named semaphore used only to tell "another one is running". It is an
 // abstract-namespace Unix socket bound to the name and the user id, which the
 // kernel removes when its holder ends, however it ends (a file in /dev/shm
-// would outlive a crashed holder and lock everyone out).
+// would outlive a crashed holder and lock everyone out). A scope, such as a
+// display name, narrows the name further: holders in different scopes never
+// meet.
 #include <string>
 
 namespace lf {
 
 class TInstanceMarker {
 public:
-    explicit TInstanceMarker(const std::string& name);
+    explicit TInstanceMarker(const std::string& name, const std::string& scope = {});
     ~TInstanceMarker();
     TInstanceMarker(const TInstanceMarker&) = delete;
     TInstanceMarker& operator=(const TInstanceMarker&) = delete;

@@ -22,7 +22,8 @@ echo "args: \$*" > "$home/ran.txt.new"
 echo "window: \${XSCREENSAVER_WINDOW:-none}" >> "$home/ran.txt.new"
 echo "nice: \$(nice)" >> "$home/ran.txt.new"
 mv "$home/ran.txt.new" "$home/ran.txt"
-trap 'echo terminated > "$home/ended.txt"; exit 0' TERM
+# Ends as the player does: clean-up, then death by the signal itself.
+trap 'echo terminated > "$home/ended.txt"; trap - TERM; kill -TERM \$\$' TERM
 while :; do sleep 0.1; done
 END
 chmod 0755 "$album"

@@ -38,3 +38,18 @@ TEST(InstanceMarker, OneHolderAtATimeAndGoneWithAKilledHolder)
     waitpid(child, nullptr, 0);
     EXPECT_FALSE(TInstanceMarker(name).AlreadyExists());
 }
+
+// A scope (a display name) separates holders of one name, whatever
+// characters the scope holds; within a scope there is one holder at a time.
+TEST(InstanceMarker, ScopesSeparateHolders)
+{
+    const std::string name = "Lumenfold scoped marker " + std::to_string(getpid());
+    TInstanceMarker first(name, ":0");
+    ASSERT_FALSE(first.AlreadyExists());
+    for (const char* scope : {":1", ":0.1", "", "localhost:10.0", "/tmp/.X11-unix/X0", "unix:0"}) {
+        TInstanceMarker mine(name, scope);
+        EXPECT_FALSE(mine.AlreadyExists()) << "'" << scope << "' met the holder of ':0'";
+        EXPECT_TRUE(TInstanceMarker(name, scope).AlreadyExists()) << "'" << scope << "' has two holders";
+    }
+    EXPECT_TRUE(TInstanceMarker(name, ":0").AlreadyExists());
+}

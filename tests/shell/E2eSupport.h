@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -85,8 +86,11 @@ inline void FittedPhoto(const std::string& album, int32_t w, int32_t h, int inde
 class TPlayer {
 public:
     // Env: further variables for the player, set after the defaults.
+    // InChild, when given, runs in the child right before the exec (after
+    // stderr went to the capture file): to close descriptors or set limits.
     TPlayer(const std::string& exe, const std::vector<std::string>& args, const std::string& display,
-            const std::string& configDir, const std::vector<std::pair<std::string, std::string>>& env = {})
+            const std::string& configDir, const std::vector<std::pair<std::string, std::string>>& env = {},
+            const std::function<void()>& inChild = {})
     {
         FErr = TempDir() + "/stderr";
         FPid = fork();
@@ -108,6 +112,8 @@ public:
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
+            if (inChild)
+                inChild();
             execv(exe.c_str(), argv.data());
             _exit(127);
         }
@@ -251,6 +257,31 @@ inline int Xdotool(const std::string& display, const std::string& args)
     return std::system(("DISPLAY=" + display + " xdotool " + args).c_str());
 }
 
+// Waits until the error box holds the keyboard focus, so that a key goes to it.
+inline bool BoxHasFocus(const std::string& display, std::chrono::milliseconds timeout)
+{
+    using namespace std::chrono_literals;
+    for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+        FILE* out = popen(("DISPLAY=" + display + " xdotool getwindowfocus getwindowname 2>/dev/null").c_str(), "r");
+        if (!out)
+            return false;
+        char name[256] = {};
+        bool got = std::fgets(name, sizeof name, out) != nullptr;
+        pclose(out);
+        if (got && std::string(name) == "Lumenfold\n")
+            return true;
+    }
+    return false;
+}
+
+// Waits until a visible window of that name (a regular expression) exists.
+inline bool WindowShows(const std::string& display, const std::string& name, int timeoutSeconds)
+{
+    return std::system(("DISPLAY=" + display + " timeout " + std::to_string(timeoutSeconds) +
+                        " xdotool search --sync --onlyvisible --name '" + name + "' >/dev/null 2>&1")
+                           .c_str()) == 0;
+}
+
 // The frame of a test of one mode: a private X server of ScreenSpec, a
 // folder of its own (removed afterwards), and the screen to read back.
 // A derived SetUp calls this one first and stops if it failed.
@@ -267,6 +298,16 @@ protected:
     {
         if (!Dir.empty())
             fs::remove_all(Dir);
+    }
+    // Polls the screen until Want shows, or Timeout passes.
+    bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout)
+    {
+        TBitmap shot;
+        for (auto end = Clock::now() + timeout; Clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+            if (Screen->Grab(shot) && Same(shot, want))
+                return true;
+        return false;
     }
 
     TXvfbServer Server;

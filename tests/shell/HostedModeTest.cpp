@@ -82,7 +82,7 @@ TEST_F(HostedMode, PlaysTheShowInTheWindowUntilTerminated)
     kill(player->Pid(), SIGTERM);
     auto code = player->WaitExit(3s);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
-    EXPECT_EQ(code, 0) << player->Stderr();
+    EXPECT_EQ(code, 128 + SIGTERM) << "ends by the signal after its clean-up\n" << player->Stderr();
     // The target is 100 ms; a loaded machine gets slack.
     EXPECT_LT(took, 1000ms);
     std::printf("hosted: SIGTERM to exit %lld ms\n", static_cast<long long>(took.count()));
@@ -105,14 +105,14 @@ TEST_F(HostedMode, RootAndWindowIdForms)
         auto player = Start({"--root"}, 100);
         EXPECT_TRUE(WaitFor(0, screen0, 5s)) << player->Stderr();
         kill(player->Pid(), SIGTERM);
-        EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+        EXPECT_EQ(player->WaitExit(3s), 128 + SIGTERM) << player->Stderr();
     }
     host = Screen->MakeWindow(320, 200);
     {
         auto player = Start({"-window-id", std::to_string(host)}, 100);
         EXPECT_TRUE(WaitFor(host, small0, 5s)) << player->Stderr();
         kill(player->Pid(), SIGTERM);
-        EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+        EXPECT_EQ(player->WaitExit(3s), 128 + SIGTERM) << player->Stderr();
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(HostedMode, FollowsTheWindowsSize)
     }
     EXPECT_TRUE(WaitFor(host, *Fitted(200, 150, 1), 8s)) << "the next slide at the new size";
     kill(player->Pid(), SIGTERM);
-    EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+    EXPECT_EQ(player->WaitExit(3s), 128 + SIGTERM) << player->Stderr();
 }
 
 // What another window uncovers is painted again at once, not at the next
@@ -172,7 +172,7 @@ TEST_F(HostedMode, RepaintsWhatIsExposed)
     Screen->Destroy(over);
     EXPECT_TRUE(WaitFor(host, *fitted, 2s)) << "the uncovered part stayed in the background colour";
     kill(player->Pid(), SIGTERM);
-    EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+    EXPECT_EQ(player->WaitExit(3s), 128 + SIGTERM) << player->Stderr();
 }
 
 // Errors at start-up: a line on stderr and exit code 1, never a dialog.
@@ -219,7 +219,7 @@ TEST_F(HostedMode, ErrorDuringTheShowShowsNoBox)
     EXPECT_NE(player.Stderr().find("Cannot create file"), std::string::npos) << player.Stderr();
     EXPECT_NE(Xdotool(Server.Display(), "search --name '^Lumenfold$' >/dev/null"), 0) << "a box was shown";
     kill(player.Pid(), SIGTERM);
-    EXPECT_EQ(player.WaitExit(3s), 0) << player.Stderr();
+    EXPECT_EQ(player.WaitExit(3s), 128 + SIGTERM) << player.Stderr();
 }
 
 // An unreachable display is a message and exit code 1 in every mode, not

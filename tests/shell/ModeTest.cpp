@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <sys/wait.h>
 
 using namespace lf;
 
@@ -21,7 +23,7 @@ TEST(ChooseMode, FirstOrSecondCharacterDecides)
         EXPECT_EQ(ChooseMode(c.args), c.want) << (c.args.empty() ? "(none)" : c.args[0]);
 }
 
-TEST(ChooseMode, DaemonOptionsSelectTheHostedShowOnly)
+TEST(ChooseMode, DaemonOptionsSelectTheHostedShowOnlyAndHelpPrints)
 {
     using M = TSaverMode;
     struct Case { std::vector<std::string> args; M want; };
@@ -31,6 +33,9 @@ TEST(ChooseMode, DaemonOptionsSelectTheHostedShowOnly)
         // Letter modes keep their meaning, wherever the options stand.
         {{"/s", "--root"}, M::Show}, {{"/p", "--window-id"}, M::Preview}, {{"/a", "--root"}, M::None},
         {{"--Root"}, M::None}, {{"-r"}, M::None}, {{"--root=1"}, M::None},
+        // --help and --version, exactly and first only, print and end.
+        {{"--help"}, M::Help}, {{"--version"}, M::Version}, {{"--help", "/s"}, M::Help},
+        {{"/s", "--help"}, M::Show}, {{"-help"}, M::None}, {{"--HELP"}, M::None}, {{"--version=1"}, M::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseMode(c.args), c.want) << c.args[0];
@@ -63,4 +68,29 @@ TEST(ChooseHostedTarget, WindowIdWinsAndTurnsTheMusicOff)
         EXPECT_THROW(ChooseHostedTarget({"--root"}, bad[0] ? bad : "x"), std::runtime_error) << bad;
     }
     EXPECT_THROW(ChooseHostedTarget({"--root", "--window-id"}, nullptr), std::runtime_error);
+}
+
+// The installed player asked for its usage and version, with no display:
+// both go to standard output and end with exit code 0.
+TEST(ChooseMode, HelpAndVersionPrintToStandardOutput)
+{
+    auto run = [](const char* option, int& code) {
+        std::string command = std::string("env -u DISPLAY '") + LUMENFOLD_PLAYER + "' " + option + " 2>/dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        std::string text;
+        char buf[512];
+        while (out && std::fgets(buf, sizeof buf, out))
+            text += buf;
+        int status = out ? pclose(out) : -1;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return text;
+    };
+    int code = -1;
+    std::string help = run("--help", code);
+    EXPECT_EQ(code, 0);
+    for (const char* option :
+         {" /s", " /c", " /p ID", " --root", " -root", " --window-id ID", " -window-id ID", " --version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << " is missing from:\n" << help;
+    EXPECT_EQ(run("--version", code), std::string("lumenfold ") + LUMENFOLD_VERSION + "\n");
+    EXPECT_EQ(code, 0);
 }

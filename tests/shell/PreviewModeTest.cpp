@@ -83,7 +83,7 @@ TEST_F(PreviewMode, TerminationSignalEndsThePreviewCleanly)
     auto preview = Start({"/p", std::to_string(host)});
     ASSERT_TRUE(WaitFor(host, photo1, 3s)) << preview->Stderr();
     kill(preview->Pid(), SIGTERM);
-    EXPECT_EQ(preview->WaitExit(2s), 0) << preview->Stderr();
+    EXPECT_EQ(preview->WaitExit(2s), 128 + SIGTERM) << "ends by the signal after its clean-up\n" << preview->Stderr();
     // The marker went with it: a new preview starts and goes on to photo 2,
     // which only a running preview paints.
     TBitmap photo2;
@@ -93,6 +93,31 @@ TEST_F(PreviewMode, TerminationSignalEndsThePreviewCleanly)
     EXPECT_TRUE(next->Running());
     Screen->Destroy(host);
     EXPECT_EQ(next->WaitExit(3s), 0);
+}
+
+// One preview at a time is per display: a settings pane on a second
+// display gets its own preview while the first one runs.
+TEST_F(PreviewMode, OnePreviewPerDisplay)
+{
+    TXvfbServer other("640x480x24");
+    ASSERT_TRUE(other.Running());
+    TScreen otherScreen(other.Display());
+    uint32_t host = Screen->MakeWindow(152, 112), otherHost = otherScreen.MakeWindow(120, 90);
+    TBitmap photo1, otherPhoto1, shot;
+    FittedPhoto(AlbumPath, 152, 112, 1, photo1);
+    FittedPhoto(AlbumPath, 120, 90, 1, otherPhoto1);
+    auto first = Start({"/p", std::to_string(host)});
+    ASSERT_TRUE(WaitFor(host, photo1, 3s)) << first->Stderr();
+    TPlayer second(AlbumPath, {"/p", std::to_string(otherHost)}, other.Display(), Dir);
+    bool painted = false;
+    for (auto end = Clock::now() + 3s; Clock::now() < end && !painted; std::this_thread::sleep_for(10ms))
+        painted = otherScreen.Grab(shot, otherHost) && Same(shot, otherPhoto1);
+    EXPECT_TRUE(painted) << "exit " << second.WaitExit(0ms).value_or(-1) << "\n" << second.Stderr();
+    EXPECT_TRUE(first->Running());
+    otherScreen.Destroy(otherHost);
+    EXPECT_EQ(second.WaitExit(3s), 0) << second.Stderr();
+    Screen->Destroy(host);
+    EXPECT_EQ(first->WaitExit(3s), 0) << first->Stderr();
 }
 
 TEST_F(PreviewMode, HandleInHexadecimalForms)
@@ -151,7 +176,7 @@ TEST_F(PreviewMode, FollowsTheHostWindowsSize)
 }
 
 // An error box waits for a person; a termination signal must not: the box
-// closes and the program ends at once (exit code 1: start-up failed).
+// closes and the program ends at once, by the signal.
 TEST_F(PreviewMode, TerminationSignalEndsItWhileTheErrorBoxIsUp)
 {
     TPlayer player(AlbumPath, {"/p", ""}, Server.Display(), Dir, {{"LUMENFOLD_UNATTENDED", "0"}});
@@ -161,7 +186,7 @@ TEST_F(PreviewMode, TerminationSignalEndsItWhileTheErrorBoxIsUp)
     auto code = player.WaitExit(5s);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
     ASSERT_TRUE(code.has_value()) << "still running with the box up";
-    EXPECT_TRUE(*code == 0 || *code == 1) << *code;
+    EXPECT_EQ(*code, 128 + SIGTERM);
     EXPECT_LT(took, 1000ms); // the target is 100 ms; slack for a loaded machine
     std::printf("preview error box: SIGTERM to exit %lld ms\n", static_cast<long long>(took.count()));
 }

@@ -12,22 +12,6 @@ namespace {
 
 constexpr int W = 800, H = 600;
 
-// Waits until the error box holds the keyboard focus, so that a key goes to it.
-bool BoxHasFocus(const std::string& display, std::chrono::milliseconds timeout)
-{
-    for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-        FILE* out = popen(("DISPLAY=" + display + " xdotool getwindowfocus getwindowname 2>/dev/null").c_str(), "r");
-        if (!out)
-            return false;
-        char name[256] = {};
-        bool got = std::fgets(name, sizeof name, out) != nullptr;
-        pclose(out);
-        if (got && std::string(name) == "Lumenfold\n")
-            return true;
-    }
-    return false;
-}
-
 class ShowMode : public TE2eTest {
 protected:
     ShowMode() : TE2eTest("800x600x24") {}
@@ -41,19 +25,6 @@ protected:
         WriteSettings(Dir, photoDelay, effectDelay);
         return std::make_unique<TPlayer>(exe, std::vector<std::string>{"/s"}, Server.Display(), Dir);
     }
-    // Polls the screen until Want shows, or Timeout passes.
-    bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout)
-    {
-        auto end = Clock::now() + timeout;
-        TBitmap shot;
-        while (Clock::now() < end) {
-            if (Screen->Grab(shot) && Same(shot, want))
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
 };
 
 } // namespace
@@ -220,7 +191,7 @@ TEST_F(ShowMode, TerminationSignalWhileTheStartErrorIsShownEndsTheShow)
         ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
         auto sent = Clock::now();
         kill(player.Pid(), signal);
-        EXPECT_EQ(player.WaitExit(5s), 0) << player.Stderr();
+        EXPECT_EQ(player.WaitExit(5s), 128 + signal) << "ends by the signal after its clean-up\n" << player.Stderr();
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
         std::printf("show error box: signal %d to exit %lld ms\n", signal, static_cast<long long>(took.count()));
     }
@@ -264,7 +235,7 @@ TEST_F(ShowMode, TerminationSignalEndsTheShowCleanly)
     ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
     std::this_thread::sleep_for(300ms);
     kill(player->Pid(), SIGTERM);
-    EXPECT_EQ(player->WaitExit(3s), 0) << player->Stderr();
+    EXPECT_EQ(player->WaitExit(3s), 128 + SIGTERM) << player->Stderr();
 }
 
 TEST_F(ShowMode, NoDisplayIsAClearErrorNotACrash)

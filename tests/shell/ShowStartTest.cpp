@@ -23,16 +23,17 @@ int ShowAfterTermination()
     std::raise(SIGTERM);
     char arg0[] = "lumenfold", arg1[] = "/s";
     char* argv[] = {arg0, arg1, nullptr};
-    return RunShow(2, argv);
+    return FinishTermination(RunShow(2, argv));
 }
 
 } // namespace
 
 // A termination signal that arrives while the window is still being created
 // ends the show at once: the window must not be shown (and its pacing
-// thread started) after everything it owns has been released.
+// thread started) after everything it owns has been released; then the
+// process ends by the signal, as it would have without a clean-up.
 TEST(ShowModeStart, TerminationBeforeTheWindowShowsEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(_exit(ShowAfterTermination()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(ShowAfterTermination()), ::testing::KilledBySignal(SIGTERM), "");
 }

@@ -1,6 +1,6 @@
 // The album as a hack of the real xscreensaver daemon, on a private X
 // server: the daemon starts it into its own window when activated and stops
-// it with SIGTERM when deactivated.
+// it with SIGTERM when it switches hacks or is deactivated.
 //
 // xscreensaver runs no hacks as root, so when the test runs as root the
 // daemon runs as an unprivileged user of its own (made here when missing),
@@ -86,19 +86,13 @@ protected:
         fs::permissions(Dir + "/Lumenfold ScreenSaver.INI", fs::perms::owner_read | fs::perms::owner_write |
                                                                 fs::perms::group_read | fs::perms::others_read);
         // The hack as the daemon starts it, through a wrapper that notes the
-        // window it was given and how the album ended (the daemon's SIGTERM
-        // is passed on to the album).
+        // window it was given and then becomes the album, so that the daemon
+        // sees the album's own end.
         std::string hack = Dir + "/hack.sh";
         std::ofstream(hack) << "#!/bin/sh\n"
                             << "echo \"$XSCREENSAVER_WINDOW\" > " << Out << "/window.new && mv " << Out
                             << "/window.new " << Out << "/window\n"
-                            << "'" << AlbumPath << "' \"$@\" 2>>" << Out << "/stderr &\n"
-                            << "child=$!\n"
-                            << "trap 'termed=1; kill -TERM $child' TERM INT\n"
-                            << "wait $child; status=$?\n"
-                            << "if [ -n \"$termed\" ] && [ $status -gt 128 ]; then wait $child; status=$?; fi\n"
-                            << "echo $status > " << Out << "/status.new && mv " << Out << "/status.new " << Out
-                            << "/status\n";
+                            << "exec '" << AlbumPath << "' \"$@\" 2>>" << Out << "/stderr\n";
         fs::permissions(hack, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         std::ofstream(Home + "/.xscreensaver") << "mode:\tone\nselected:\t0\ntimeout:\t1:00:00\ncycle:\t0\n"
                                                << "lock:\tFalse\nfade:\tFalse\nunfade:\tFalse\nsplash:\tFalse\n"
@@ -199,8 +193,21 @@ TEST_F(Xscreensaver, ActivationShowsTheAlbumAndDeactivationEndsIt)
     EXPECT_TRUE(sawFrame) << "a transition frame";
     EXPECT_TRUE(sawPhoto1) << "photo 1 follows";
 
+    // Switching hacks stops ours with SIGTERM, and the daemon logs how it
+    // ended: a stock hack dies by the signal, and anything else it calls
+    // abnormal.
+    ASSERT_EQ(Command("-select 1"), 0);
+    std::string ended;
+    for (auto end = Clock::now() + 10s; Clock::now() < end && ended.empty(); std::this_thread::sleep_for(50ms)) {
+        std::string log = ReadText(Out + "/daemon.log");
+        size_t at = log.find("child pid ");
+        if (at != std::string::npos && log.find('\n', at) != std::string::npos)
+            ended = log.substr(at, log.find('\n', at) - at);
+    }
+    EXPECT_NE(ended.find("exited normally with SIGTERM"), std::string::npos) << Diagnostics();
+    EXPECT_EQ(ReadText(Out + "/daemon.log").find("abnormally"), std::string::npos) << Diagnostics();
+
     ASSERT_EQ(Command("-deactivate"), 0);
-    EXPECT_EQ(WaitForFile("status", 10s), "0") << Diagnostics();
     bool gone = false;
     for (auto end = Clock::now() + 5s; Clock::now() < end && !gone; std::this_thread::sleep_for(20ms))
         gone = ProcessesOf(AlbumPath).empty();

@@ -1,0 +1,39 @@
+#pragma once
+// What the process needs of its surroundings before anything else runs:
+// launchers and daemons start the player in states that the libraries
+// underneath do not expect, and each guard here turns one of them into
+// either a normal start or a plain message.
+#include <string>
+
+namespace lf {
+
+// Opens whichever of descriptors 0, 1 and 2 is closed on /dev/null. A locker
+// that closes them (xautolock closes 1 and 2) would otherwise hand those
+// numbers to the next pipe or socket we open, and a library's warning to
+// "stderr" would land in it. Call first thing in main.
+void OpenStandardStreams();
+
+// A message to a stderr that nobody reads any longer (a closed pipe) must
+// cost the message, not the process: writes fail with EPIPE instead.
+void IgnoreBrokenPipes();
+
+// Descriptors a mode needs free at start: the toolkit's event loop and its
+// display connection, our signal pipes, the album file, the threads' X
+// connections and the sound libraries, with room to spare.
+inline constexpr int DescriptorsNeeded = 64;
+
+// Whether DescriptorsNeeded descriptors are free under RLIMIT_NOFILE, after
+// raising its soft limit towards the hard one where that is short. When they
+// are not, Message says so. Run out later, GLib's event loop aborts.
+bool EnoughDescriptors(std::string& message);
+
+// "lumenfold: cannot open display 'X'" on stderr: one wording for every way
+// a display turns out to be unreachable.
+void SayCannotOpenDisplay(const char* display);
+
+// From here on, the toolkit's fatal "cannot connect to the display" (a
+// display that went away between our check and the toolkit's own connection)
+// ends the program with our message and exit code 1, not an abort.
+void GuardDisplayConnection();
+
+} // namespace lf
