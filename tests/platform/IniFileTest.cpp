@@ -1,5 +1,6 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/SysUtils.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,12 @@
 #include <unistd.h>
 
 using namespace lf;
+using namespace lf::test;
 
 namespace {
 
 class IniFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumenfold-ini-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FDir = pattern;
-        FPath = FDir + "/test.ini";
-    }
-    void TearDown() override { std::filesystem::remove_all(FDir); }
 
     void Put(const std::string& text) { std::ofstream(FPath, std::ios::binary) << text; }
     std::string Get() const
@@ -49,7 +43,8 @@ protected:
         return names;
     }
 
-    std::string FDir, FPath;
+    TTempFolder FFolder{"lumenfold-ini"};
+    std::string FDir = FFolder.Path(), FPath = FFolder.File("test.ini");
 };
 
 } // namespace
