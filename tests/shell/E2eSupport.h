@@ -7,6 +7,8 @@
 #include "platform/raster/Bitmap.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +34,6 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 inline std::string PlayerPath() { return LUMENFOLD_PLAYER; }
-
-inline std::string TempDir()
-{
-    char tmpl[] = "/tmp/lf-e2e-XXXXXX";
-    return mkdtemp(tmpl);
-}
 
 // Photos with distinct content, sizes and proportions.
 inline std::vector<uint8_t> TestPhoto(int index, int32_t w, int32_t h)
@@ -88,7 +84,6 @@ public:
     TPlayer(const std::string& exe, const std::vector<std::string>& args, const std::string& display,
             const std::string& configDir, const std::vector<std::pair<std::string, std::string>>& env = {})
     {
-        FErr = TempDir() + "/stderr";
         FPid = fork();
         if (FPid == 0) {
             if (display.empty())
@@ -145,9 +140,10 @@ public:
     pid_t Pid() const { return FPid; }
 
 private:
+    TTempFolder FErrFolder{"lf-e2e"};
+    std::string FErr = FErrFolder.File("stderr");
     pid_t FPid = -1;
     std::optional<int> FExit;
-    std::string FErr;
 };
 
 class TScreen {
@@ -260,17 +256,21 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Server.Running());
-        Dir = TempDir();
         Screen = std::make_unique<TScreen>(Server.Display());
     }
-    void TearDown() override
+
+    // Polls the window (the root by default) until Want shows, or Timeout
+    // passes.
+    bool WaitFor(uint32_t window, const TBitmap& want, std::chrono::milliseconds timeout)
     {
-        if (!Dir.empty())
-            fs::remove_all(Dir);
+        TBitmap shot;
+        return test::WaitFor([&] { return Screen->Grab(shot, window) && Same(shot, want); }, timeout);
     }
+    bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout) { return WaitFor(0, want, timeout); }
 
     TXvfbServer Server;
-    std::string Dir;
+    TTempFolder Folder{"lf-e2e"};
+    std::string Dir = Folder.Path();
     std::unique_ptr<TScreen> Screen;
 };
 
