@@ -7,6 +7,9 @@
 #include "platform/core/SysUtils.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
+#include "tests/support/RandomReplay.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,28 +62,8 @@ protected:
     void SetUp() override
     {
         TAlbumBrowser::ResetEffectCursor();
-        char dir[] = "/tmp/lf-browser-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        FDir = dir;
         fs::create_directory(FDir + "/tmp");
-        const char* old = std::getenv("TMPDIR");
-        FOldTmp = old ? old : "";
-        FHadTmp = old != nullptr;
-        setenv("TMPDIR", (FDir + "/tmp").c_str(), 1);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        FOldRuntime = runtime ? std::optional<std::string>(runtime) : std::nullopt;
-        unsetenv("XDG_RUNTIME_DIR");
         FMusicDir = FDir + "/tmp/lumenfold-" + std::to_string(geteuid()) + "/";
-    }
-    void TearDown() override
-    {
-        if (FHadTmp)
-            setenv("TMPDIR", FOldTmp.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        if (FOldRuntime)
-            setenv("XDG_RUNTIME_DIR", FOldRuntime->c_str(), 1);
-        fs::remove_all(FDir);
     }
 
     static std::vector<uint8_t> ReadAll(const std::string& path)
@@ -120,9 +103,11 @@ protected:
     }
     std::vector<std::pair<int, int>> Seen() { return std::exchange(FSeen, {}); }
 
-    std::string FDir, FOldTmp, FMusicDir;
-    std::optional<std::string> FOldRuntime;
-    bool FHadTmp = false;
+    TTempFolder FFolder{"lf-browser"};
+    std::string FDir = FFolder.Path(), FMusicDir;
+    // The music goes to a temporary directory of this test's own.
+    TScopedEnv FTmpDir{"TMPDIR", FDir + "/tmp"};
+    TScopedEnv FRuntimeDir{"XDG_RUNTIME_DIR", std::nullopt};
     std::vector<std::pair<int, int>> FSeen;
 };
 
@@ -228,18 +213,14 @@ TEST_F(Browser, AdvanceFollowsThePhotoOrder)
     // Random: each step draws Random(count) and reloads, also the same photo.
     b.SetPhotoOrder(0);
     TFixedSeed seed(12345);
+    TRandomReplay replay{12345};
     std::vector<std::pair<int, int>> want;
-    {
-        SetRandSeed(12345);
-        for (int i = 0; i < 8; ++i) {
-            int index = Random(4);
-            want.push_back({index, index});
-        }
-        SetRandSeed(12345);
-    }
+    for (int index : replay.Draws(4, 8))
+        want.push_back({index, index});
     for (int i = 0; i < 8; ++i)
         b.Advance();
     EXPECT_EQ(Seen(), want);
+    EXPECT_EQ(RandSeed(), replay.Seed) << "one draw a step";
 }
 
 TEST_F(Browser, OnePhotoInEachOrder)
@@ -412,14 +393,13 @@ TEST_F(Browser, EffectsFollowTheEffectOrderWithOneCursorForAll)
         // Random: the drawn entry, the cursor set to it.
         first.SetEffectOrder(0);
         TFixedSeed seed(99);
+        TRandomReplay replay{99};
         for (int i = 0; i < 6; ++i) {
-            uint32_t before = RandSeed();
-            SetRandSeed(before);
-            int drawn = Random(3);
-            SetRandSeed(before);
+            int drawn = replay.Next(3);
             EXPECT_EQ(first.NextEffect(), plan.Effects[size_t(drawn)]);
             EXPECT_EQ(TAlbumBrowser::EffectCursor(), drawn);
         }
+        EXPECT_EQ(RandSeed(), replay.Seed) << "one draw a step";
         // An unknown order keeps the cursor and repeats its entry.
         first.SetEffectOrder(9);
         int32_t cursor = TAlbumBrowser::EffectCursor();
@@ -598,7 +578,7 @@ TEST_F(Browser, ExtractMusicWritesOnlyWhereThePrivateDirectoryAllows)
     std::string runtime = FDir + "/run";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    FRuntimeDir.Set(runtime);
     EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"), runtime + "/lumenfold/Garden.mid");
     EXPECT_EQ(ReadAll(runtime + "/lumenfold/Garden.mid"), plan.Music);
     fs::permissions(runtime, fs::perms::all);

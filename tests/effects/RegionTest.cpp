@@ -84,7 +84,7 @@ TEST(RaggedRegion, RowsFollowTheReplayedDraws)
     TRegionRef r = Frame(13, W, H, 37);
     EXPECT_EQ(RandomDrawCount() - draws, 4u * 154u); // strips at off = 0, 5, ..., 765
 
-    TReplay g{12345};
+    TRandomReplay g{12345};
     std::vector<TRect> want;
     for (int32_t off = 0; off < H; off += 5) {
         int32_t bottom = off + 5 + H % 5;
@@ -103,7 +103,7 @@ TEST(RaggedRegion, ColumnsAndTheEndValue)
     TFrameMetrics m = FrameMetrics(W, H, 30, 4);
     TFixedSeed seed{99};
     TRegionRef r = Frame(17, W, H, 30);
-    TReplay g{99};
+    TRandomReplay g{99};
     std::vector<TRect> want;
     const int32_t J = H / 7, Y = m.RH;
     for (int32_t off = 0; off < W; off += 5) {
@@ -149,7 +149,7 @@ TEST(DissolveRegion, DrawCountsAndTiles)
                 const int32_t X = across ? m.RH : m.RW;
                 TFixedSeed seed{uint32_t(77 + p)};
                 TRegionRef r = Frame(effect, W, H, uint8_t(p));
-                TReplay g{uint32_t(77 + p)};
+                TRandomReplay g{uint32_t(77 + p)};
                 const int32_t e = X < w ? w / 10 : 0, f = std::max(e / 20, 2), n = e / f, q = ((3 * e) / f) / 4;
                 const bool fromRight = effect == 31 || effect == 33;
                 std::vector<TRect> want;
@@ -183,7 +183,7 @@ TEST(TileRegion, OneDrawPerGridPoint)
     const uint8_t P = 55;
     SetRandSeed(31);
     TRegionRef r = Frame(35, W, H, P);
-    TReplay g{31};
+    TRandomReplay g{31};
     const int32_t d = std::max(std::min(W, H) / 50 + P / 10, 1);
     std::vector<TRect> want;
     for (int32_t x = 0; x < W; x += d)

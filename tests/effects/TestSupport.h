@@ -3,6 +3,7 @@
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Region.h"
 #include "tests/support/CanvasLockProbe.h"
+#include "tests/support/RandomReplay.h"
 #include "tests/support/TestPicture.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +40,5 @@ inline ::testing::AssertionResult RegionIs(const TRegion& region, int32_t w, int
                                                      << (inside(x, y) ? "missing" : "extra");
     return ::testing::AssertionSuccess();
 }
-
-// The generator's recurrence, replayed independently of the program's.
-struct TReplay {
-    uint32_t Seed;
-    int32_t Next(int32_t n)
-    {
-        Seed = Seed * 134775813u + 1u;
-        return int32_t((uint64_t(Seed) * uint64_t(uint32_t(n))) >> 32);
-    }
-};
 
 } // namespace lf::test

@@ -2,6 +2,7 @@
 // Small music files written by the tests themselves, and the means to watch
 // what the output renders and which commands the player sends.
 #include "platform/media/MediaControl.h"
+#include "tests/support/TempFolder.h"
 #include "tools/WavHeader.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -95,31 +95,6 @@ inline std::vector<uint8_t> WavBytes(double seconds, int rate = 22050, double fr
     }
     return out;
 }
-
-// A fresh folder for one test's files.
-class TTempFolder {
-public:
-    TTempFolder()
-    {
-        Path = std::filesystem::temp_directory_path() /
-               ("lumenfold-music-" + std::to_string(::getpid()) + "-" + std::to_string(Counter()++));
-        std::filesystem::create_directories(Path);
-    }
-    ~TTempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::string File(const std::string& name) const { return (Path / name).string(); }
-
-private:
-    static int& Counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path Path;
-};
 
 // What the output rendered: the loudest channel of every frame, and the
 // frames at which devices started and ended playing.

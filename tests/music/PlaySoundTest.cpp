@@ -1,5 +1,6 @@
 #include "music/PlaySound.h"
 #include "tests/music/MusicFixtures.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -399,15 +400,13 @@ TEST(PlaySound, NoSoundSystemFailsCleanly)
     TTempFolder folder;
     const std::string path = folder.File("song.mid");
     WriteBytes(path, MidiBytes(ShortTune));
-    const std::string saved = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     {
+        TScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
         TPlaySound player(path);
         EXPECT_FALSE(player.Opened());
         EXPECT_FALSE(player.Play());
         RunLoopFor(50);
     }
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     TPlaySound player(path);
     EXPECT_TRUE(player.Opened());
 }

@@ -1,5 +1,6 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/SysUtils.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 using namespace lf;
+using namespace lf::test;
 
 namespace {
 
@@ -68,14 +70,6 @@ int InChild(const std::function<void()>& body)
 
 class IniFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumenfold-ini-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FDir = pattern;
-        FPath = FDir + "/test.ini";
-    }
-    void TearDown() override { std::filesystem::remove_all(FDir); }
 
     void Put(const std::string& text) { std::ofstream(FPath, std::ios::binary) << text; }
     std::string Get() const
@@ -116,7 +110,8 @@ protected:
         return "";
     }
 
-    std::string FDir, FPath;
+    TTempFolder FFolder{"lumenfold-ini"};
+    std::string FDir = FFolder.Path(), FPath = FFolder.File("test.ini");
 };
 
 } // namespace

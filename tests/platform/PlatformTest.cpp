@@ -3,6 +3,8 @@
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Ticks.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 using namespace lf;
+using namespace lf::test;
 
 TEST(MulDiv, RoundsHalvesAwayFromZeroWith64BitProduct)
 {
@@ -107,14 +110,8 @@ TEST(StrToInt, PlatformIntegerSyntax)
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/lf-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir;
+    TTempFolder folder{"lf-test"};
+    std::string dir = folder.Path();
 };
 
 using FileStream = TempDir;
@@ -163,12 +160,8 @@ TEST_F(TempDir, ExeNameAndTempDir)
 {
     EXPECT_EQ(std::filesystem::path(ExeName()).filename(), "platform_tests");
     EXPECT_TRUE(PathExists(ExeName()));
-    const char* old = std::getenv("TMPDIR");
-    std::string saved = old ? old : "";
-    setenv("TMPDIR", dir.c_str(), 1);
+    TScopedEnv tmp("TMPDIR", dir);
     EXPECT_EQ(GetTempDir(), dir + "/");
-    unsetenv("TMPDIR");
+    tmp.Set(std::nullopt);
     EXPECT_EQ(GetTempDir(), "/tmp/");
-    if (old)
-        setenv("TMPDIR", saved.c_str(), 1);
 }

@@ -134,7 +134,7 @@ TEST_F(OptionDialog, FailedWriteShowsTheErrorAndKeepsTheDialogOpen)
 {
     WriteText(FDir + "/plain", "x");
     const std::string badDir = FDir + "/plain/cfg";
-    setenv("XDG_CONFIG_HOME", badDir.c_str(), 1);
+    FConfigHome.Set(badDir);
     TdlgOption dlg;
     dlg.show();
     testing::internal::CaptureStderr();
@@ -144,7 +144,7 @@ TEST_F(OptionDialog, FailedWriteShowsTheErrorAndKeepsTheDialogOpen)
     EXPECT_TRUE(dlg.isVisible());
 
     // The path is looked up again on every OK, so a second try can succeed.
-    setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
+    FConfigHome.Set(FDir);
     dlg.BitBtn2->click();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(ReadText(IniPath()), DefaultsText);

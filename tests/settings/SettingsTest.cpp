@@ -151,7 +151,7 @@ TEST_F(SettingsFile, SaveKeepsEverythingElseInTheFile)
 
 TEST_F(SettingsFile, DirectoryEndingInSlashGivesDoubleSeparator)
 {
-    setenv("XDG_CONFIG_HOME", (FDir + "/").c_str(), 1);
+    FConfigHome.Set(FDir + "/");
     EXPECT_EQ(SettingsFileName(), FDir + "//Lumenfold ScreenSaver.INI");
     SaveSettings(1, 1, 4, 3, true);
     EXPECT_EQ(Load().PhotoDelay, 3);
@@ -160,12 +160,10 @@ TEST_F(SettingsFile, DirectoryEndingInSlashGivesDoubleSeparator)
 
 TEST_F(SettingsFile, WindowsDirFallsBackToHomeConfig)
 {
-    const char* oldHome = std::getenv("HOME");
-    std::string savedHome = oldHome ? oldHome : "";
-    setenv("HOME", FDir.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    TScopedEnv home("HOME", FDir);
+    FConfigHome.Set(std::nullopt);
     EXPECT_EQ(GetWindowsDir(), FDir + "/.config/");
-    setenv("XDG_CONFIG_HOME", "", 1);
+    FConfigHome.Set("");
     EXPECT_EQ(GetWindowsDir(), FDir + "/.config/");
     // Without HOME (a service, a cron job): the home the system knows.
     struct passwd* user = getpwuid(geteuid());
@@ -182,16 +180,12 @@ TEST_F(SettingsFile, WindowsDirFallsBackToHomeConfig)
     // A missing directory is made on the first write.
     SaveSettings(1, 0, 4, 3, true);
     EXPECT_EQ(ReadText(FDir + "/.config/Lumenfold ScreenSaver.INI").substr(0, 27), "[ScreenSaver]\nEffect Seq=1\n");
-    if (oldHome)
-        setenv("HOME", savedHome.c_str(), 1);
-    else
-        unsetenv("HOME");
 }
 
 TEST_F(SettingsFile, RefusedWriteRaisesUnableToWriteWithThePath)
 {
     WriteText(FDir + "/plain", "not a directory");
-    setenv("XDG_CONFIG_HOME", (FDir + "/plain/cfg").c_str(), 1);
+    FConfigHome.Set(FDir + "/plain/cfg");
     try {
         SaveSettings(1, 1, 4, 3, true);
         FAIL() << "no error raised";

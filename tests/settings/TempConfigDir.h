@@ -1,9 +1,10 @@
 #pragma once
 // A fresh directory as $XDG_CONFIG_HOME for one test, removed afterwards.
-#include <cstdlib>
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -26,31 +27,13 @@ inline void WriteText(const std::string& path, const std::string& text)
 
 class TempConfigDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            FOld = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumenfold-cfg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FDir = pattern;
-        setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (FOld)
-            setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code ec;
-        std::filesystem::remove_all(FDir, ec);
-    }
     // The settings file's path in this test's directory.
     std::string IniPath() const { return FDir + "/Lumenfold ScreenSaver.INI"; }
 
-    std::string FDir;
-
-private:
-    std::optional<std::string> FOld;
+    TTempFolder FFolder{"lumenfold-cfg"};
+    std::string FDir = FFolder.Path();
+    // A test may point it elsewhere; the old value comes back at the end.
+    TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FDir};
 };
 
 } // namespace lf::test

@@ -7,6 +7,8 @@
 #include "platform/raster/Bitmap.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +35,6 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 inline std::string PlayerPath() { return LUMENFOLD_PLAYER; }
-
-inline std::string TempDir()
-{
-    char tmpl[] = "/tmp/lf-e2e-XXXXXX";
-    return mkdtemp(tmpl);
-}
 
 // Photos with distinct content, sizes and proportions.
 inline std::vector<uint8_t> TestPhoto(int index, int32_t w, int32_t h)
@@ -92,7 +88,6 @@ public:
             const std::string& configDir, const std::vector<std::pair<std::string, std::string>>& env = {},
             const std::function<void()>& inChild = {})
     {
-        FErr = TempDir() + "/stderr";
         FPid = fork();
         if (FPid == 0) {
             if (display.empty())
@@ -151,9 +146,10 @@ public:
     pid_t Pid() const { return FPid; }
 
 private:
+    TTempFolder FErrFolder{"lf-e2e"};
+    std::string FErr = FErrFolder.File("stderr");
     pid_t FPid = -1;
     std::optional<int> FExit;
-    std::string FErr;
 };
 
 class TScreen {
@@ -261,17 +257,17 @@ inline int Xdotool(const std::string& display, const std::string& args)
 inline bool BoxHasFocus(const std::string& display, std::chrono::milliseconds timeout)
 {
     using namespace std::chrono_literals;
-    for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-        FILE* out = popen(("DISPLAY=" + display + " xdotool getwindowfocus getwindowname 2>/dev/null").c_str(), "r");
-        if (!out)
-            return false;
-        char name[256] = {};
-        bool got = std::fgets(name, sizeof name, out) != nullptr;
-        pclose(out);
-        if (got && std::string(name) == "Lumenfold\n")
-            return true;
-    }
-    return false;
+    return WaitFor(
+        [&] {
+            FILE* out = popen(("DISPLAY=" + display + " xdotool getwindowfocus getwindowname 2>/dev/null").c_str(), "r");
+            if (!out)
+                return false;
+            char name[256] = {};
+            bool got = std::fgets(name, sizeof name, out) != nullptr;
+            pclose(out);
+            return got && std::string(name) == "Lumenfold\n";
+        },
+        timeout, 20ms);
 }
 
 // Waits until a visible window of that name (a regular expression) exists.
@@ -291,27 +287,21 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Server.Running());
-        Dir = TempDir();
         Screen = std::make_unique<TScreen>(Server.Display());
     }
-    void TearDown() override
-    {
-        if (!Dir.empty())
-            fs::remove_all(Dir);
-    }
-    // Polls the screen until Want shows, or Timeout passes.
-    bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout)
+
+    // Polls the window (the root by default) until Want shows, or Timeout
+    // passes.
+    bool WaitFor(uint32_t window, const TBitmap& want, std::chrono::milliseconds timeout)
     {
         TBitmap shot;
-        for (auto end = Clock::now() + timeout; Clock::now() < end;
-             std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-            if (Screen->Grab(shot) && Same(shot, want))
-                return true;
-        return false;
+        return test::WaitFor([&] { return Screen->Grab(shot, window) && Same(shot, want); }, timeout);
     }
+    bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout) { return WaitFor(0, want, timeout); }
 
     TXvfbServer Server;
-    std::string Dir;
+    TTempFolder Folder{"lf-e2e"};
+    std::string Dir = Folder.Path();
     std::unique_ptr<TScreen> Screen;
 };
 

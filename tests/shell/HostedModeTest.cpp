@@ -28,14 +28,6 @@ protected:
         WriteSettings(Dir, photoDelay, effectDelay);
         return std::make_unique<TPlayer>(AlbumPath, args, Server.Display(), Dir, env);
     }
-    bool WaitFor(uint32_t window, const TBitmap& want, std::chrono::milliseconds timeout)
-    {
-        TBitmap shot;
-        for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(5ms))
-            if (Screen->Grab(shot, window) && Same(shot, want))
-                return true;
-        return false;
-    }
     std::unique_ptr<TBitmap> Fitted(int32_t w, int32_t h, int index)
     {
         auto b = std::make_unique<TBitmap>();
@@ -146,10 +138,8 @@ TEST_F(HostedMode, FollowsTheWindowsSize)
         // Covered with the first frame after the change: no strip left in
         // the window's own background.
         TBitmap shot;
-        bool covered = false;
-        for (auto end = Clock::now() + 3s; Clock::now() < end && !covered; std::this_thread::sleep_for(5ms))
-            covered = Screen->Grab(shot, host) && shot.Width() == w && Covered(shot);
-        EXPECT_TRUE(covered) << w << "x" << h << "\n" << player->Stderr();
+        EXPECT_TRUE(test::WaitFor([&] { return Screen->Grab(shot, host) && shot.Width() == w && Covered(shot); }, 3s))
+            << w << "x" << h << "\n" << player->Stderr();
         EXPECT_TRUE(WaitFor(host, *Fitted(w, h, 0), 3s)) << "the current photo refitted to " << w << "x" << h;
     }
     EXPECT_TRUE(WaitFor(host, *Fitted(200, 150, 1), 8s)) << "the next slide at the new size";

@@ -27,14 +27,6 @@ protected:
     {
         return std::make_unique<TPlayer>(exe.empty() ? AlbumPath : exe, args, Server.Display(), Dir);
     }
-    bool WaitFor(uint32_t window, const TBitmap& want, std::chrono::milliseconds timeout)
-    {
-        TBitmap shot;
-        for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(10ms))
-            if (Screen->Grab(shot, window) && Same(shot, want))
-                return true;
-        return false;
-    }
 
     std::string AlbumPath;
 };

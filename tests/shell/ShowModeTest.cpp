@@ -68,10 +68,8 @@ TEST_F(ShowMode, KeyDuringATransitionEndsWithinAFrame)
 
     // Wait for the first transition frame, then press a key.
     TBitmap shot;
-    auto end = Clock::now() + 5s;
-    while (Clock::now() < end && Screen->Grab(shot) && Same(shot, photo0))
-        std::this_thread::sleep_for(5ms);
-    ASSERT_FALSE(Same(shot, photo0)) << "no transition started";
+    ASSERT_TRUE(test::WaitFor([&] { return Screen->Grab(shot) && !Same(shot, photo0); }, 5s))
+        << "no transition started";
     // The frame log's clock is the system's monotonic one, as this.
     auto pressed = Clock::now();
     auto pressedTick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -208,9 +206,8 @@ TEST_F(ShowMode, PhotoThatCannotBeDecodedEndsThePacingButNotTheShow)
     FittedPhoto(album, W, H, 0, photo0);
     auto player = Start(album, 1, 2);
     ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
-    for (auto end = Clock::now() + 4s; Clock::now() < end && player->Stderr().find("JPEG error") == std::string::npos;)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_NE(player->Stderr().find("JPEG error"), std::string::npos) << player->Stderr();
+    ASSERT_TRUE(test::WaitFor([&] { return player->Stderr().find("JPEG error") != std::string::npos; }, 4s, 20ms))
+        << player->Stderr();
     std::this_thread::sleep_for(1500ms); // a photo delay and more
     TBitmap shot;
     ASSERT_TRUE(Screen->Grab(shot));
@@ -258,7 +255,8 @@ TEST(ShowModeScreenSize, FollowsAScreenSizeChange)
     ASSERT_TRUE(outer.Running());
     TXephyrServer server(outer.Display(), "800x600");
     ASSERT_TRUE(server.Running());
-    std::string dir = TempDir();
+    TTempFolder folder("lf-e2e");
+    std::string dir = folder.Path();
     std::string album = PackAlbum(dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900), TestPhoto(2, 400, 300)}, {5});
     WriteSettings(dir, 2, 2);
     TScreen screen(server.Display());
@@ -267,10 +265,9 @@ TEST(ShowModeScreenSize, FollowsAScreenSizeChange)
         TBitmap want[3], shot;
         for (int i = 0; i < 3; ++i)
             FittedPhoto(album, w, h, i, want[i]);
-        for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(10ms))
-            if (screen.Grab(shot) && (Same(shot, want[0]) || Same(shot, want[1]) || Same(shot, want[2])))
-                return true;
-        return false;
+        return test::WaitFor(
+            [&] { return screen.Grab(shot) && (Same(shot, want[0]) || Same(shot, want[1]) || Same(shot, want[2])); },
+            timeout);
     };
     TPlayer player(album, {"/s"}, server.Display(), dir);
     ASSERT_TRUE(waitForAnyPhoto(800, 600, 5s)) << player.Stderr();
@@ -284,5 +281,4 @@ TEST(ShowModeScreenSize, FollowsAScreenSizeChange)
     }
     Xdotool(server.Display(), "key a");
     EXPECT_EQ(player.WaitExit(3s), 0) << player.Stderr();
-    fs::remove_all(dir);
 }

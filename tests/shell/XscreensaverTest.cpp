@@ -53,7 +53,6 @@ protected:
         if (std::system("command -v xscreensaver xscreensaver-command >/dev/null") != 0)
             GTEST_SKIP() << "xscreensaver is not installed (scripts/setup.sh installs it)";
         ASSERT_TRUE(Server.Running());
-        Dir = TempDir();
         Screen = std::make_unique<TScreen>(Server.Display());
         fs::permissions(Dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
@@ -108,8 +107,6 @@ protected:
             kill(Daemon, SIGTERM);
             waitpid(Daemon, nullptr, 0);
         }
-        if (!Dir.empty())
-            fs::remove_all(Dir);
     }
 
     void StartDaemon()
@@ -139,17 +136,16 @@ protected:
     // Waits for the file the wrapper writes, and gives its first line.
     std::string WaitForFile(const std::string& name, std::chrono::milliseconds timeout)
     {
-        for (auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(20ms))
-            if (fs::exists(Out + "/" + name)) {
-                std::string text = ReadText(Out + "/" + name);
-                return text.substr(0, text.find('\n'));
-            }
-        return {};
+        if (!WaitFor([&] { return fs::exists(Out + "/" + name); }, timeout, 20ms))
+            return {};
+        std::string text = ReadText(Out + "/" + name);
+        return text.substr(0, text.find('\n'));
     }
     std::string Diagnostics() { return ReadText(Out + "/stderr") + ReadText(Out + "/daemon.log"); }
 
     TXvfbServer Server{"640x480x24"};
-    std::string Dir, Home, Out, AlbumPath;
+    TTempFolder Folder{"lf-e2e"};
+    std::string Dir = Folder.Path(), Home, Out, AlbumPath;
     std::unique_ptr<TScreen> Screen;
     uid_t Uid = 0;
     gid_t Gid = 0;
@@ -160,10 +156,8 @@ protected:
 
 TEST_F(Xscreensaver, ActivationShowsTheAlbumAndDeactivationEndsIt)
 {
-    bool up = false;
-    for (auto end = Clock::now() + 10s; Clock::now() < end && !up; std::this_thread::sleep_for(100ms))
-        up = Command("-time") == 0;
-    ASSERT_TRUE(up) << "the daemon did not answer\n" << Diagnostics();
+    ASSERT_TRUE(WaitFor([&] { return Command("-time") == 0; }, 10s, 100ms))
+        << "the daemon did not answer\n" << Diagnostics();
     ASSERT_EQ(Command("-activate"), 0);
 
     std::string id = WaitForFile("window", 10s);
@@ -208,8 +202,6 @@ TEST_F(Xscreensaver, ActivationShowsTheAlbumAndDeactivationEndsIt)
     EXPECT_EQ(ReadText(Out + "/daemon.log").find("abnormally"), std::string::npos) << Diagnostics();
 
     ASSERT_EQ(Command("-deactivate"), 0);
-    bool gone = false;
-    for (auto end = Clock::now() + 5s; Clock::now() < end && !gone; std::this_thread::sleep_for(20ms))
-        gone = ProcessesOf(AlbumPath).empty();
-    EXPECT_TRUE(gone) << "an album process was left running";
+    EXPECT_TRUE(WaitFor([&] { return ProcessesOf(AlbumPath).empty(); }, 5s, 20ms))
+        << "an album process was left running";
 }

@@ -1,5 +1,7 @@
 // lumenfold-frames effect --seed: every 32-bit value, written signed or
 // unsigned, and nothing beyond.
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,8 +48,8 @@ std::string Bytes(const std::string& path)
 
 TEST(FramesSeed, TakesTheWhole32BitRangeSignedOrUnsigned)
 {
-    fs::path dir = fs::temp_directory_path() / ("lf-seed-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    lf::test::TTempFolder folder("lf-seed");
+    fs::path dir = folder.Path();
     // Effect 33 dissolves at random: the seed decides the frame.
     struct TSame {
         const char *A, *B;
@@ -63,5 +65,4 @@ TEST(FramesSeed, TakesTheWhole32BitRangeSignedOrUnsigned)
     EXPECT_NE(Bytes((dir / "a.png").string()), Bytes((dir / "c.png").string())) << "the seed matters";
     for (const char* bad : {"4294967296", "-2147483649", "0x100000000", "", "-", "7x", "1e3"})
         EXPECT_NE(RunFrames(bad, (dir / "bad.png").string()), 0) << bad;
-    fs::remove_all(dir);
 }

@@ -4,6 +4,7 @@
 #include "album/AlbumContainer.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,7 @@ class PackTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = GetTempDir() + "lumenfold-pack-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Dir = pattern + "/";
+        fs::create_directory(Dir);
         // A stand-in player: a program file by its magic bytes; what the
         // packer copies needs no other meaning.
         std::string player(1237, '\0');
@@ -75,7 +74,6 @@ protected:
         player.replace(0, 4, "\x7F" "ELF");
         WriteAll(Dir + "player", player);
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     // Starts the packer with Args in Dir (and Env added to the environment);
     // its output goes to files outside Dir so that Dir lists only what the
@@ -130,10 +128,13 @@ protected:
         return names;
     }
 
-    std::string OutPath() const { return Dir.substr(0, Dir.size() - 1) + ".out"; }
-    std::string ErrPath() const { return Dir.substr(0, Dir.size() - 1) + ".err"; }
+    std::string OutPath() const { return Folder.File("out"); }
+    std::string ErrPath() const { return Folder.File("err"); }
 
-    std::string Dir;
+    // Dir (ending in '/') sits inside the test's own folder, beside the
+    // packer's output and errors.
+    TTempFolder Folder{"lumenfold-pack-test"};
+    std::string Dir = Folder.File("work") + "/";
 };
 
 } // namespace lf::test

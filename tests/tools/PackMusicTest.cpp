@@ -1,5 +1,6 @@
 #include "platform/media/MediaControl.h"
 #include "tests/music/MusicFixtures.h"
+#include "tests/support/ScopedEnv.h"
 #include "tools/pack/Music.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using namespace lf::test;
 // the bytes, not by the name).
 TEST(PackMusic, ThePlayerOpensEveryExtensionThePackerTakes)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1); // in time, never on a sound card
+    TScopedEnv driver("SDL_AUDIODRIVER", "dummy"); // in time, never on a sound card
     TTempFolder folder;
     for (const std::string& ext : pack::MusicExtensions()) {
         const std::string path = folder.File("tune" + ext);

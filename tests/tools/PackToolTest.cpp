@@ -1,5 +1,6 @@
+#include "tests/support/JpegFixture.h"
+#include "tests/support/WaitFor.h"
 #include "tests/tools/PackFixture.h"
-#include "tools/JpegFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,12 +17,11 @@ namespace {
 std::string Photo(const std::string& dir, const std::string& name, int width, int height, bool progressive = false)
 {
     std::string path = dir + name;
-    TJpegOptions options;
-    options.Progressive = progressive;
-    WriteJpegFile(path, width, height, [&](int y, uint8_t* rgb) {
+    TJpegOptions options{.Width = width, .Height = height, .Progressive = progressive};
+    WriteAll(path, AsString(EncodeJpeg(options, [&](int32_t y, uint8_t* rgb) {
         for (int x = 0; x < width * 3; ++x)
             rgb[x] = uint8_t(x * 5 + y * 3 + width);
-    }, options);
+    })));
     return path;
 }
 
@@ -299,13 +299,8 @@ TEST_F(PackTool, InterruptedRunLeavesNothingBehind)
         args.insert(args.end(), 400, big);
         pid_t pid = Start(args);
         ASSERT_GT(pid, 0);
-        bool started = false;
-        for (int i = 0; i < 60000 && !started; ++i) {
-            started = ReadAll(ErrPath()).find(" of 400 photos") != std::string::npos;
-            if (!started)
-                ::usleep(1000);
-        }
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(WaitFor([&] { return ReadAll(ErrPath()).find(" of 400 photos") != std::string::npos; },
+                            std::chrono::seconds(60), std::chrono::milliseconds(1)));
         bool temporary = false;
         for (const auto& name : Listing())
             temporary |= name.find(".tmp") != std::string::npos;
