@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,7 @@ namespace {
 std::mutex OutputLock;
 int OutputUsers = 0;
 bool OutputRunning = false;
+bool Exiting = false; // the program is ending: the output stays stopped
 TMixer Mixer = nullptr;
 
 void SDLCALL Render(void*, Uint8* stream, int length)
@@ -33,6 +35,19 @@ void StopOutputLocked()
     Mix_HookMusic(nullptr, nullptr);
     Mix_CloseAudio(); // waits for the audio thread
     OutputRunning = false;
+}
+
+// A program can end while its music plays without closing the device: Qt
+// calls exit() when the X server goes away. Static destructors then run
+// while the audio thread still mixes the open devices, whose table, locks
+// and notice windows they destroy. This exit hook, registered after all of
+// those were constructed, runs before they are destroyed, and stops the
+// output for good.
+void StopOutputAtExit()
+{
+    std::lock_guard lock(OutputLock);
+    StopOutputLocked();
+    Exiting = true;
 }
 
 } // namespace
@@ -60,8 +75,11 @@ bool StartOutput(TMixer mixer)
     std::lock_guard lock(OutputLock);
     if (OutputRunning)
         return true;
-    if (OutputUsers == 0)
+    if (OutputUsers == 0 || Exiting)
         return false;
+    static const bool hooked = std::atexit(StopOutputAtExit) == 0;
+    if (!hooked)
+        return false; // could not make sure to stop it in time: stay silent
     if (Mix_OpenAudioDevice(OutputRate, AUDIO_F32SYS, 2, 1024, nullptr, 0) != 0)
         return false;
     Mixer = mixer;
