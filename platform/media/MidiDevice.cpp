@@ -453,7 +453,7 @@ public:
 
     int Render(float* mix, int frames) override
     {
-        if (!FFromLoop && FFirstRun && FPlaying && Ready()) {
+        if (!FFromLoop && FFirstRun && FPlaying && Ready() && FPlayed < FLoop.RunFrames()) {
             FFromLoop = true;
             FLiveRetired = true; // all it holds is in the render
             FLive.StopPlayer();
