@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # CPU share of the show: the demo album full-screen on a private 1920x1080
-# Xvfb, no music; the player's and the X server's user+system time
-# (/proc/PID/stat) over a fixed stretch of the show, after a warm-up, as a
-# percentage of one core. Two settings: PhotoDelay 2 / EffectDelay 4 (a
-# transition most of the time) and PhotoDelay 10 / EffectDelay 4 (mostly
-# resting). Targets: together at most 6 % and 1.5 % of one core.
+# Xvfb; the player's and the X server's user+system time (/proc/PID/stat)
+# over a fixed stretch of the show, after a warm-up, as a percentage of one
+# core. Two settings: PhotoDelay 2 / EffectDelay 4 (a transition most of the
+# time) and PhotoDelay 10 / EffectDelay 4 (mostly resting), each with the
+# music off and on (Play Sound 1, on SDL's dummy output, which keeps time as
+# a sound card would). Targets, together: music off at most 6 % and 1.5 %,
+# music on at most 2.5 % and 1.2 % of one core. The load average is printed
+# first: on a busy machine the figures mean little.
 #   bench/show_cpu.sh [BUILD_DIR] [SECONDS_PD2] [SECONDS_PD10] [MODE]
 # MODE: /s (default), or --root for the hosted show at nice 10.
 set -euo pipefail
@@ -21,8 +24,8 @@ hz=$(getconf CLK_TCK)
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
 # One run: prints "player% server%".
-measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS
-  demo_show_start "$1" "$2" 0
+measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS PLAY_SOUND
+  demo_show_start "$1" "$2" "$4"
   sleep 3 # start-up and the first paint are not the show's steady cost
   local p0 x0 p1 x1
   p0=$(ticks "$show"); x0=$(ticks "$xvfb")
@@ -38,10 +41,14 @@ report() { # LABEL SECONDS TARGET "player server"
   read -r player server <<< "$4"
   awk -v l="$1" -v s="$2" -v t="$3" -v p="$player" -v x="$server" 'BEGIN {
     total = p + x
-    printf "%-28s over %3ss: player %5.2f %%  X server %5.2f %%  together %5.2f %% of one core (target <= %s %%) %s\n",
+    printf "%-40s over %3ss: player %5.2f %%  X server %5.2f %%  together %5.2f %% of one core (target <= %s %%) %s\n",
       l, s, p, x, total, t, (total <= t ? "ok" : "MISSED")
     exit(total <= t ? 0 : 1) }' || status=1
 }
-report "PhotoDelay 2, EffectDelay 4" "$seconds_short" 6 "$(measure 2 4 "$seconds_short")"
-report "PhotoDelay 10, EffectDelay 4" "$seconds_long" 1.5 "$(measure 10 4 "$seconds_long")"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+report "PhotoDelay 2, EffectDelay 4, music off" "$seconds_short" 6 "$(measure 2 4 "$seconds_short" 0)"
+report "PhotoDelay 10, EffectDelay 4, music off" "$seconds_long" 1.5 "$(measure 10 4 "$seconds_long" 0)"
+report "PhotoDelay 2, EffectDelay 4, music on" "$seconds_short" 2.5 "$(measure 2 4 "$seconds_short" 1)"
+report "PhotoDelay 10, EffectDelay 4, music on" "$seconds_long" 1.2 "$(measure 10 4 "$seconds_long" 1)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $status

@@ -8,6 +8,10 @@ namespace {
 // path separator follows that dot; upper case in ASCII letters only.
 std::string UpperExtension(const std::string& fileName)
 {
+    // A backslash or a colon ends a name here as a slash does. The loop rule
+    // was made for names with drive letters and backslashes, and must give
+    // them the same answer on Linux: "D:\tunes.mid\song" or "a.mid:b" is no
+    // MIDI file to loop, whatever the file system would accept as a name.
     const std::size_t dot = fileName.find_last_of(".\\:/");
     if (dot == std::string::npos || fileName[dot] != '.')
         return {};

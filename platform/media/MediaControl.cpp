@@ -1,5 +1,5 @@
 // The media control stand-in: a table of open devices, the commands on them,
-// and the one SDL audio output that renders them all.
+// and the mixer that the one audio output (SoundOutput.h) plays.
 //
 //   command thread                      audio thread (SDL callback)
 //   mciSendCommandA ──lock table──┐     ┌──lock table── MixDevices
@@ -8,19 +8,16 @@
 //                                 devices  queues its notice
 //                                          ──unlock── PostMessage(notice)
 //
-// Notices are only ever posted: the window's own thread handles them. The
-// sound system is taken up with the first device and let go after the last
-// one, so a program without music never touches it; the output itself (and
-// its audio thread) starts with the first play, so that a device opened but
-// never played (music switched off) costs no CPU.
+// Notices are only ever posted: the window's own thread handles them. Each
+// open device holds the output; the output runs from the first play until
+// no device plays. Neither the output's lock nor a stop of the output is
+// ever taken with the table locked: stopping waits for the mixer, which
+// takes the table.
 #include "platform/media/MediaControl.h"
 #include "platform/media/MediaDevice.h"
-
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "platform/media/SoundOutput.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -28,64 +25,14 @@
 
 namespace lf {
 
-namespace media {
-
-uint32_t TMediaDevice::Length() const
-{
-    return static_cast<uint32_t>((FLengthFrames * 1000 + FRate - 1) / FRate);
-}
-
-uint32_t TMediaDevice::Position() const
-{
-    if (FPositionFrames >= FLengthFrames)
-        return Length();
-    auto position = static_cast<uint32_t>(FPositionFrames * 1000 / FRate);
-    // A synthesizer may run a block past the computed length; while it
-    // plays it is not at the end yet.
-    if (FPlaying && Length() > 0)
-        position = std::min(position, Length() - 1);
-    return position;
-}
-
-bool TMediaDevice::Play()
-{
-    if (FPositionFrames >= FLengthFrames)
-        return false;
-    if (!FPlaying) {
-        FPlaying = true;
-        StartPlaying();
-    }
-    return true;
-}
-
-void TMediaDevice::Stop()
-{
-    if (FPlaying) {
-        FPlaying = false;
-        StopPlaying();
-    }
-}
-
-void TMediaDevice::SeekToStart()
-{
-    Stop();
-    FPositionFrames = 0;
-    Rewind();
-}
-
-void TMediaDevice::SeekToEnd()
-{
-    Stop();
-    FPositionFrames = FLengthFrames;
-}
-
-} // namespace media
-
 namespace {
 
+using media::AcquireOutput;
+using media::OutputRate;
+using media::ReleaseOutput;
+using media::RestOutput;
+using media::StartOutput;
 using media::TMediaDevice;
-
-constexpr int OutputRate = 44100;
 
 struct TOpenDevice {
     std::unique_ptr<TMediaDevice> Device;
@@ -105,14 +52,6 @@ std::map<MCIDEVICEID, TOpenDevice> Devices;
 TMediaOutputTap* Tap = nullptr;
 uint64_t FramesMixed = 0;
 
-// The output's users (open devices) and whether it runs. The audio thread
-// never takes it; a thread that holds it may take TableLock, never the other
-// way round, and never holds TableLock while the output closes (closing
-// waits for the audio thread, which takes TableLock).
-std::mutex OutputLock;
-int OutputUsers = 0;
-bool OutputRunning = false;
-
 std::mutex ObserverLock;
 std::function<void(const TMediaCommand&)> Observer;
 
@@ -122,12 +61,8 @@ void Post(const TNotice& notice)
         PostMessage(notice.Window, MM_MCINOTIFY, notice.Code, notice.Device);
 }
 
-void SDLCALL MixDevices(void*, Uint8* stream, int length)
+void MixDevices(float* mix, int frames)
 {
-    auto* mix = reinterpret_cast<float*>(stream);
-    const int frames = length / static_cast<int>(2 * sizeof(float));
-    std::memset(stream, 0, static_cast<std::size_t>(length));
-
     std::vector<TNotice> notices; // allocates only when a tune ends
     {
         std::lock_guard lock(TableLock);
@@ -153,75 +88,14 @@ void SDLCALL MixDevices(void*, Uint8* stream, int length)
         Post(notice);
 }
 
-// Takes up the sound system for one more device. Fails cleanly (false)
-// where there is none; SDL_AUDIODRIVER=dummy gives a silent output in time.
-bool AcquireOutput()
+// For the output, with nothing locked: does any open device play?
+bool AnyPlaying()
 {
-    std::lock_guard lock(OutputLock);
-    if (OutputUsers == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
-    ++OutputUsers;
-    return true;
-}
-
-// Under OutputLock.
-bool StartOutputLocked()
-{
-    if (OutputRunning)
-        return true;
-    if (OutputUsers == 0)
-        return false;
-    // Stereo float at a fixed rate: SDL converts for the hardware, and
-    // every device renders in one known format.
-    if (Mix_OpenAudioDevice(OutputRate, AUDIO_F32SYS, 2, 1024, nullptr, 0) != 0)
-        return false;
-    Mix_HookMusic(MixDevices, nullptr);
-    OutputRunning = true;
-    return true;
-}
-
-// Under OutputLock, not TableLock.
-void StopOutputLocked()
-{
-    if (!OutputRunning)
-        return;
-    Mix_HookMusic(nullptr, nullptr);
-    Mix_CloseAudio(); // waits for the audio thread
-    OutputRunning = false;
-}
-
-// Starts the output, if it is not running yet, for a device about to play
-// or to load in the output's format.
-bool StartOutput()
-{
-    std::lock_guard lock(OutputLock);
-    return StartOutputLocked();
-}
-
-// Stops the output if no device plays: one opened but not played yet (or
-// never: music switched off) keeps no audio thread awake.
-void RestOutput()
-{
-    std::lock_guard lock(OutputLock);
-    bool playing = false;
-    {
-        std::lock_guard table(TableLock);
-        for (const auto& [id, open] : Devices)
-            playing = playing || open.Device->Playing();
-    }
-    // A play arriving now waits for OutputLock in StartOutput, and starts
-    // the output again.
-    if (!playing)
-        StopOutputLocked();
-}
-
-void ReleaseOutput()
-{
-    std::lock_guard lock(OutputLock);
-    if (--OutputUsers == 0) {
-        StopOutputLocked();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    std::lock_guard lock(TableLock);
+    for (const auto& [id, open] : Devices)
+        if (open.Device->Playing())
+            return true;
+    return false;
 }
 
 enum class TKind { None, Midi, Sampled };
@@ -255,7 +129,7 @@ MCIERROR Open(std::uintptr_t flags, MCI_OPEN_PARMS& p)
         return MCIERR_HARDWARE;
     // A sampled file is converted to the output's format as it loads, which
     // needs the output open; a synthesizer renders at our fixed rate alone.
-    if (kind == TKind::Sampled && !StartOutput()) {
+    if (kind == TKind::Sampled && !StartOutput(MixDevices)) {
         ReleaseOutput();
         return MCIERR_HARDWARE;
     }
@@ -284,7 +158,7 @@ MCIERROR Open(std::uintptr_t flags, MCI_OPEN_PARMS& p)
         return MCIERR_OUT_OF_MEMORY;
     }
     if (kind == TKind::Sampled)
-        RestOutput();
+        RestOutput(AnyPlaying);
     p.wDeviceID = id;
     if (flags & MCI_NOTIFY)
         Post({p.dwCallback, MCI_NOTIFY_SUCCESSFUL, id});
@@ -320,7 +194,7 @@ MCIERROR Play(MCIDEVICEID id, std::uintptr_t flags, const MCI_PLAY_PARMS* p)
     TNotice superseded{}, done{};
     MCIERROR result = 0;
     bool plays = false;
-    const bool output = StartOutput(); // before the table lock: see OutputLock
+    const bool output = StartOutput(MixDevices); // before the table lock: starting may wait for the mixer
     {
         std::lock_guard lock(TableLock);
         auto it = Devices.find(id);
@@ -344,7 +218,7 @@ MCIERROR Play(MCIDEVICEID id, std::uintptr_t flags, const MCI_PLAY_PARMS* p)
         }
     }
     if (!plays)
-        RestOutput(); // nothing started: the output need not run for this
+        RestOutput(AnyPlaying); // nothing started: the output need not run for this
     if (result)
         return result;
     Post(superseded);

@@ -7,7 +7,9 @@
 // .kar) play through FluidSynth with a General MIDI soundfont found on the
 // system; sampled audio (.wav, .ogg, .mp3, .flac, .opus, .aif, .aiff, .voc)
 // is decoded by SDL2_mixer. Every open device renders into one SDL audio
-// output, opened with the first device and closed with the last.
+// output, opened with the first device and closed with the last. A MIDI
+// tune is also rendered once ahead, in the background, and from then on
+// loops from those samples instead of the synthesizer.
 //
 // A completion notice (MM_MCINOTIFY, wParam = notice code, lParam = device)
 // goes to the callback window through its message queue. Notices raised by
