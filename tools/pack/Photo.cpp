@@ -1,5 +1,6 @@
 #include "tools/pack/Photo.h"
 
+#include "platform/raster/JpegError.h"
 #include "platform/raster/JpegImage.h"
 #include "tools/pack/Inputs.h"
 #include "tools/pack/PackError.h"
@@ -9,15 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
 #include <optional>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 namespace lf::pack {
 
@@ -120,38 +117,6 @@ TBytes ConvertWithVips(const TBytes& bytes, const std::string& path, int boxWidt
     return EncodeJpeg(thumb.Get(), path, o);
 }
 
-struct TJpegJump {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Jump;
-    char Message[JMSG_LENGTH_MAX];
-};
-
-void JumpOnError(j_common_ptr info)
-{
-    auto* jump = reinterpret_cast<TJpegJump*>(info->err);
-    info->err->format_message(info, jump->Message);
-    std::longjmp(jump->Jump, 1);
-}
-
-// A file that ends before its picture is an error here, as in the show;
-// libjpeg would only warn and pad it with grey.
-void JumpOnTruncation(j_common_ptr info, int level)
-{
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        JumpOnError(info);
-}
-
-// Past the show's limit of scans, each a pass over the whole picture, the
-// decode ends with an error, as the show's does.
-void LimitScans(j_common_ptr info)
-{
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > TJpegLimits::MaxScans) {
-        auto* jump = reinterpret_cast<TJpegJump*>(info->err);
-        std::snprintf(jump->Message, sizeof jump->Message, "it has more than %d scans", TJpegLimits::MaxScans);
-        std::longjmp(jump->Jump, 1);
-    }
-}
-
 // A JPEG decoded at one of libjpeg's reduced scales (n/8): the scaling
 // happens in the inverse DCT and costs a fraction of a full decode. Only
 // trivial locals live across the jump.
@@ -175,51 +140,47 @@ uint8_t* DecodeBuffer(size_t size)
     return buffer.get();
 }
 
+// False with Error empty for a picture this decode does not take, with
+// libjpeg's message when the file is broken.
 bool DecodeScaled(const TBytes& jpeg, unsigned eighths, TScaledDecode& out, std::string& error)
 {
-    jpeg_decompress_struct info;
-    TJpegJump jump;
-    info.err = jpeg_std_error(&jump.Manager);
-    jump.Manager.error_exit = JumpOnError;
-    jump.Manager.emit_message = JumpOnTruncation;
+    TJpegDecompressor decoder;
+    jpeg_decompress_struct& info = decoder.Info;
     jpeg_progress_mgr progress{};
-    progress.progress_monitor = LimitScans;
-    if (setjmp(jump.Jump)) {
-        error = jump.Message;
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = TJpegLimits::MaxMemory; // a progressive photo's buffers, as in the show
-    info.progress = &progress;
-    jpeg_mem_src(&info, jpeg.data(), (unsigned long)jpeg.size());
-    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
-    jpeg_read_header(&info, TRUE);
-    bool supported = info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB ||
-                     info.jpeg_color_space == JCS_GRAYSCALE;
-    if (!supported || int64_t(info.image_width) * info.image_height > TJpegLimits::MaxPixels) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    info.scale_num = eighths;
-    info.scale_denom = 8;
-    info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-    JOCTET* icc = nullptr;
-    unsigned int iccSize = 0;
-    if (jpeg_read_icc_profile(&info, &icc, &iccSize)) {
-        out.Icc.assign(icc, icc + iccSize);
-        std::free(icc);
-    }
-    jpeg_start_decompress(&info);
-    out.Width = int(info.output_width), out.Height = int(info.output_height), out.Bands = info.output_components;
-    out.Pixels = DecodeBuffer(out.Size());
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.Pixels + size_t(info.output_scanline) * size_t(out.Width) * size_t(out.Bands);
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
+    bool supported = false;
+    bool ok = decoder.Try([&] {
+        jpeg_create_decompress(&info);
+        info.mem->max_memory_to_use = TJpegLimits::MaxMemory; // a progressive photo's buffers, as in the show
+        LimitJpegScans(&info, progress);
+        jpeg_mem_src(&info, jpeg.data(), (unsigned long)jpeg.size());
+        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+        jpeg_read_header(&info, TRUE);
+        supported = (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB ||
+                     info.jpeg_color_space == JCS_GRAYSCALE) &&
+                    int64_t(info.image_width) * info.image_height <= TJpegLimits::MaxPixels;
+        if (!supported)
+            return;
+        info.scale_num = eighths;
+        info.scale_denom = 8;
+        info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+        JOCTET* icc = nullptr;
+        unsigned int iccSize = 0;
+        if (jpeg_read_icc_profile(&info, &icc, &iccSize)) {
+            out.Icc.assign(icc, icc + iccSize);
+            std::free(icc);
+        }
+        jpeg_start_decompress(&info);
+        out.Width = int(info.output_width), out.Height = int(info.output_height), out.Bands = info.output_components;
+        out.Pixels = DecodeBuffer(out.Size());
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = out.Pixels + size_t(info.output_scanline) * size_t(out.Width) * size_t(out.Bands);
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+    });
+    if (!ok)
+        error = decoder.Error.Message;
+    return ok && supported;
 }
 
 // A JPEG shrunk to fit Box: decoded at a reduced scale, turned upright,
