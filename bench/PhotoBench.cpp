@@ -4,6 +4,7 @@
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
 #include "platform/raster/Bitmap.h"
+#include "platform/raster/JpegError.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 
@@ -19,8 +20,6 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -56,21 +55,25 @@ const std::string& AlbumPath()
 // (Bgrx: the 4-byte pixels the photo loader asks for, to see what they cost.)
 void Decode(const std::vector<uint8_t>& photo, std::vector<uint8_t>& row, bool bgrx)
 {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, photo.data(), static_cast<unsigned long>(photo.size()));
-    jpeg_read_header(&info, TRUE);
-    if (bgrx)
-        info.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&info);
-    row.resize(size_t(info.output_width) * size_t(info.output_components));
-    JSAMPROW rows[1] = {row.data()};
-    while (info.output_scanline < info.output_height)
-        jpeg_read_scanlines(&info, rows, 1);
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    lf::TJpegDecompressor jpeg;
+    jpeg_decompress_struct& info = jpeg.Info;
+    bool ok = jpeg.Try([&] {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, photo.data(), static_cast<unsigned long>(photo.size()));
+        jpeg_read_header(&info, TRUE);
+        if (bgrx)
+            info.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&info);
+        row.resize(size_t(info.output_width) * size_t(info.output_components));
+        JSAMPROW rows[1] = {row.data()};
+        while (info.output_scanline < info.output_height)
+            jpeg_read_scanlines(&info, rows, 1);
+        jpeg_finish_decompress(&info);
+    });
+    if (!ok) {
+        std::fprintf(stderr, "photo_bench: %s\n", jpeg.Error.Message);
+        std::exit(EXIT_FAILURE);
+    }
     benchmark::DoNotOptimize(row.data());
 }
 

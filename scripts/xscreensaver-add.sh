@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Lists an album in xscreensaver's programs, in ~/.xscreensaver, so that
-# xscreensaver can show it. Idempotent: an album already listed is left as it
-# is. The file as it was is kept as ~/.xscreensaver.bak before any change.
-# Installed as lumenfold-xscreensaver-add.
+# xscreensaver can show it, or with --remove takes it off the list again.
+# Idempotent: an album already listed (or, for --remove, not listed) is left
+# as it is. The file as it was is kept as ~/.xscreensaver.bak before any
+# change. Installed as lumenfold-xscreensaver-add.
 set -euo pipefail
 
 me=$(basename "$0")
 usage() {
     cat <<EOF
 Usage: $me [--name NAME] [--file FILE] ALBUM
+       $me --remove ALBUM [--file FILE]
 
 Adds the album ALBUM (a program file made by lumenfold-pack) to the
 "programs:" list of xscreensaver's settings file, as the line
@@ -19,25 +21,35 @@ The file as it was is kept as FILE.bak. An album already in the list is
 left as it is. Choose it in xscreensaver-settings afterwards (Mode: "Only
 One Screen Saver"); a running xscreensaver reads the file again by itself.
 
-Options:
-  --name NAME   the name xscreensaver-settings shows
-                (default: "Lumenfold: " and the album's name without .scr)
-  --file FILE   the settings file (default: ~/.xscreensaver); when it does
-                not exist, a file holding just this list is made
-  -h, --help    this text
+--remove takes the album's line (enabled or disabled) off the list again;
+the album file itself may be gone already. The other lines stay as they
+are; a list left empty is removed, so xscreensaver takes its defaults.
 
-Exit codes: 0 added or already there; 2 bad arguments or an album or name
-that cannot be listed; 1 the settings file could not be written.
+Options:
+  --name NAME     the name xscreensaver-settings shows
+                  (default: "Lumenfold: " and the album's name without .scr)
+  --remove ALBUM  unlist ALBUM instead of adding one
+  --file FILE     the settings file (default: ~/.xscreensaver); when it does
+                  not exist, a file holding just this list is made
+  -h, --help      this text
+
+Exit codes: 0 added or already there, removed or not listed; 2 bad arguments
+or an album or name that cannot be listed; 1 the settings file could not be
+read or written.
 EOF
 }
 
 fail() { echo "$me: $1" >&2; exit "${2:-2}"; }
 
-name= file= album=
+name= file= album= remove=
 while (($#)); do
     case $1 in
     -h | --help) usage; exit 0 ;;
     --name) (($# >= 2)) || fail "--name needs a value"; name=$2; shift 2 ;;
+    --remove)
+        (($# >= 2)) || fail "--remove needs the album"
+        [ -z "$album" ] || fail "one album at a time (see --help)"
+        remove=1 album=$2; shift 2 ;;
     --file) (($# >= 2)) || fail "--file needs a value"; file=$2; shift 2 ;;
     --) shift; break ;;
     -*) fail "unknown option $1 (see --help)" ;;
@@ -49,12 +61,17 @@ if (($#)); then
     album=$1
 fi
 [ -n "$album" ] || { usage >&2; exit 2; }
-[ -f "$album" ] || fail "$album: no such file"
-[ -x "$album" ] || fail "$album: not executable (albums made by lumenfold-pack are)"
-
-# xscreensaver starts hacks from its own folder with its own PATH: the album
-# goes in by its absolute path.
-album=$(realpath -- "$album")
+if [ -n "$remove" ]; then
+    [ -z "$name" ] || fail "--name has no meaning with --remove: the album's path picks its line"
+    # An album already deleted is unlisted all the same.
+    album=$(realpath -m -- "$album")
+else
+    [ -f "$album" ] || fail "$album: no such file"
+    [ -x "$album" ] || fail "$album: not executable (albums made by lumenfold-pack are)"
+    # xscreensaver starts hacks from its own folder with its own PATH: the
+    # album goes in by its absolute path.
+    album=$(realpath -- "$album")
+fi
 [ -n "$name" ] || { name=$(basename -- "$album"); name="Lumenfold: ${name%.scr}"; }
 
 # The line lands inside an X resource value and is run by sh: refuse what
@@ -74,6 +91,10 @@ if [ -L "$file" ]; then
     file=$(realpath -- "$file") || fail "$file: a link to nowhere" 1
 fi
 
+if [ -n "$remove" ] && [ ! -e "$file" ]; then
+    echo "$me: $album is not listed: there is no $file; nothing changed"
+    exit 0
+fi
 if [ ! -e "$file" ]; then
     # xscreensaver-settings writes the whole file on its first run; until
     # then xscreensaver takes its defaults, and a file with only this list
@@ -89,27 +110,83 @@ if [ ! -e "$file" ]; then
 fi
 [ -f "$file" ] && [ -r "$file" ] || fail "$file: not a readable file" 1
 
-# Where the list is, and whether the album is in it. The programs resource
-# is one logical line: "programs:" and every following line that the one
-# before ends with a backslash.
-# Prints: "listed", "disabled", or "add FIRST LAST" (line numbers of the list, or 0 0
-# when the file has none).
-state=$(awk -v cmd="$command" '
+# The programs resource is one logical line: "programs:" and every following
+# line that the one before ends with a backslash. One entry per line:
+# optional "-" (disabled), visual, "name", then the command. entry() gives
+# a line's command with blanks squeezed, so lines are compared by what runs.
+lists='
     function trim(s) { sub(/[ \t]+$/, "", s); return s }
-    !inlist && !done && /^[ \t]*programs[ \t]*:/ { inlist = 1; first = NR }
-    inlist {
-        line = $0
-        if (NR == first) sub(/^[ \t]*programs[ \t]*:/, "", line)
-        # one entry per line: optional "-", visual, "name", then the command
+    function entry(line, first) {
+        if (first) sub(/^[ \t]*programs[ \t]*:/, "", line)
         e = trim(line); sub(/^[ \t]+/, "", e); sub(/\\$/, "", e); e = trim(e); sub(/\\n$/, "", e); e = trim(e)
-        off = sub(/^-[ \t]*/, "", e); sub(/^[A-Za-z0-9-]+:[ \t]*/, "", e); sub(/^"[^"]*"[ \t]*/, "", e)
+        disabled = sub(/^-[ \t]*/, "", e); sub(/^[A-Za-z0-9-]+:[ \t]*/, "", e); sub(/^"[^"]*"[ \t]*/, "", e)
         gsub(/[ \t]+/, " ", e)
-        if (e == cmd) { found = 1; disabled = off }
-        if (trim($0) !~ /\\$/) { inlist = 0; done = 1; last = NR }
+        return e
     }
+    # Sets inlist, first and last (line numbers) as the lines go by.
+    function scan() {
+        if (!inlist && !done && /^[ \t]*programs[ \t]*:/) { inlist = 1; first = FNR }
+        if (!inlist) return 0
+        if (trim($0) !~ /\\$/) { inlist = 0; done = 1; last = FNR }
+        return 1
+    }
+'
+
+if [ -n "$remove" ]; then
+    [ -f "$file" ] && [ -r "$file" ] || fail "$file: not a readable file" 1
+    tmp=$(mktemp "$file.XXXXXX") || fail "cannot write in $(dirname -- "$file")" 1
+    trap 'rm -f "$tmp"' EXIT
+    # Two passes: the first finds the list and the album's lines, the second
+    # writes the file without them. The list's new last line loses its
+    # continuation; a list left with no entry goes, with the blank line
+    # before it when it ended the file (as an added list does).
+    removed=$(awk -v cmd="$command" -v out="$tmp" "$lists"'
+        FNR == NR {
+            blank[FNR] = $0 ~ /^[ \t]*$/
+            lines = FNR
+            if (!scan()) next
+            command = entry($0, FNR == first)
+            if (command == cmd) {
+                drop[FNR] = 1
+                count++
+            } else {
+                keptlast = FNR
+                if (command != "") kept++
+            }
+            next
+        }
+        FNR == 1 {
+            if (inlist) last = lines
+            whole = !kept
+            if (whole && last == lines && first > 1 && blank[first - 1]) drop[first - 1] = 1
+        }
+        !count { exit }
+        whole && FNR >= first && FNR <= last { next }
+        drop[FNR] && FNR == first { print "programs:\t\t\\" > out; next }
+        drop[FNR] { next }
+        FNR == keptlast && keptlast != last { line = $0; sub(/[ \t]*\\[ \t]*$/, "", line); print line > out; next }
+        { print > out }
+        END { print count + 0 }' "$file" "$file") || fail "$file: cannot be read" 1
+    if ((removed == 0)); then
+        echo "$me: $album is not listed in $file; nothing changed"
+        exit 0
+    fi
+    chmod --reference="$file" "$tmp"
+    cp -p -- "$file" "$file.bak"
+    mv -f -- "$tmp" "$file"
+    trap - EXIT
+    echo "$me: removed $album from the list in $file (the file as it was is $file.bak)"
+    exit 0
+fi
+
+# Whether the album is in the list, and where the list is. Prints:
+# "listed", "disabled", or "add FIRST LAST" (line numbers of the list, or
+# 0 0 when the file has none).
+state=$(awk -v cmd="$command" "$lists"'
+    scan() && entry($0, FNR == first) == cmd { found = 1; off = disabled }
     END {
-        if (inlist) last = NR
-        if (found) print (disabled ? "disabled" : "listed"); else print "add", first + 0, last + 0
+        if (inlist) last = FNR
+        if (found) print (off ? "disabled" : "listed"); else print "add", first + 0, last + 0
     }' "$file")
 
 case $state in

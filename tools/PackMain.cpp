@@ -7,6 +7,7 @@
 #include "tools/pack/PackArgs.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/Packer.h"
+#include "tools/pack/Printable.h"
 
 #include <cstdio>
 #include <string>
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
             return 0;
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumenfold-pack: %s\n", e.what());
+        // The message may quote a file name or an argument.
+        std::fprintf(stderr, "lumenfold-pack: %s\n", Printable(e.what()).c_str());
     }
     return ExitRefused;
 }

@@ -1,18 +1,11 @@
 #include "platform/raster/JpegImage.h"
 
 #include "platform/raster/Bitmap.h"
+#include "platform/raster/JpegError.h"
 
-#include <csetjmp>
-#include <cstdio> // jpeglib.h needs FILE
 #include <utility>
 
 #include <jerror.h>
-#include <jpeglib.h>
-
-// libjpeg reports errors by calling error_exit, which must not return. We
-// leave with longjmp, which skips destructors: so every jpeg_* call runs in
-// one of the small Guarded* functions below, whose locals are all trivial,
-// and the C++ error is thrown only after the jump has landed there.
 
 namespace lf {
 
@@ -22,82 +15,6 @@ EJpegError::EJpegError(int code, std::string detail)
 }
 
 namespace {
-
-const char* const AddonMessages[] = {"Progressive JPEG image has more than %d scans", nullptr};
-
-struct TErrorManager {
-    jpeg_error_mgr Pub; // first: libjpeg sees a jpeg_error_mgr*
-    jmp_buf Jump;
-};
-
-[[noreturn]] void ErrorExit(j_common_ptr cinfo)
-{
-    longjmp(reinterpret_cast<TErrorManager*>(cinfo->err)->Jump, 1);
-}
-
-void EmitMessage(j_common_ptr cinfo, int level)
-{
-    if (level >= 0)
-        return; // trace messages
-    // Past the end of the data libjpeg inserts an end marker and goes on with
-    // grey rows; a photo cut short is an error, not a picture.
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
-        ErrorExit(cinfo);
-    cinfo->err->num_warnings++;
-}
-
-void OutputMessage(j_common_ptr) {}
-
-void ProgressMonitor(j_common_ptr cinfo)
-{
-    if (cinfo->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > TJpegLimits::MaxScans) {
-        cinfo->err->msg_code = JpegTooManyScans;
-        cinfo->err->msg_parm.i[0] = TJpegLimits::MaxScans;
-        cinfo->err->error_exit(cinfo);
-    }
-}
-
-bool GuardedCreate(j_decompress_ptr cinfo, TErrorManager* err)
-{
-    if (setjmp(err->Jump))
-        return false;
-    jpeg_create_decompress(cinfo);
-    return true;
-}
-
-bool GuardedReadHeader(j_decompress_ptr cinfo, TErrorManager* err, const uint8_t* data, size_t size)
-{
-    if (setjmp(err->Jump))
-        return false;
-    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(cinfo, TRUE);
-    return true;
-}
-
-bool GuardedStart(j_decompress_ptr cinfo, TErrorManager* err)
-{
-    if (setjmp(err->Jump))
-        return false;
-    jpeg_start_decompress(cinfo);
-    return true;
-}
-
-bool GuardedReadRow(j_decompress_ptr cinfo, TErrorManager* err, JSAMPARRAY rows, JDIMENSION* got)
-{
-    if (setjmp(err->Jump))
-        return false;
-    *got = jpeg_read_scanlines(cinfo, rows, 1);
-    return true;
-}
-
-bool GuardedSkip(j_decompress_ptr cinfo, TErrorManager* err, JDIMENSION count, JDIMENSION* got)
-{
-    if (setjmp(err->Jump))
-        return false;
-    *got = jpeg_skip_scanlines(cinfo, count);
-    return true;
-}
 
 uint8_t Mul255(unsigned a, unsigned b) { return uint8_t((a * b + 127) / 255); }
 
@@ -121,51 +38,40 @@ void CmykToRgb(uint32_t* row, int32_t width, bool inverted)
 } // namespace
 
 struct TJpegImage::TState {
-    jpeg_decompress_struct Info{};
-    TErrorManager Error{};
+    TJpegDecompressor Jpeg;
     jpeg_progress_mgr Progress{};
-    bool Created = false;
     bool Cmyk = false;
     bool Inverted = false;
-
-    ~TState()
-    {
-        if (Created)
-            jpeg_destroy_decompress(&Info);
-    }
 };
 
+// Every jpeg_* call runs inside Jpeg.Try, whose bodies hold no locals with
+// destructors; the error is thrown after the jump has landed.
 TJpegImage::TJpegImage(const uint8_t* data, size_t size) : FState(std::make_unique<TState>())
 {
     TState& s = *FState;
-    s.Info.err = jpeg_std_error(&s.Error.Pub);
-    s.Error.Pub.error_exit = ErrorExit;
-    s.Error.Pub.emit_message = EmitMessage;
-    s.Error.Pub.output_message = OutputMessage;
-    s.Error.Pub.addon_message_table = AddonMessages;
-    s.Error.Pub.first_addon_message = JpegTooManyScans;
-    s.Error.Pub.last_addon_message = JpegTooManyScans;
-    if (!GuardedCreate(&s.Info, &s.Error))
+    jpeg_decompress_struct& info = s.Jpeg.Info;
+    if (!s.Jpeg.Try([&] { jpeg_create_decompress(&info); }))
         Fail();
-    s.Created = true;
-    s.Progress.progress_monitor = ProgressMonitor;
-    s.Info.progress = &s.Progress;
-    s.Info.mem->max_memory_to_use = TJpegLimits::MaxMemory;
+    LimitJpegScans(&info, s.Progress);
+    info.mem->max_memory_to_use = TJpegLimits::MaxMemory;
 
-    if (!GuardedReadHeader(&s.Info, &s.Error, data, size))
+    if (!s.Jpeg.Try([&] {
+            jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+            jpeg_read_header(&info, TRUE);
+        }))
         Fail();
-    if (int64_t(s.Info.image_width) * int64_t(s.Info.image_height) > TJpegLimits::MaxPixels)
-        throw EJpegError(JERR_IMAGE_TOO_BIG, "Image of " + std::to_string(s.Info.image_width) + "x" +
-                                                 std::to_string(s.Info.image_height) + " pixels is over the limit of " +
+    if (int64_t(info.image_width) * int64_t(info.image_height) > TJpegLimits::MaxPixels)
+        throw EJpegError(JERR_IMAGE_TOO_BIG, "Image of " + std::to_string(info.image_width) + "x" +
+                                                 std::to_string(info.image_height) + " pixels is over the limit of " +
                                                  std::to_string(TJpegLimits::MaxPixels) + " pixels");
-    s.Cmyk = s.Info.jpeg_color_space == JCS_CMYK || s.Info.jpeg_color_space == JCS_YCCK;
-    s.Inverted = s.Info.saw_Adobe_marker;
+    s.Cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    s.Inverted = info.saw_Adobe_marker;
     // x8r8g8b8 is B, G, R, X in memory: libjpeg writes our pixels directly.
-    s.Info.out_color_space = s.Cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-    if (!GuardedStart(&s.Info, &s.Error))
+    info.out_color_space = s.Cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    if (!s.Jpeg.Try([&] { jpeg_start_decompress(&info); }))
         Fail();
-    FWidth = int32_t(s.Info.output_width);
-    FHeight = int32_t(s.Info.output_height);
+    FWidth = int32_t(info.output_width);
+    FHeight = int32_t(info.output_height);
 }
 
 TJpegImage::~TJpegImage() = default;
@@ -174,23 +80,23 @@ void TJpegImage::Fail()
 {
     TState& s = *FState;
     char text[JMSG_LENGTH_MAX] = {};
-    s.Error.Pub.format_message(reinterpret_cast<j_common_ptr>(&s.Info), text);
-    throw EJpegError(s.Error.Pub.msg_code, text);
+    s.Jpeg.Error.Manager.format_message(reinterpret_cast<j_common_ptr>(&s.Jpeg.Info), text);
+    throw EJpegError(s.Jpeg.Error.Code(), text);
 }
 
 void TJpegImage::ReadRow(uint32_t* row)
 {
     TState& s = *FState;
     if (FNextRow >= FHeight) {
-        s.Error.Pub.msg_code = JWRN_TOO_MUCH_DATA;
+        s.Jpeg.Error.Manager.msg_code = JWRN_TOO_MUCH_DATA;
         Fail();
     }
     JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
     JDIMENSION got = 0;
-    if (!GuardedReadRow(&s.Info, &s.Error, rows, &got))
+    if (!s.Jpeg.Try([&] { got = jpeg_read_scanlines(&s.Jpeg.Info, rows, 1); }))
         Fail();
     if (got != 1) {
-        s.Error.Pub.msg_code = JERR_INPUT_EOF;
+        s.Jpeg.Error.Manager.msg_code = JERR_INPUT_EOF;
         Fail();
     }
     if (s.Cmyk)
@@ -204,14 +110,14 @@ void TJpegImage::SkipRows(int32_t count)
         return;
     TState& s = *FState;
     if (count > FHeight - FNextRow) {
-        s.Error.Pub.msg_code = JWRN_TOO_MUCH_DATA;
+        s.Jpeg.Error.Manager.msg_code = JWRN_TOO_MUCH_DATA;
         Fail();
     }
     JDIMENSION got = 0;
-    if (!GuardedSkip(&s.Info, &s.Error, JDIMENSION(count), &got))
+    if (!s.Jpeg.Try([&] { got = jpeg_skip_scanlines(&s.Jpeg.Info, JDIMENSION(count)); }))
         Fail();
     if (got != JDIMENSION(count)) {
-        s.Error.Pub.msg_code = JERR_INPUT_EOF;
+        s.Jpeg.Error.Manager.msg_code = JERR_INPUT_EOF;
         Fail();
     }
     FNextRow += count;

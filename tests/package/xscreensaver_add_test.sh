@@ -2,7 +2,8 @@
 # lumenfold-xscreensaver-add on ~/.xscreensaver files in a private HOME: run
 # twice, the album is listed once, last in the list, with the rest of the
 # file as it was and the old file kept as ~/.xscreensaver.bak; a file
-# without a list, no file at all, a link, and what it refuses.
+# without a list, no file at all, a link, and what it refuses. --remove
+# takes exactly the album's lines off the list again.
 #   tests/package/xscreensaver_add_test.sh scripts/xscreensaver-add.sh
 set -euo pipefail
 add=$(realpath "${1:?usage: xscreensaver_add_test.sh XSCREENSAVER_ADD}")
@@ -102,5 +103,73 @@ for args in "${refused[@]}"; do
     [ "$code" -eq 2 ] || fail "'$args': exit code $code, not 2: $(cat out.txt)"
     [ -s out.txt ] || fail "'$args': refused without a word"
     cmp -s "$file" settings && [ ! -e "$file.bak" ] || fail "'$args': the file was changed"
+done
+# --remove: the album's lines go, enabled or disabled, wherever they are in
+# the list; lines that run the album differently stay; the list's new last
+# line loses its continuation; a list left empty goes with the blank line an
+# added list brings. Each case: the file before, the file expected after.
+album=$HOME/Holiday.scr
+{
+    printf 'mode:\tone\nprograms: "Lumenfold: Holiday" %s --root \\n\\\n' "$album"
+    printf '  maze --root \\n\\\n'
+    printf -- '- "Lumenfold: Holiday"   %s   --root  \\n\\\n' "$album"
+    printf '  "Mine" %s --root --fps \\n\\\n  "Copy" %s2 --root \\n\\\n' "$album" "$album"
+    printf '  "Lumenfold: Holiday" %s --root \\n\nfade:\tTrue\n' "$album"
+} > everywhere
+{
+    printf 'mode:\tone\nprograms:\t\t\\\n  maze --root \\n\\\n'
+    printf '  "Mine" %s --root --fps \\n\\\n  "Copy" %s2 --root \\n\nfade:\tTrue\n' "$album" "$album"
+} > everywhere.after
+remove_cases=(
+    "expected.full settings"
+    "expected.nolist settings.nolist"
+    "everywhere everywhere.after"
+)
+for case in "${remove_cases[@]}"; do
+    read -r before after <<<"$case"
+    rm -f "$file" "$file.bak"
+    cp "$before" "$file"
+    chmod 0640 "$file"
+    "$add" --remove Holiday.scr >out.txt 2>&1 || fail "remove from $before: $(cat out.txt)"
+    cmp -s "$file" "$after" || fail "remove from $before: the file is not as expected:"$'\n'"$(diff "$after" "$file")"
+    cmp -s "$file.bak" "$before" || fail "remove from $before: ~/.xscreensaver.bak is not the file as it was"
+    [ "$(stat -c %a "$file")" = 640 ] || fail "remove from $before: the file's mode changed"
+    # A second run finds nothing and touches nothing.
+    cp "$file" again
+    "$add" --remove Holiday.scr >out.txt 2>&1 || fail "second remove from $before failed: $(cat out.txt)"
+    grep -q 'not listed' out.txt && cmp -s "$file" again ||
+        fail "second remove from $before: $(cat out.txt)"
+    ! compgen -G "$file.??????" >/dev/null || fail "remove from $before left a temporary file"
+done
+
+# The album file may be gone already; the path still picks its line.
+cp expected.full "$file" && rm -f "$file.bak"
+mv Holiday.scr Moved.scr
+"$add" --remove Holiday.scr >out.txt 2>&1 && cmp -s "$file" settings ||
+    fail "a deleted album was not unlisted: $(cat out.txt)"
+mv Moved.scr Holiday.scr
+
+# Through a link: changed where it lives, the link kept.
+rm -f "$file" "$file.bak"
+cp expected.full dotfiles/xscreensaver
+ln -s dotfiles/xscreensaver "$file"
+"$add" --remove Holiday.scr >/dev/null
+[ -L "$file" ] && cmp -s dotfiles/xscreensaver settings || fail "remove through a link"
+
+# No settings file: nothing to remove, and no file made.
+rm -f "$file" "$file.bak"
+"$add" --remove Holiday.scr >out.txt 2>&1 && grep -q 'not listed' out.txt && [ ! -e "$file" ] ||
+    fail "remove without a settings file: $(cat out.txt)"
+
+# A name has no meaning for --remove, nor does a second album.
+cp expected.full "$file"
+for args in "--name X --remove Holiday.scr" "--remove Holiday.scr Holiday.scr" "--remove"; do
+    set +e
+    # shellcheck disable=SC2086 # the words are the arguments
+    "$add" $args >out.txt 2>&1
+    code=$?
+    set -e
+    [ "$code" -eq 2 ] && [ -s out.txt ] && cmp -s "$file" expected.full ||
+        fail "'$args': exit code $code, or the file changed: $(cat out.txt)"
 done
 echo "ok"

@@ -1,20 +1,16 @@
 #include "tests/support/JpegFixture.h"
 
 #include "platform/raster/Bitmap.h"
+#include "platform/raster/JpegError.h"
 
-#include <cstdio> // jpeglib.h needs FILE
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
-
-#include <jpeglib.h>
+#include <string>
 
 namespace lf::test {
 
 namespace {
-
-// A library error here is a broken fixture: the standard handler prints it
-// and ends the test program.
 
 void SetScanBomb(jpeg_compress_struct& c, std::vector<jpeg_scan_info>& scans)
 {
@@ -65,78 +61,80 @@ uint8_t Luma(uint8_t r, uint8_t g, uint8_t b)
 
 std::vector<uint8_t> EncodeJpeg(const TJpegOptions& o, const TRowSource& source)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
+    TJpegCompressor jpeg;
+    jpeg_compress_struct& c = jpeg.Info;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    jpeg_mem_dest(&c, &out, &outSize);
-
-    c.image_width = JDIMENSION(o.Width);
-    c.image_height = JDIMENSION(o.Height);
-    switch (o.Kind) {
-    case TJpegKind::Gray:
-        c.input_components = 1;
-        c.in_color_space = JCS_GRAYSCALE;
-        break;
-    case TJpegKind::Cmyk:
-    case TJpegKind::Ycck:
-        c.input_components = 4;
-        c.in_color_space = JCS_CMYK;
-        break;
-    default:
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
-    }
-    jpeg_set_defaults(&c);
-    if (o.Kind == TJpegKind::Rgb)
-        jpeg_set_colorspace(&c, JCS_RGB);
-    if (o.Kind == TJpegKind::Cmyk)
-        jpeg_set_colorspace(&c, JCS_CMYK); // writes the Adobe marker
-    if (o.Kind == TJpegKind::Ycck)
-        jpeg_set_colorspace(&c, JCS_YCCK);
-    jpeg_set_quality(&c, o.Quality, TRUE);
-    if (o.Kind == TJpegKind::YCbCr) {
-        c.comp_info[0].h_samp_factor = o.HSampling;
-        c.comp_info[0].v_samp_factor = o.VSampling;
-    }
     std::vector<jpeg_scan_info> scans;
-    if (o.ScanBomb)
-        SetScanBomb(c, scans);
-    else if (o.Progressive)
-        jpeg_simple_progression(&c);
-    c.arith_code = o.Arithmetic ? TRUE : FALSE;
-    c.restart_in_rows = o.RestartRows;
-
-    jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> rgb(size_t(o.Width) * 3), samples(size_t(o.Width) * 4);
-    while (c.next_scanline < c.image_height) {
-        int32_t y = int32_t(c.next_scanline);
-        source(y, rgb.data());
-        JSAMPROW row = rgb.data();
-        if (o.Kind == TJpegKind::Gray) {
-            for (int32_t x = 0; x < o.Width; ++x)
-                samples[size_t(x)] = Luma(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
-            row = samples.data();
-        } else if (o.Kind == TJpegKind::Cmyk || o.Kind == TJpegKind::Ycck) {
-            // Inverted inks: K' = max(R, G, B), C' = R * 255 / K', so that a
-            // decoder computes R = C' * K' / 255.
-            for (int32_t x = 0; x < o.Width; ++x) {
-                const uint8_t* p = &rgb[size_t(3 * x)];
-                int k = std::max({p[0], p[1], p[2]});
-                for (int i = 0; i < 3; ++i)
-                    samples[size_t(4 * x + i)] = k ? Clamp((p[i] * 255 + k / 2) / k) : 0;
-                samples[size_t(4 * x + 3)] = uint8_t(k);
-            }
-            row = samples.data();
+    bool ok = jpeg.Try([&] {
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &out, &outSize);
+
+        c.image_width = JDIMENSION(o.Width);
+        c.image_height = JDIMENSION(o.Height);
+        switch (o.Kind) {
+        case TJpegKind::Gray:
+            c.input_components = 1;
+            c.in_color_space = JCS_GRAYSCALE;
+            break;
+        case TJpegKind::Cmyk:
+        case TJpegKind::Ycck:
+            c.input_components = 4;
+            c.in_color_space = JCS_CMYK;
+            break;
+        default:
+            c.input_components = 3;
+            c.in_color_space = JCS_RGB;
         }
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> file(out, out + outSize);
-    std::free(out);
-    jpeg_destroy_compress(&c);
+        jpeg_set_defaults(&c);
+        if (o.Kind == TJpegKind::Rgb)
+            jpeg_set_colorspace(&c, JCS_RGB);
+        if (o.Kind == TJpegKind::Cmyk)
+            jpeg_set_colorspace(&c, JCS_CMYK); // writes the Adobe marker
+        if (o.Kind == TJpegKind::Ycck)
+            jpeg_set_colorspace(&c, JCS_YCCK);
+        jpeg_set_quality(&c, o.Quality, TRUE);
+        if (o.Kind == TJpegKind::YCbCr) {
+            c.comp_info[0].h_samp_factor = o.HSampling;
+            c.comp_info[0].v_samp_factor = o.VSampling;
+        }
+        if (o.ScanBomb)
+            SetScanBomb(c, scans);
+        else if (o.Progressive)
+            jpeg_simple_progression(&c);
+        c.arith_code = o.Arithmetic ? TRUE : FALSE;
+        c.restart_in_rows = o.RestartRows;
+
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            int32_t y = int32_t(c.next_scanline);
+            source(y, rgb.data());
+            JSAMPROW row = rgb.data();
+            if (o.Kind == TJpegKind::Gray) {
+                for (int32_t x = 0; x < o.Width; ++x)
+                    samples[size_t(x)] = Luma(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+                row = samples.data();
+            } else if (o.Kind == TJpegKind::Cmyk || o.Kind == TJpegKind::Ycck) {
+                // Inverted inks: K' = max(R, G, B), C' = R * 255 / K', so that a
+                // decoder computes R = C' * K' / 255.
+                for (int32_t x = 0; x < o.Width; ++x) {
+                    const uint8_t* p = &rgb[size_t(3 * x)];
+                    int k = std::max({p[0], p[1], p[2]});
+                    for (int i = 0; i < 3; ++i)
+                        samples[size_t(4 * x + i)] = k ? Clamp((p[i] * 255 + k / 2) / k) : 0;
+                    samples[size_t(4 * x + 3)] = uint8_t(k);
+                }
+                row = samples.data();
+            }
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+    });
+    std::vector<uint8_t> file(out, out + (ok ? outSize : 0));
+    std::free(out); // the memory destination's buffer is the caller's
+    if (!ok)
+        throw std::runtime_error(std::string("JPEG fixture: ") + jpeg.Error.Message);
     return file;
 }
 

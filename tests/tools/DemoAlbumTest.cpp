@@ -2,15 +2,12 @@
 // Photos of every kind the player must fit, and a tune that loops cleanly.
 #include "album/AlbumContainer.h"
 #include "platform/core/Streams.h"
+#include "platform/raster/JpegError.h"
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <map>
 #include <set>
-
-#include <jpeglib.h>
 
 using namespace lf;
 
@@ -22,37 +19,23 @@ struct TJpegInfo {
     bool Subsampled420 = false; // luma 2x2, both chroma 1x1
 };
 
-struct TJump {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Jump;
-};
-
-void Jump(j_common_ptr info) { std::longjmp(reinterpret_cast<TJump*>(info->err)->Jump, 1); }
-
-// Reads a JPEG's header; false when libjpeg rejects it. Only trivial locals
-// live across the jump.
+// Reads a JPEG's header; false when libjpeg rejects it.
 bool ReadJpegInfo(const std::vector<uint8_t>& bytes, TJpegInfo& out)
 {
-    jpeg_decompress_struct info;
-    TJump error;
-    info.err = jpeg_std_error(&error.Manager);
-    error.Manager.error_exit = Jump;
-    if (setjmp(error.Jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), (unsigned long)bytes.size());
-    jpeg_read_header(&info, TRUE);
-    out.Width = int(info.image_width);
-    out.Height = int(info.image_height);
-    out.Progressive = info.progressive_mode;
-    out.Subsampled420 = info.num_components == 3 && info.comp_info[0].h_samp_factor == 2 &&
-                        info.comp_info[0].v_samp_factor == 2 && info.comp_info[1].h_samp_factor == 1 &&
-                        info.comp_info[1].v_samp_factor == 1 && info.comp_info[2].h_samp_factor == 1 &&
-                        info.comp_info[2].v_samp_factor == 1;
-    jpeg_destroy_decompress(&info);
-    return true;
+    TJpegDecompressor jpeg;
+    jpeg_decompress_struct& info = jpeg.Info;
+    return jpeg.Try([&] {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, bytes.data(), (unsigned long)bytes.size());
+        jpeg_read_header(&info, TRUE);
+        out.Width = int(info.image_width);
+        out.Height = int(info.image_height);
+        out.Progressive = info.progressive_mode;
+        out.Subsampled420 = info.num_components == 3 && info.comp_info[0].h_samp_factor == 2 &&
+                            info.comp_info[0].v_samp_factor == 2 && info.comp_info[1].h_samp_factor == 1 &&
+                            info.comp_info[1].v_samp_factor == 1 && info.comp_info[2].h_samp_factor == 1 &&
+                            info.comp_info[2].v_samp_factor == 1;
+    });
 }
 
 std::vector<uint8_t> Block(TStream& stream, uint32_t offset, uint32_t size)

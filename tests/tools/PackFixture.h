@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +121,23 @@ protected:
     TRun Pack(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
     {
         return Finish(Start(args, env));
+    }
+
+    // Pack with the packer's files limited to Limit bytes: a write past it
+    // fails with EFBIG, as on a full disk (SIGXFSZ is ignored, so the write
+    // returns the error instead of ending the process).
+    TRun PackWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit)
+    {
+        struct rlimit saved {};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit lowered = saved;
+        lowered.rlim_cur = std::min(limit, saved.rlim_max);
+        auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        pid_t pid = Start(args); // the child keeps both
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        return Finish(pid);
     }
 
     std::set<std::string> Listing()

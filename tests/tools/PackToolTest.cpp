@@ -7,6 +7,8 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <cstdio>
+#include <sstream>
 
 using namespace lf;
 using namespace lf::test;
@@ -229,28 +231,98 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
     WriteAll(Dir + "album.scr", "old album");
     EXPECT_EQ(Pack({"-o", Dir + "album.scr", p, Dir + "text.jpg"}).ExitCode, 2);
     EXPECT_EQ(ReadAll(Dir + "album.scr"), "old album");
-    // A target that cannot be replaced fails only at the rename: the
-    // written temporary file must go too.
-    auto failed = Pack({"-o", Dir + "folder.jpg", p, jpeg});
-    EXPECT_EQ(failed.ExitCode, 2);
-    EXPECT_NE(failed.Err.find("Cannot create file " + Dir + "folder.jpg"), std::string::npos) << failed.Err;
     before.insert("album.scr");
-    EXPECT_EQ(Listing(), before);
-    // A target folder that does not exist is refused too.
-    auto run = Pack({"-o", Dir + "no-such-folder/album.scr", p, jpeg});
-    EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_NE(run.Err.find("Cannot create file"), std::string::npos) << run.Err;
+
+    // Failures at the target say why. A folder at the target fails only at
+    // the rename: the written temporary file must go too. Past a file size
+    // limit (a disk that fills up) the copy of the player fails; the small
+    // photo's working file stays below it.
+    std::string bigPlayer(256 << 10, '\x90');
+    bigPlayer.replace(0, 4, "\x7F" "ELF");
+    WriteAll(Dir + "big-enough-player", bigPlayer);
+    before.insert("big-enough-player");
+    struct TTargetCase {
+        const char* Name;
+        std::string Target, Player, Message;
+        rlim_t SizeLimit;
+    };
+    const TTargetCase targetCases[] = {
+        {"a folder at the target", Dir + "folder.jpg", p, "Cannot create file " + Dir + "folder.jpg: Is a directory",
+         RLIM_INFINITY},
+        {"a missing folder", Dir + "no-such-folder/album.scr", p,
+         "Cannot create file " + Dir + "no-such-folder/album.scr: No such file or directory", RLIM_INFINITY},
+        {"no room for the album", Dir + "full.scr", Dir + "big-enough-player", "Stream write error: File too large",
+         64 << 10},
+    };
+    for (const auto& c : targetCases) {
+        auto run = PackWithFileSizeLimit({"-o", c.Target, c.Player, jpeg}, c.SizeLimit);
+        EXPECT_EQ(run.ExitCode, 2) << c.Name;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
+        EXPECT_EQ(Listing(), before) << c.Name;
+    }
 }
 
+// Names are printed with their control characters escaped, in errors,
+// warnings, the summary and --inspect: a file named with ESC [ 2 J must
+// not clear the terminal, nor a newline forge a line.
+TEST_F(PackTool, PrintsNamesWithControlCharactersEscaped)
+{
+    const std::string evil = "\x1b[2J\tcl\xc3\xa9" "ar\n.jpg", shown = "\\x1b[2J\\tcl\xc3\xa9" "ar\\n.jpg";
+    std::string jpeg = Photo(Dir, "a.jpg", 4, 4);
+    WriteAll(Dir + evil, "not a picture");
+    fs::create_directory(Dir + "folder");
+    fs::copy_file(jpeg, Dir + "folder/a.jpg");
+    WriteAll(Dir + "folder/" + evil, "not a picture either");
+    auto plain = [](const std::string& text) {
+        return text.find('\x1b') == std::string::npos && text.find('\t') == std::string::npos &&
+               text.find('\n') == text.size() - 1;
+    };
+
+    // An error naming the photo, and the warning about a folder's file.
+    auto refused = Pack({"-o", Dir + "album.scr", Dir + "player", Dir + evil});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_NE(refused.Err.find(Dir + shown + " is not an image"), std::string::npos) << refused.Err;
+    EXPECT_TRUE(plain(refused.Err)) << refused.Err;
+    auto packed = Pack({"-o", Dir + evil, Dir + "player", Dir + "folder"});
+    ASSERT_EQ(packed.ExitCode, 0) << packed.Err;
+    EXPECT_NE(packed.Err.find("e.g. " + Dir + "folder/" + shown), std::string::npos) << packed.Err;
+    EXPECT_TRUE(plain(packed.Err)) << packed.Err;
+    // The summary and --inspect name the album.
+    EXPECT_EQ(packed.Out.rfind(Dir + shown + ": 1 photo", 0), 0u) << packed.Out;
+    EXPECT_TRUE(plain(packed.Out)) << packed.Out;
+    auto inspected = Pack({"--inspect", Dir + evil});
+    EXPECT_EQ(inspected.ExitCode, 0);
+    EXPECT_EQ(inspected.Out.rfind(Dir + shown + ": ", 0), 0u) << inspected.Out;
+    EXPECT_EQ(inspected.Out.find('\x1b'), std::string::npos) << inspected.Out;
+}
+
+// Without a terminal, a line at every tenth photo and at the last, not one
+// per photo.
 TEST_F(PackTool, ReportsProgressWhenPackingManyPhotos)
 {
     std::string jpeg = Photo(Dir, "a.jpg", 2, 2);
-    std::vector<std::string> args{"-o", Dir + "album.scr", Dir + "player"};
-    args.insert(args.end(), 150, jpeg);
-    auto run = Pack(args);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_NE(run.Err.find("150 of 150 photos"), std::string::npos) << run.Err;
-    EXPECT_EQ(ReadAlbum(Dir + "album.scr").Photos.size(), 150u);
+    for (size_t total : {150u, 25u, 10u}) {
+        std::vector<std::string> args{"-o", Dir + "album.scr", Dir + "player"};
+        args.insert(args.end(), total, jpeg);
+        auto run = Pack(args);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(ReadAlbum(Dir + "album.scr").Photos.size(), total);
+        std::vector<size_t> counts;
+        std::istringstream lines(run.Err);
+        for (std::string line; std::getline(lines, line);) {
+            size_t done = 0, of = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "lumenfold-pack: %zu of %zu photos", &done, &of), 2) << line;
+            EXPECT_EQ(of, total) << line;
+            counts.push_back(done);
+        }
+        // At most one line per tenth (photos that finish together can skip
+        // one), each at or past its tenth, and the last line at the last.
+        ASSERT_FALSE(counts.empty());
+        EXPECT_LE(counts.size(), (total - 1) / 10 + 1) << run.Err;
+        for (size_t i = 0; i < counts.size(); ++i)
+            EXPECT_TRUE(counts[i] == total || counts[i] / 10 > (i ? counts[i - 1] / 10 : 0)) << run.Err;
+        EXPECT_EQ(counts.back(), total) << run.Err;
+    }
     EXPECT_EQ(Pack({"-o", Dir + "album.scr", Dir + "player", jpeg}).Err, "");
 }
 

@@ -3,6 +3,7 @@
 #include "album/AlbumContainer.h"
 #include "tools/pack/Inputs.h"
 #include "tools/pack/PackError.h"
+#include "tools/pack/Printable.h"
 
 #include <cstdio>
 
@@ -67,7 +68,7 @@ void PrintJson(const TAlbumContainer& a)
 void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer& a)
 {
     const TAlbumHeader& h = a.Header;
-    std::printf("%s: %lld bytes\n", path.c_str(), (long long)fileSize);
+    std::printf("%s: %lld bytes\n", Printable(path).c_str(), (long long)fileSize);
     std::printf("Trailer\n  HeaderOffset   %u\n  Signature      0x%08X\n", a.Trailer.HeaderOffset, a.Trailer.Signature);
     std::printf("Header\n  Reserved       %u\n  PhotoOrder     %u (%s)\n  HeaderValue    %u\n", h.Reserved,
                 h.PhotoOrder, OrderName(h.PhotoOrder), h.HeaderValue);
@@ -96,7 +97,7 @@ int Inspect(const std::string& path, bool json)
     else if (album.Valid)
         PrintText(path, stream->Size(), album);
     else
-        std::printf("%s carries no album\n", path.c_str());
+        std::printf("%s carries no album\n", Printable(path).c_str());
     return album.Valid ? 0 : ExitNoAlbum;
 }
 

@@ -63,8 +63,9 @@ Options:
   --generator-maker TEXT   its maker's name (default: Lumenfold)
 
 On a terminal a progress bar shows the count, the current file and the time
-left; otherwise a line is printed every tenth of the way. The last line on
-stdout says how much smaller the photos became. Ctrl-C leaves nothing behind.
+left; otherwise, from 10 photos on, a line is printed every tenth photo and
+at the last. The last line on stdout says how much smaller the photos
+became. Ctrl-C leaves nothing behind.
 
 --inspect prints the trailer, every header field, both texts and the
 directory of FILE, as text or with --json as one JSON object.

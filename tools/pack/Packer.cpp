@@ -6,6 +6,7 @@
 #include "tools/pack/OutputFile.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/Player.h"
+#include "tools/pack/Printable.h"
 #include "tools/pack/Progress.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ void PrintSummary(const std::string& output, const std::vector<TStoredPhoto>& ph
             details += (details.empty() ? "" : ", ") + std::to_string(counts[bit]) + " " + Names[bit];
     std::string saving = before > after ? std::to_string((before - after) * 100 / before) + "% smaller"
                                         : before == after ? "the same size" : "larger";
-    std::printf("%s: %zu photo%s%s%s%s; %s of photos stored in %s (%s)\n", output.c_str(), photos.size(),
+    std::printf("%s: %zu photo%s%s%s%s; %s of photos stored in %s (%s)\n", Printable(output).c_str(), photos.size(),
                 photos.size() == 1 ? "" : "s",
                 details.empty() ? "" : " (", details.c_str(), details.empty() ? "" : ")", Megabytes(before).c_str(),
                 Megabytes(after).c_str(), saving.c_str());
@@ -160,7 +161,8 @@ void Pack(TPackOptions o)
     if (!skipped.empty())
         std::fprintf(stderr, "lumenfold-pack: left out %zu file%s in the folders that %s, e.g. %s\n",
                      skipped.size(), skipped.size() == 1 ? "" : "s",
-                     skipped.size() == 1 ? "is not an image" : "are not images", skipped.front().c_str());
+                     skipped.size() == 1 ? "is not an image" : "are not images",
+                     Printable(skipped.front()).c_str());
 
     TOutputFile out(o.Output);
     TSpool spool(o.Output);
@@ -188,7 +190,7 @@ void Pack(TPackOptions o)
     out.Commit();
     if (!loops)
         std::fprintf(stderr, "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
-                             "goes on in silence\n", o.Music.c_str());
+                             "goes on in silence\n", Printable(o.Music).c_str());
     PrintSummary(o.Output, stored);
 }
 

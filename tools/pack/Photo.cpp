@@ -3,21 +3,18 @@
 #include "platform/raster/JpegImage.h"
 #include "tools/pack/Inputs.h"
 #include "tools/pack/PackError.h"
+#include "tools/pack/ScaledDecode.h"
 
 #include <turbojpeg.h>
 #include <vips/vips.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
 #include <optional>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 namespace lf::pack {
 
@@ -120,115 +117,10 @@ TBytes ConvertWithVips(const TBytes& bytes, const std::string& path, int boxWidt
     return EncodeJpeg(thumb.Get(), path, o);
 }
 
-struct TJpegJump {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Jump;
-    char Message[JMSG_LENGTH_MAX];
-};
-
-void JumpOnError(j_common_ptr info)
-{
-    auto* jump = reinterpret_cast<TJpegJump*>(info->err);
-    info->err->format_message(info, jump->Message);
-    std::longjmp(jump->Jump, 1);
-}
-
-// A file that ends before its picture is an error here, as in the show;
-// libjpeg would only warn and pad it with grey.
-void JumpOnTruncation(j_common_ptr info, int level)
-{
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        JumpOnError(info);
-}
-
-// Past the show's limit of scans, each a pass over the whole picture, the
-// decode ends with an error, as the show's does.
-void LimitScans(j_common_ptr info)
-{
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > TJpegLimits::MaxScans) {
-        auto* jump = reinterpret_cast<TJpegJump*>(info->err);
-        std::snprintf(jump->Message, sizeof jump->Message, "it has more than %d scans", TJpegLimits::MaxScans);
-        std::longjmp(jump->Jump, 1);
-    }
-}
-
-// A JPEG decoded at one of libjpeg's reduced scales (n/8): the scaling
-// happens in the inverse DCT and costs a fraction of a full decode. Only
-// trivial locals live across the jump.
-struct TScaledDecode {
-    uint8_t* Pixels = nullptr; // a buffer of the thread's own, reused photo after photo
-    std::vector<uint8_t> Icc;
-    int Width = 0, Height = 0, Bands = 0;
-    size_t Size() const { return size_t(Width) * size_t(Height) * size_t(Bands); }
-};
-
-// Grows the calling thread's decode buffer to Size bytes, left uninitialised.
-uint8_t* DecodeBuffer(size_t size)
-{
-    thread_local std::unique_ptr<uint8_t[]> buffer;
-    thread_local size_t capacity = 0;
-    if (size > capacity) {
-        buffer.reset();
-        buffer.reset(new uint8_t[size]);
-        capacity = size;
-    }
-    return buffer.get();
-}
-
-bool DecodeScaled(const TBytes& jpeg, unsigned eighths, TScaledDecode& out, std::string& error)
-{
-    jpeg_decompress_struct info;
-    TJpegJump jump;
-    info.err = jpeg_std_error(&jump.Manager);
-    jump.Manager.error_exit = JumpOnError;
-    jump.Manager.emit_message = JumpOnTruncation;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = LimitScans;
-    if (setjmp(jump.Jump)) {
-        error = jump.Message;
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = TJpegLimits::MaxMemory; // a progressive photo's buffers, as in the show
-    info.progress = &progress;
-    jpeg_mem_src(&info, jpeg.data(), (unsigned long)jpeg.size());
-    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
-    jpeg_read_header(&info, TRUE);
-    bool supported = info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB ||
-                     info.jpeg_color_space == JCS_GRAYSCALE;
-    if (!supported || int64_t(info.image_width) * info.image_height > TJpegLimits::MaxPixels) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    info.scale_num = eighths;
-    info.scale_denom = 8;
-    info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-    JOCTET* icc = nullptr;
-    unsigned int iccSize = 0;
-    if (jpeg_read_icc_profile(&info, &icc, &iccSize)) {
-        out.Icc.assign(icc, icc + iccSize);
-        std::free(icc);
-    }
-    jpeg_start_decompress(&info);
-    out.Width = int(info.output_width), out.Height = int(info.output_height), out.Bands = info.output_components;
-    out.Pixels = DecodeBuffer(out.Size());
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.Pixels + size_t(info.output_scanline) * size_t(out.Width) * size_t(out.Bands);
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
-
 // A JPEG shrunk to fit Box: decoded at a reduced scale, turned upright,
-// then resampled to the exact size with Lanczos. The decode's scale leaves
-// at least a factor of two to Lanczos, as libvips' own shrink-on-load
-// does: the DCT's truncation alone would let fine patterns alias. Nothing
-// when that scale is the full size (libvips' streaming path then needs
-// less memory for the same work), for colour spaces other than YCbCr, RGB
-// and grey, and for pictures larger than the show itself would decode.
+// then resampled to the exact size with Lanczos. Nothing when that scale
+// is the full size (libvips' streaming path then needs less memory for the
+// same work) or when the scaled decode does not take the photo.
 std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, int width, int height,
                                  int orientation, const TPhotoOptions& o)
 {
@@ -237,24 +129,20 @@ std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, in
     double fit = std::min(o.MaxWidth / shownWidth, o.MaxHeight / shownHeight);
     int targetWidth = std::max(1, int(std::lround(shownWidth * fit)));
     int targetHeight = std::max(1, int(std::lround(shownHeight * fit)));
-    unsigned eighths = unsigned(std::ceil(fit * 16 - 1e-9));
+    unsigned eighths = ScaleEighths(fit);
     if (eighths >= 8)
         return std::nullopt;
-    TScaledDecode decoded;
-    std::string error;
-    if (!DecodeScaled(jpeg, std::max(eighths, 1u), decoded, error)) {
-        if (!error.empty())
-            throw EPackError(path + ": cannot decode it: " + error);
+    std::optional<TScaledPicture> decoded = DecodeScaled(jpeg, eighths, path);
+    if (!decoded)
         return std::nullopt;
-    }
     TVipsImage raw, upright, resized;
-    raw.Out()[0] = vips_image_new_from_memory(decoded.Pixels, decoded.Size(), decoded.Width,
-                                              decoded.Height, decoded.Bands, VIPS_FORMAT_UCHAR);
+    raw.Out()[0] = vips_image_new_from_memory(decoded->Pixels, decoded->Size(), decoded->Width,
+                                              decoded->Height, decoded->Bands, VIPS_FORMAT_UCHAR);
     CheckVips(raw.Get() ? 0 : -1, path, "cannot wrap its pixels");
-    if (decoded.Bands == 1)
+    if (decoded->Bands == 1)
         raw.Get()->Type = VIPS_INTERPRETATION_B_W;
-    if (!decoded.Icc.empty())
-        vips_image_set_blob_copy(raw.Get(), VIPS_META_ICC_NAME, decoded.Icc.data(), decoded.Icc.size());
+    if (!decoded->Icc.empty())
+        vips_image_set_blob_copy(raw.Get(), VIPS_META_ICC_NAME, decoded->Icc.data(), decoded->Icc.size());
     vips_image_set_int(raw.Get(), VIPS_META_ORIENTATION, orientation);
     CheckVips(vips_autorot(raw.Get(), upright.Out(), nullptr), path, "cannot turn it upright");
     double hscale = double(targetWidth) / upright.Get()->Xsize, vscale = double(targetHeight) / upright.Get()->Ysize;

@@ -1,5 +1,8 @@
 #include "tools/pack/Progress.h"
 
+#include "tools/pack/Printable.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -40,9 +43,11 @@ void TProgress::Update(size_t done, const std::string& current)
             FLastDraw = now;
             Draw(done, current);
         }
-    } else if (FTotal >= PlainLinesFrom && done > 0 && (done >= FNextLine || done == FTotal)) {
+    } else if (FTotal >= PlainLinesFrom && done > FLastLine && (done / 10 > FLastLine / 10 || done == FTotal)) {
+        // Every tenth photo and the last; photos that finish together can
+        // carry the count past a tenth, whose line then shows the count.
         std::fprintf(stderr, "lumenfold-pack: %zu of %zu photos\n", done, FTotal);
-        FNextLine = done + FTotal / 10;
+        FLastLine = done;
     }
 }
 
@@ -62,12 +67,16 @@ void TProgress::Draw(size_t done, const std::string& current)
     }
     char head[64];
     std::snprintf(head, sizeof head, "[%s] %zu/%zu ", bar.c_str(), done, FTotal);
-    std::string name = BaseName(current);
+    std::string name = Printable(BaseName(current));
     int room = TerminalWidth() - 1 - int(std::string(head).size()) - int(left.size());
-    if (room < 4)
+    if (room < 4) {
         name.clear();
-    else if (int(name.size()) > room)
-        name = "..." + name.substr(name.size() - size_t(room - 3));
+    } else if (int(name.size()) > room) {
+        size_t from = name.size() - size_t(room - 3);
+        while (from < name.size() && (uint8_t(name[from]) & 0xC0) == 0x80)
+            ++from; // not inside a character
+        name = "..." + name.substr(from);
+    }
     std::fprintf(stderr, "\r\033[K%s%s%s", head, name.c_str(), left.c_str());
     std::fflush(stderr);
     FShown = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Progress of a long packing run on stderr: a bar with the count, the
-// current file and the time left on a terminal, a plain line every tenth
-// of the way otherwise.
+// current file and the time left on a terminal, otherwise a plain line at
+// every tenth photo and at the last.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -17,7 +17,7 @@ public:
     void Finish();
 
 private:
-    size_t FTotal, FNextLine = 0;
+    size_t FTotal, FLastLine = 0; // the count of the last plain line
     bool FTerminal, FShown = false;
     std::chrono::steady_clock::time_point FStart, FLastDraw;
     void Draw(size_t done, const std::string& current);
