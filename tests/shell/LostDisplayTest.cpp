@@ -66,7 +66,8 @@ pid_t ServerPid()
 // The crash came in more than half of the runs, so one run proves little.
 TEST(LostDisplay, WhileMusicPlaysEndsWithExitCodeOne)
 {
-    const std::string dir = TempDir();
+    TTempFolder folder("lumenfold-lost-display");
+    const std::string& dir = folder.Path();
     const std::string album = PackAlbum(dir, {TestPhoto(0, 400, 300), TestPhoto(1, 300, 400)}, {}, Tune(64));
     std::ofstream(dir + "/Lumenfold ScreenSaver.INI") << "[ScreenSaver]\nPhotoDelay=2\nEffectDelay=2\nPlay Sound=1\n";
     for (int round = 0; round < 8; ++round) {
@@ -87,5 +88,4 @@ TEST(LostDisplay, WhileMusicPlaysEndsWithExitCodeOne)
                             << player.Stderr();
         EXPECT_NE(player.Stderr().find("X11 connection broke"), std::string::npos) << player.Stderr();
     }
-    fs::remove_all(dir);
 }
