@@ -20,24 +20,24 @@
 namespace lf {
 
 namespace {
-std::atomic<bool> gRequested{false};
-std::atomic<int> gSignal{0}; // the first termination signal
-int gPipe[2] = {-1, -1};
-int gGracePipe[2] = {-1, -1};
-QPointer<QSocketNotifier> gNotifier;
-std::vector<std::function<void()>> gHandlers;
+std::atomic<bool> Requested{false};
+std::atomic<int> ReceivedSignal{0}; // the first termination signal
+int SignalPipe[2] = {-1, -1};
+int GracePipe[2] = {-1, -1};
+QPointer<QSocketNotifier> Notifier;
+std::vector<std::function<void()>> Handlers;
 
 extern "C" void HandleSignal(int number)
 {
     int saved = errno;
     int none = 0;
-    gSignal.compare_exchange_strong(none, number);
-    gRequested.store(true);
+    ReceivedSignal.compare_exchange_strong(none, number);
+    Requested.store(true);
     char c = 1;
-    if (gPipe[1] >= 0)
-        [[maybe_unused]] auto n = ::write(gPipe[1], &c, 1); // async-signal-safe wake-up
-    if (gGracePipe[1] >= 0)
-        [[maybe_unused]] auto n = ::write(gGracePipe[1], &c, 1);
+    if (SignalPipe[1] >= 0)
+        [[maybe_unused]] auto n = ::write(SignalPipe[1], &c, 1); // async-signal-safe wake-up
+    if (GracePipe[1] >= 0)
+        [[maybe_unused]] auto n = ::write(GracePipe[1], &c, 1);
     errno = saved;
 }
 
@@ -62,18 +62,18 @@ extern "C" void HandleSignal(int number)
 void GraceWatch()
 {
     char c;
-    while (::read(gGracePipe[0], &c, 1) < 0 && errno == EINTR) {
+    while (::read(GracePipe[0], &c, 1) < 0 && errno == EINTR) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(TerminationGraceMs));
-    DieBy(gSignal.load());
+    DieBy(ReceivedSignal.load());
 }
 
 void RunHandlers()
 {
     CloseErrorBoxes();
     // A handler may add another (a mode that ends starts its own clean-up).
-    for (size_t i = 0; i < gHandlers.size(); ++i) {
-        auto handler = gHandlers[i];
+    for (size_t i = 0; i < Handlers.size(); ++i) {
+        auto handler = Handlers[i];
         handler();
     }
 }
@@ -81,15 +81,15 @@ void RunHandlers()
 
 void InstallTermination()
 {
-    if (gPipe[0] >= 0)
+    if (SignalPipe[0] >= 0)
         return;
-    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        gPipe[0] = gPipe[1] = -1;
-    if (::pipe2(gGracePipe, O_CLOEXEC) == 0) {
-        ::fcntl(gGracePipe[1], F_SETFL, O_NONBLOCK);
+    if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        SignalPipe[0] = SignalPipe[1] = -1;
+    if (::pipe2(GracePipe, O_CLOEXEC) == 0) {
+        ::fcntl(GracePipe[1], F_SETFL, O_NONBLOCK);
         std::thread(GraceWatch).detach();
     } else {
-        gGracePipe[0] = gGracePipe[1] = -1;
+        GracePipe[0] = GracePipe[1] = -1;
     }
     struct sigaction sa {};
     sa.sa_handler = HandleSignal;
@@ -99,37 +99,37 @@ void InstallTermination()
     sigaction(SIGINT, &sa, nullptr);
 }
 
-bool TerminationRequested() { return gRequested.load(); }
+bool TerminationRequested() { return Requested.load(); }
 
 int FinishTermination(int code)
 {
-    if (gRequested.load())
-        DieBy(gSignal.load());
+    if (Requested.load())
+        DieBy(ReceivedSignal.load());
     return code;
 }
 
 void WatchTermination()
 {
-    if (gNotifier || gPipe[0] < 0 || !QCoreApplication::instance())
+    if (Notifier || SignalPipe[0] < 0 || !QCoreApplication::instance())
         return;
-    gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] {
+    Notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(Notifier, &QSocketNotifier::activated, Notifier, [] {
         char buf[16];
-        while (::read(gPipe[0], buf, sizeof buf) > 0) {
+        while (::read(SignalPipe[0], buf, sizeof buf) > 0) {
         }
         RunHandlers();
     });
-    if (gRequested.load())
+    if (Requested.load())
         CloseErrorBoxes();
 }
 
 void OnTermination(std::function<void()> handler)
 {
     WatchTermination();
-    if (!gNotifier)
+    if (!Notifier)
         return;
-    gHandlers.push_back(handler);
-    if (gRequested.load())
+    Handlers.push_back(handler);
+    if (Requested.load())
         handler();
 }
 

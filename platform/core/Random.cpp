@@ -6,21 +6,21 @@
 namespace lf {
 
 namespace detail {
-std::atomic<uint32_t> gRandSeed{0};
-std::atomic<uint64_t> gRandDraws{0};
+std::atomic<uint32_t> Seed{0};
+std::atomic<uint64_t> DrawCount{0};
 } // namespace detail
 
 namespace {
-std::atomic<bool> gFixed{false};
+std::atomic<bool> Fixed{false};
 } // namespace
 
-uint32_t RandSeed() { return detail::gRandSeed.load(std::memory_order_relaxed); }
-void SetRandSeed(uint32_t seed) { detail::gRandSeed.store(seed, std::memory_order_relaxed); }
-uint64_t RandomDrawCount() { return detail::gRandDraws.load(std::memory_order_relaxed); }
+uint32_t RandSeed() { return detail::Seed.load(std::memory_order_relaxed); }
+void SetRandSeed(uint32_t seed) { detail::Seed.store(seed, std::memory_order_relaxed); }
+uint64_t RandomDrawCount() { return detail::DrawCount.load(std::memory_order_relaxed); }
 
 void Randomize()
 {
-    if (gFixed.load(std::memory_order_relaxed))
+    if (Fixed.load(std::memory_order_relaxed))
         return;
     using namespace std::chrono;
     auto now = system_clock::now().time_since_epoch();
@@ -28,11 +28,11 @@ void Randomize()
     SetRandSeed(uint32_t(ms));
 }
 
-TFixedSeed::TFixedSeed(uint32_t seed) : FWasFixed(gFixed.exchange(true))
+TFixedSeed::TFixedSeed(uint32_t seed) : FWasFixed(Fixed.exchange(true))
 {
     SetRandSeed(seed);
 }
 
-TFixedSeed::~TFixedSeed() { gFixed.store(FWasFixed); }
+TFixedSeed::~TFixedSeed() { Fixed.store(FWasFixed); }
 
 } // namespace lf

@@ -10,8 +10,8 @@ namespace lf {
 namespace detail {
 // Program-wide and unguarded by design: only one thread draws at a time.
 // Relaxed atomics keep concurrent reads from tools and tests well defined.
-extern std::atomic<uint32_t> gRandSeed;
-extern std::atomic<uint64_t> gRandDraws;
+extern std::atomic<uint32_t> Seed;
+extern std::atomic<uint64_t> DrawCount;
 } // namespace detail
 
 // seed := seed * 134775813 + 1 (mod 2^32), then the upper 32 bits of the
@@ -20,11 +20,11 @@ extern std::atomic<uint64_t> gRandDraws;
 // times a frame.
 inline int32_t Random(int32_t n)
 {
-    uint32_t seed = detail::gRandSeed.load(std::memory_order_relaxed) * 134775813u + 1u;
-    detail::gRandSeed.store(seed, std::memory_order_relaxed);
+    uint32_t seed = detail::Seed.load(std::memory_order_relaxed) * 134775813u + 1u;
+    detail::Seed.store(seed, std::memory_order_relaxed);
     // A plain load and store, not fetch_add: a locked add would cost more
     // than the draw.
-    detail::gRandDraws.store(detail::gRandDraws.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    detail::DrawCount.store(detail::DrawCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return int32_t((uint64_t(seed) * uint64_t(uint32_t(n))) >> 32);
 }
 
@@ -35,11 +35,11 @@ inline int32_t Random(int32_t n)
 // ends; nothing else may draw while it lasts.
 class TRandomRun {
 public:
-    TRandomRun() : FSeed(detail::gRandSeed.load(std::memory_order_relaxed)) {}
+    TRandomRun() : FSeed(detail::Seed.load(std::memory_order_relaxed)) {}
     ~TRandomRun()
     {
-        detail::gRandSeed.store(FSeed, std::memory_order_relaxed);
-        detail::gRandDraws.store(detail::gRandDraws.load(std::memory_order_relaxed) + FDraws,
+        detail::Seed.store(FSeed, std::memory_order_relaxed);
+        detail::DrawCount.store(detail::DrawCount.load(std::memory_order_relaxed) + FDraws,
                                  std::memory_order_relaxed);
     }
     TRandomRun(const TRandomRun&) = delete;

@@ -7,7 +7,7 @@
 namespace lf {
 
 namespace {
-std::mutex gMutex;
+std::mutex TickLock;
 std::function<uint32_t()> gTicks;
 } // namespace
 
@@ -15,7 +15,7 @@ uint32_t GetTickCount()
 {
     std::function<uint32_t()> source;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(TickLock);
         source = gTicks;
     }
     if (source)
@@ -31,7 +31,7 @@ void Sleep(uint32_t milliseconds)
 
 void SetTickSource(std::function<uint32_t()> source)
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(TickLock);
     gTicks = std::move(source);
 }
 
