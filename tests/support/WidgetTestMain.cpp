@@ -1,3 +1,5 @@
+// The main of the test runners whose tests make widgets: they need an
+// application object before the first test.
 #include <QApplication>
 
 #include <gtest/gtest.h>
