@@ -49,6 +49,35 @@ uint32_t Channel(uint32_t value8, uint32_t mask)
     return (v << shift) & mask;
 }
 
+// A shared-memory segment of Bytes, zeroed by the system, that the server
+// has attached as Seg; null when the server cannot share memory with us
+// (another machine, no extension). Private to us (0600), and marked for
+// removal as soon as the server holds it, so that it goes with the last of
+// us however we end.
+void* AttachSegment(xcb_connection_t* connection, size_t bytes, uint32_t& seg)
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!ext || !ext->present)
+        return nullptr;
+    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return nullptr;
+    void* addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    seg = xcb_generate_id(connection);
+    xcb_generic_error_t* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, seg, uint32_t(id), 0));
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(addr);
+        return nullptr;
+    }
+    return addr;
+}
+
 } // namespace
 
 // Segments attached to the server, each holding one bitmap's pixels. The
@@ -102,30 +131,10 @@ public:
 private:
     void* Share(size_t bytes)
     {
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConnection, &xcb_shm_id);
-        if (!ext || !ext->present)
-            return nullptr;
-        // Private to us (0600), zeroed by the system; marked for removal as
-        // soon as the server holds it, so that it goes with the last of us
-        // however we end.
-        int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
-            return nullptr;
-        void* addr = shmat(id, nullptr, 0);
-        if (addr == reinterpret_cast<void*>(-1)) {
-            shmctl(id, IPC_RMID, nullptr);
-            return nullptr;
-        }
-        uint32_t seg = xcb_generate_id(FConnection);
-        xcb_generic_error_t* error =
-            xcb_request_check(FConnection, xcb_shm_attach_checked(FConnection, seg, uint32_t(id), 0));
-        shmctl(id, IPC_RMID, nullptr);
-        if (error) {
-            std::free(error);
-            shmdt(addr);
-            return nullptr;
-        }
-        FSegments[addr] = seg;
+        uint32_t seg = 0;
+        void* addr = AttachSegment(FConnection, bytes, seg);
+        if (addr)
+            FSegments[addr] = seg;
         return addr;
     }
 
@@ -268,31 +277,9 @@ bool TX11Window::ShareMemory(size_t bytes)
     if (FShmAddr && FShmSize >= bytes)
         return true;
     ReleaseMemory();
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConnection, &xcb_shm_id);
-    if (!ext || !ext->present) {
-        FShmFailed = true;
-        return false;
-    }
-    // Private to us (0600); marked for removal as soon as the server holds
-    // it, so that it goes with the last of us however we end.
-    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) {
-        FShmFailed = true;
-        return false;
-    }
-    void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        FShmFailed = true;
-        return false;
-    }
-    uint32_t seg = xcb_generate_id(FConnection);
-    xcb_generic_error_t* error =
-        xcb_request_check(FConnection, xcb_shm_attach_checked(FConnection, seg, uint32_t(id), 0));
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
-        std::free(error);
-        shmdt(addr);
+    uint32_t seg = 0;
+    void* addr = AttachSegment(FConnection, bytes, seg);
+    if (!addr) {
         FShmFailed = true;
         return false;
     }
