@@ -7,6 +7,7 @@
 #include "show/ShowWidget.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,11 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace lf {
@@ -45,10 +42,7 @@ class ShowSurfaces : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/lumenfold-surfaces-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        FDir = dir;
-        FAlbum = FDir + "/album";
+        FAlbum = FFolder.File("album");
         test::TTestAlbum album;
         // A landscape, a portrait and a small photo: fitted, centred and
         // shown at its own size.
@@ -65,7 +59,6 @@ protected:
         FSettings.EffectDelay = 2;
         FSettings.PlaySound = false;
     }
-    void TearDown() override { std::system(("rm -rf '" + FDir + "'").c_str()); }
 
     // Plays Slides slide changes of Show from seed 1234 and returns the
     // transition steps it drew.
@@ -95,7 +88,8 @@ protected:
         return s->geometry().size() * s->devicePixelRatio();
     }
 
-    std::string FDir, FAlbum;
+    test::TTempFolder FFolder{"lumenfold-surfaces"};
+    std::string FAlbum;
     TShowSettings FSettings;
 };
 
