@@ -1,21 +1,22 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/FileDescriptor.h"
+#include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lf;
+using namespace lf::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,15 +27,11 @@ class AtomicFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/lf-atomic-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        FDirName = dir;
-        FDir = TFileDescriptor(open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FDir = TFileDescriptor(open(FFolder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(FDir.Valid());
     }
-    void TearDown() override { fs::remove_all(FDirName); }
 
-    std::string Path(const std::string& name) const { return FDirName + "/" + name; }
+    std::string Path(const std::string& name) const { return FFolder.File(name); }
     std::string Get(const std::string& name) const
     {
         std::ifstream in(Path(name), std::ios::binary);
@@ -49,7 +46,7 @@ protected:
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(FDirName))
+        for (const auto& e : fs::directory_iterator(FFolder.Path()))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -61,7 +58,7 @@ protected:
         return st.st_mode & 07777;
     }
 
-    std::string FDirName;
+    TTempFolder FFolder{"lf-atomic"};
     TFileDescriptor FDir;
 };
 
@@ -164,12 +161,7 @@ TEST_F(AtomicFile, AFailureLeavesTheOldFileAndNothingElse)
         {"more than the file size limit", "f", std::string(5000, 'x'), EFBIG},
         {"a name too long", std::string(NAME_MAX, 'n'), "new", ENAMETOOLONG},
     };
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TScopedFileSizeLimit limit(4096);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         for (TTempName temp : {TTempName::Unique, TTempName::Fixed})
@@ -178,6 +170,4 @@ TEST_F(AtomicFile, AFailureLeavesTheOldFileAndNothingElse)
         EXPECT_TRUE(fs::is_directory(Path("dir")));
         EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "f"}));
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 }

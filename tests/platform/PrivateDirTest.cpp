@@ -1,15 +1,16 @@
 #include "platform/core/PrivateDir.h"
 #include "platform/core/SysUtils.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lf;
+using namespace lf::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -17,36 +18,8 @@ namespace {
 // A scratch directory as $TMPDIR, with $XDG_RUNTIME_DIR unset; both restored.
 class PrivateDir : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/lf-private-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        FDir = dir;
-        fs::create_directory(FDir + "/tmp");
-        FOldTmp = Saved("TMPDIR");
-        FOldRuntime = Saved("XDG_RUNTIME_DIR");
-        setenv("TMPDIR", (FDir + "/tmp").c_str(), 1);
-        unsetenv("XDG_RUNTIME_DIR");
-        FShared = FDir + "/tmp/show-" + std::to_string(geteuid()) + "/";
-    }
-    void TearDown() override
-    {
-        Restore("TMPDIR", FOldTmp);
-        Restore("XDG_RUNTIME_DIR", FOldRuntime);
-        fs::remove_all(FDir);
-    }
-    static std::optional<std::string> Saved(const char* name)
-    {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& v)
-    {
-        if (v)
-            setenv(name, v->c_str(), 1);
-        else
-            unsetenv(name);
-    }
+    void SetUp() override { fs::create_directory(FDir + "/tmp"); }
+
     // Opens the runtime directory "show"; Path is "" when refused.
     TFileDescriptor Open(std::string& path, std::string& reason)
     {
@@ -55,8 +28,11 @@ protected:
         return OpenRuntimeDirectory("show", path, reason);
     }
 
-    std::string FDir, FShared;
-    std::optional<std::string> FOldTmp, FOldRuntime;
+    TTempFolder FFolder{"lf-private"};
+    std::string FDir = FFolder.Path();
+    std::string FShared = FDir + "/tmp/show-" + std::to_string(geteuid()) + "/";
+    TScopedEnv FTmp{"TMPDIR", FDir + "/tmp"};
+    TScopedEnv FRuntime{"XDG_RUNTIME_DIR", std::nullopt};
 };
 
 } // namespace
@@ -131,7 +107,7 @@ TEST_F(PrivateDir, UsesTheRuntimeDirectoryOnlyWhenItIsPrivateAndOurs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         fs::permissions(runtime, c.Mode);
-        setenv("XDG_RUNTIME_DIR", c.Value.c_str(), 1);
+        FRuntime.Set(c.Value);
         EXPECT_TRUE(Open(path, reason).Valid()) << reason;
         EXPECT_EQ(path, c.Want);
         EXPECT_EQ(fs::status(c.Want).permissions(), fs::perms::owner_all);

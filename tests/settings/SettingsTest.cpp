@@ -4,13 +4,12 @@
 #include "settings/Settings.h"
 
 #include "TempConfigDir.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,13 +169,10 @@ TEST_F(SettingsFile, WindowsDirFallsBackToHomeConfig)
     ASSERT_NE(user, nullptr);
     ASSERT_NE(std::string(user->pw_dir), "");
     for (bool unset : {true, false}) {
-        if (unset)
-            unsetenv("HOME");
-        else
-            setenv("HOME", "", 1);
+        home.Set(unset ? std::nullopt : std::optional<std::string>(""));
         EXPECT_EQ(GetWindowsDir(), std::string(user->pw_dir) + "/.config/") << (unset ? "unset" : "empty");
     }
-    setenv("HOME", FDir.c_str(), 1);
+    home.Set(FDir);
     // A missing directory is made on the first write.
     SaveSettings(1, 0, 4, 3, true);
     EXPECT_EQ(ReadText(FDir + "/.config/Lumenfold ScreenSaver.INI").substr(0, 27), "[ScreenSaver]\nEffect Seq=1\n");
@@ -202,20 +198,15 @@ TEST_F(SettingsFile, WriteFailingMidwayKeepsTheOldFileWholeAndNoPartFile)
     // refuses the new file part way through.
     const std::string old = "[ScreenSaver]\nEffect Seq=1\n";
     WriteText(IniPath(), old);
-    struct rlimit limit;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = limit;
-    small.rlim_cur = 45;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    try {
-        SaveSettings(0, 0, 8, 10, false);
-    } catch (const Exception& e) {
-        error = e.what();
+    {
+        TScopedFileSizeLimit limit(45);
+        try {
+            SaveSettings(0, 0, 8, 10, false);
+        } catch (const Exception& e) {
+            error = e.what();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(error, "Unable to write to " + IniPath() + ": " + std::strerror(EFBIG));
     EXPECT_EQ(ReadText(IniPath()), old);

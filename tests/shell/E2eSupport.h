@@ -278,12 +278,17 @@ inline bool WindowShows(const std::string& display, const std::string& name, int
                            .c_str()) == 0;
 }
 
-// The frame of a test of one mode: a private X server of ScreenSpec, a
-// folder of its own (removed afterwards), and the screen to read back.
-// A derived SetUp calls this one first and stops if it failed.
+// The frame of a test of one mode: a private X server with a screen of
+// Width x Height (24 bits), a folder of its own (removed afterwards), and
+// the screen to read back. W and H are the screen's size, the size the
+// player fits the photos to. A derived SetUp calls this one first and
+// stops if it failed.
 class TE2eTest : public ::testing::Test {
 protected:
-    explicit TE2eTest(const char* screenSpec) : Server(screenSpec) {}
+    TE2eTest(int width, int height)
+        : W(width), H(height), Server(std::to_string(width) + "x" + std::to_string(height) + "x24")
+    {
+    }
     void SetUp() override
     {
         ASSERT_TRUE(Server.Running());
@@ -299,6 +304,7 @@ protected:
     }
     bool WaitFor(const TBitmap& want, std::chrono::milliseconds timeout) { return WaitFor(0, want, timeout); }
 
+    const int W, H;
     TXvfbServer Server;
     TTempFolder Folder{"lf-e2e"};
     std::string Dir = Folder.Path();

@@ -12,7 +12,7 @@ namespace {
 
 class HostedMode : public TE2eTest {
 protected:
-    HostedMode() : TE2eTest("800x600x24") {}
+    HostedMode() : TE2eTest(800, 600) {}
     void SetUp() override
     {
         TE2eTest::SetUp();

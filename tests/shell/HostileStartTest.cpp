@@ -19,11 +19,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int W = 640, H = 480;
-
 class HostileStart : public TE2eTest {
 protected:
-    HostileStart() : TE2eTest("640x480x24") {}
+    HostileStart() : TE2eTest(640, 480) {}
 };
 
 // Closes the descriptors in the child; Qt warns on stderr at start-up.

@@ -14,7 +14,7 @@ namespace {
 
 class PreviewMode : public TE2eTest {
 protected:
-    PreviewMode() : TE2eTest("640x480x24") {}
+    PreviewMode() : TE2eTest(640, 480) {}
     void SetUp() override
     {
         TE2eTest::SetUp();

@@ -10,11 +10,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int W = 800, H = 600;
-
 class ShowMode : public TE2eTest {
 protected:
-    ShowMode() : TE2eTest("800x600x24") {}
+    ShowMode() : TE2eTest(800, 600) {}
 
     std::string Album(const std::vector<uint8_t>& effects)
     {

@@ -3,12 +3,15 @@
 #include "platform/core/Random.h"
 #include "tests/support/RandomReplay.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace lf;
 using namespace lf::test;
@@ -83,6 +88,49 @@ TEST(ScopedEnv, RestoresTheValueOrTheAbsence)
     }
     EXPECT_EQ(Env(name), "before") << "the value before the first change";
     unsetenv(name);
+}
+
+namespace {
+
+rlim_t FileSizeLimit()
+{
+    struct rlimit limit {};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    return limit.rlim_cur;
+}
+
+sighandler_t FileSizeSignal()
+{
+    struct sigaction now {};
+    EXPECT_EQ(sigaction(SIGXFSZ, nullptr, &now), 0);
+    return now.sa_handler;
+}
+
+void NoteFileSizeSignal(int) {}
+
+} // namespace
+
+TEST(ScopedFileSizeLimit, AWritePastItFailsAndBothComeBack)
+{
+    TTempFolder folder("lf-support");
+    const rlim_t before = FileSizeLimit();
+    auto oldHandler = std::signal(SIGXFSZ, NoteFileSizeSignal);
+    {
+        TScopedFileSizeLimit limit(100);
+        EXPECT_EQ(FileSizeLimit(), 100u);
+        EXPECT_EQ(FileSizeSignal(), SIG_IGN);
+        int fd = open(folder.File("f").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_NE(fd, -1);
+        const std::string bytes(150, 'x');
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), 100) << "written up to the limit";
+        errno = 0;
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), -1);
+        EXPECT_EQ(errno, EFBIG) << "refused, and the program is still here";
+        close(fd);
+    }
+    EXPECT_EQ(FileSizeLimit(), before);
+    EXPECT_EQ(FileSizeSignal(), &NoteFileSizeSignal) << "the handler from before";
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST(WaitFor, HoldsWhenTheEventComesAndGivesUpAtTheDeadline)
