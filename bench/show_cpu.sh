@@ -5,9 +5,12 @@
 # core. Two settings: PhotoDelay 2 / EffectDelay 4 (a transition most of the
 # time) and PhotoDelay 10 / EffectDelay 4 (mostly resting), each with the
 # music off and on (Play Sound 1, on SDL's dummy output, which keeps time as
-# a sound card would). Targets, together: music off at most 6 % and 1.5 %,
-# music on at most 2.5 % and 1.2 % of one core. The load average is printed
-# first: on a busy machine the figures mean little.
+# a sound card would). Targets, together: music off at most 2 % and 0.8 %,
+# music on at most 2.5 % and 1.2 % of one core. With music on, the looping
+# tune is rendered once in the background at the start: the measurement
+# begins once that is done (its cost is printed apart), as the steady cost
+# is what a show running for hours pays. The load average is printed first:
+# on a busy machine the figures mean little.
 #   bench/show_cpu.sh [BUILD_DIR] [SECONDS_PD2] [SECONDS_PD10] [MODE]
 # MODE: /s (default), or --root for the hosted show at nice 10.
 set -euo pipefail
@@ -23,10 +26,24 @@ hz=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
+# The tune's one-time render: waits (at most 60 s) until its thread is gone
+# and says what it cost.
+wait_for_render() {
+  local task ticks_used=0 deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
+    task=$(grep -l '^lf-loop-render$' /proc/"$show"/task/*/comm 2>/dev/null | head -1) || true
+    [ -z "$task" ] && break
+    ticks_used=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "${task%/comm}/stat" 2>/dev/null || echo "$ticks_used")
+    sleep 0.2
+  done
+  awk -v t="$ticks_used" -v hz="$hz" 'BEGIN { printf "  (the tune rendered once for its loop: %.2f s of CPU, not counted)\n", t / hz }'
+}
+
 # One run: prints "player% server%".
 measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS PLAY_SOUND
   demo_show_start "$1" "$2" "$4"
   sleep 3 # start-up and the first paint are not the show's steady cost
+  [ "$4" = 1 ] && wait_for_render >&2
   local p0 x0 p1 x1
   p0=$(ticks "$show"); x0=$(ticks "$xvfb")
   sleep "$3"
@@ -46,8 +63,8 @@ report() { # LABEL SECONDS TARGET "player server"
     exit(total <= t ? 0 : 1) }' || status=1
 }
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-report "PhotoDelay 2, EffectDelay 4, music off" "$seconds_short" 6 "$(measure 2 4 "$seconds_short" 0)"
-report "PhotoDelay 10, EffectDelay 4, music off" "$seconds_long" 1.5 "$(measure 10 4 "$seconds_long" 0)"
+report "PhotoDelay 2, EffectDelay 4, music off" "$seconds_short" 2 "$(measure 2 4 "$seconds_short" 0)"
+report "PhotoDelay 10, EffectDelay 4, music off" "$seconds_long" 0.8 "$(measure 10 4 "$seconds_long" 0)"
 report "PhotoDelay 2, EffectDelay 4, music on" "$seconds_short" 2.5 "$(measure 2 4 "$seconds_short" 1)"
 report "PhotoDelay 10, EffectDelay 4, music on" "$seconds_long" 1.2 "$(measure 10 4 "$seconds_long" 1)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

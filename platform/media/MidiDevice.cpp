@@ -27,6 +27,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 namespace lf {
@@ -438,6 +440,9 @@ public:
             // Idle priority: the render must never take time from the show
             // or from the live synthesizer it replaces.
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+            // Named, so that a benchmark can tell the render's one-time cost
+            // from the show's steady one.
+            pthread_setname_np(pthread_self(), "lf-loop-render");
             if (options.BeforeRender)
                 options.BeforeRender();
             const TLoopRender result =
