@@ -29,14 +29,19 @@ ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 # The tune's one-time render: waits (at most 60 s) until its thread is gone
 # and says what it cost.
 wait_for_render() {
-  local task ticks_used=0 deadline=$((SECONDS + 60))
+  local task ticks_used='' deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
     task=$(grep -l '^lf-loop-render$' /proc/"$show"/task/*/comm 2>/dev/null | head -1) || true
     [ -z "$task" ] && break
     ticks_used=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "${task%/comm}/stat" 2>/dev/null || echo "$ticks_used")
     sleep 0.2
   done
-  awk -v t="$ticks_used" -v hz="$hz" 'BEGIN { printf "  (the tune rendered once for its loop: %.2f s of CPU, not counted)\n", t / hz }'
+  if [ -z "$ticks_used" ]; then
+    echo "  (the tune's loop was rendered before the measurement began)"
+  else
+    awk -v t="$ticks_used" -v hz="$hz" \
+      'BEGIN { printf "  (the tune rendered once for its loop: %.2f s of CPU, not counted)\n", t / hz }'
+  fi
 }
 
 # One run: prints "player% server%".
