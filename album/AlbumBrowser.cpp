@@ -361,8 +361,7 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     // written again from the album when a power cut has spoilt it.
     const TReplaceOptions options{.Mode = 0600, .Sync = TSync::None, .TempName = TTempName::Unique};
     if (int error = ReplaceFileAt(dir.Get(), name,
-                                  std::string_view(reinterpret_cast<const char*>(music.data()), music.size()),
-                                  options))
+                                  std::string_view(reinterpret_cast<const char*>(music.data()), music.size()), options))
         MusicFileFailed(path, std::strerror(error));
     return path;
 }

@@ -145,8 +145,8 @@ TAlbumContainer ReadAlbumContainer(TStream& stream)
 }
 
 std::vector<uint8_t> EncodeAlbumTail(const TAlbumHeader& header, const std::string& generatorName,
-                                     const std::string& generatorMaker,
-                                     const std::vector<TPhotoEntry>& photos, uint32_t headerOffset)
+                                     const std::string& generatorMaker, const std::vector<TPhotoEntry>& photos,
+                                     uint32_t headerOffset)
 {
     std::vector<uint8_t> out(AlbumHeaderSize);
     EncodeHeader(header, out.data());

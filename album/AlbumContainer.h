@@ -34,7 +34,7 @@ struct TAlbumHeader {
     uint8_t PhotoOrder = 0; // a TOrder code, stored as it came
     uint16_t HeaderValue = 0;
     uint32_t MusicOffset = 0;
-    uint32_t MusicSize = 0; // 0: no music
+    uint32_t MusicSize = 0;                    // 0: no music
     std::array<char, MusicExtSize> MusicExt{}; // zero-padded, e.g. ".mid"
     uint8_t EffectCount = 0;
     std::array<uint8_t, 256> EffectList{};
@@ -79,7 +79,7 @@ TAlbumContainer ReadAlbumContainer(TStream& stream);
 // The bytes that follow the music block: header, both texts, directory and
 // trailer, given the absolute offset at which the header will stand.
 std::vector<uint8_t> EncodeAlbumTail(const TAlbumHeader& header, const std::string& generatorName,
-                                     const std::string& generatorMaker,
-                                     const std::vector<TPhotoEntry>& photos, uint32_t headerOffset);
+                                     const std::string& generatorMaker, const std::vector<TPhotoEntry>& photos,
+                                     uint32_t headerOffset);
 
 } // namespace lf

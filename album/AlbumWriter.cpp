@@ -4,9 +4,8 @@
 
 namespace lf {
 
-std::optional<TAlbumLayout> LayoutAlbum(int64_t imageSize, const std::vector<int64_t>& photoSizes,
-                                        int64_t musicSize, const std::string& generatorName,
-                                        const std::string& generatorMaker)
+std::optional<TAlbumLayout> LayoutAlbum(int64_t imageSize, const std::vector<int64_t>& photoSizes, int64_t musicSize,
+                                        const std::string& generatorName, const std::string& generatorMaker)
 {
     if (photoSizes.size() > size_t(MaxPhotoCount) || imageSize < 0 || musicSize < 0)
         return std::nullopt;

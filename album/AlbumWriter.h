@@ -27,9 +27,8 @@ struct TAlbumLayout {
 
 // The layout for an image of ImageSize bytes, or nothing when the file would
 // grow past MaxAlbumFileSize (or there are more than MaxPhotoCount photos).
-std::optional<TAlbumLayout> LayoutAlbum(int64_t imageSize, const std::vector<int64_t>& photoSizes,
-                                        int64_t musicSize, const std::string& generatorName,
-                                        const std::string& generatorMaker);
+std::optional<TAlbumLayout> LayoutAlbum(int64_t imageSize, const std::vector<int64_t>& photoSizes, int64_t musicSize,
+                                        const std::string& generatorName, const std::string& generatorMaker);
 
 // The header for a layout: offsets, sizes and counts from Layout, the rest as
 // given. MusicExt is set only when there is music.

@@ -119,7 +119,7 @@ int32_t TBilinearRows::NextNeededRow() const
 // Plain loops over unaliased arrays that the compiler vectorises; on CPUs
 // with AVX2 a second copy of each is chosen at load time (by an ifunc
 // resolver, which runs before a sanitizer's runtime is up: not under them).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&               \
     !defined(__SANITIZE_THREAD__)
 #define LF_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -164,8 +164,7 @@ void VerticalPass(const uint32_t* __restrict rb0, const uint32_t* __restrict g0,
 
 void TBilinearRows::Horizontal(const uint32_t* pixels, uint32_t* redBlue, uint32_t* green) const
 {
-    HorizontalPass(pixels, FColumnFirst.data(), FColumnWeight.data(), redBlue, green,
-                   FColumnTaps.size());
+    HorizontalPass(pixels, FColumnFirst.data(), FColumnWeight.data(), redBlue, green, FColumnTaps.size());
 }
 
 void TBilinearRows::EmitRow(int32_t targetRow)
@@ -194,8 +193,8 @@ void TBilinearRows::PushRow(int32_t sourceRow, const uint32_t* pixels)
     FHeld[slot] = sourceRow;
     while (!Done()) {
         const TBilinearTap& tap = FRowTaps[size_t(FNextTarget)];
-        bool have = (FHeld[0] == tap.First || FHeld[1] == tap.First) &&
-                    (FHeld[0] == tap.Second || FHeld[1] == tap.Second);
+        bool have =
+            (FHeld[0] == tap.First || FHeld[1] == tap.First) && (FHeld[0] == tap.Second || FHeld[1] == tap.Second);
         if (!have)
             break;
         EmitRow(FNextTarget++);
@@ -239,9 +238,8 @@ void TPhotoFitter::Fit(const TBitmap& photo, TBitmap& bitmap)
         BlackAround(bitmap, {});
         return;
     }
-    FitRows(photo.Width(), photo.Height(), bitmap, [&](int32_t row, uint32_t* line) {
-        std::copy_n(photo.ScanLine(row), photo.Width(), line);
-    });
+    FitRows(photo.Width(), photo.Height(), bitmap,
+            [&](int32_t row, uint32_t* line) { std::copy_n(photo.ScanLine(row), photo.Width(), line); });
 }
 
 void FitPhoto(TJpegImage& photo, TBitmap& bitmap) { TPhotoFitter().Fit(photo, bitmap); }

@@ -132,9 +132,10 @@ void PrintTable()
         low[key.first] = std::min(low[key.first], r.Copy);
         high[key.first] = std::max(high[key.first], r.Copy);
     }
-    std::printf("\nFrame time as a multiple of one full-frame memcpy measured before each effect"
-                " (1080p: %.2f to %.2f ms, 4K: %.2f to %.2f ms)\n",
-                high[0] > 0 ? low[0] : 0.0, high[0], high[1] > 0 ? low[1] : 0.0, high[1]);
+    std::printf(
+        "\nFrame time as a multiple of one full-frame memcpy measured before each effect"
+        " (1080p: %.2f to %.2f ms, 4K: %.2f to %.2f ms)\n",
+        high[0] > 0 ? low[0] : 0.0, high[0], high[1] > 0 ? low[1] : 0.0, high[1]);
     std::printf("| no. | effect | 1080p mean | 1080p worst | 4K mean | 4K worst |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (int e = 1; e <= EffectCount; ++e) {

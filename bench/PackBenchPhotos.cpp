@@ -17,11 +17,12 @@ int main(int argc, char** argv)
     constexpr int32_t Width = 6000, Height = 4000;
     int count = std::atoi(argv[2]);
     for (int i = 0; i < count; ++i) {
-        auto jpeg = lf::test::EncodeJpeg({.Width = Width, .Height = Height, .Quality = 92}, [&](int32_t y, uint8_t* rgb) {
-            lf::test::PhotoLikeRow(Width, Height, (y + i * 37) % Height, rgb);
-            for (int32_t x = 0; x < Width * 3; x += 3)
-                rgb[x + i % 3] = uint8_t(rgb[x + i % 3] / 2 + 64); // a cast of its own
-        });
+        auto jpeg =
+            lf::test::EncodeJpeg({.Width = Width, .Height = Height, .Quality = 92}, [&](int32_t y, uint8_t* rgb) {
+                lf::test::PhotoLikeRow(Width, Height, (y + i * 37) % Height, rgb);
+                for (int32_t x = 0; x < Width * 3; x += 3)
+                    rgb[x + i % 3] = uint8_t(rgb[x + i % 3] / 2 + 64); // a cast of its own
+            });
         char name[64];
         std::snprintf(name, sizeof name, "/IMG_%04d.jpg", i + 1);
         std::ofstream(argv[1] + std::string(name), std::ios::binary)

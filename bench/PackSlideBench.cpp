@@ -59,8 +59,9 @@ int main(int argc, char** argv)
         packedTimes.push_back(p);
         ratios.push_back(p / o);
     }
-    std::printf("slide load at %dx%d (median of %d pairs, CPU time): original %.1f ms, packed %.1f ms, "
-                "ratio %.2fx\n",
-                width, height, pairs, Median(originalTimes) * 1e3, Median(packedTimes) * 1e3, Median(ratios));
+    std::printf(
+        "slide load at %dx%d (median of %d pairs, CPU time): original %.1f ms, packed %.1f ms, "
+        "ratio %.2fx\n",
+        width, height, pairs, Median(originalTimes) * 1e3, Median(packedTimes) * 1e3, Median(ratios));
     return 0;
 }

@@ -27,9 +27,9 @@ constexpr int32_t PhotoWidth = 6000, PhotoHeight = 4000;
 
 const std::vector<uint8_t>& Photo()
 {
-    static const std::vector<uint8_t> photo = lf::test::EncodeJpeg(
-        {.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
-        [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
+    static const std::vector<uint8_t> photo =
+        lf::test::EncodeJpeg({.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
+                             [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
     return photo;
 }
 
@@ -195,8 +195,10 @@ int main(int argc, char** argv)
     auto decode = reporter.Times.find("DecodeOnly/0");
     if (decode != reporter.Times.end()) {
         double base = Median(decode->second);
-        std::printf("\nmedians of the repetitions (CPU time), against decode only (libjpeg, 6000x4000 4:2:0, "
-                    "%.1f ms):\n", base);
+        std::printf(
+            "\nmedians of the repetitions (CPU time), against decode only (libjpeg, 6000x4000 4:2:0, "
+            "%.1f ms):\n",
+            base);
         for (const auto& [name, times] : reporter.Times)
             if (name != "DecodeOnly/0" && name.find("VsDecode") == std::string::npos)
                 std::printf("  %-22s %6.1f ms = %.3fx\n", name.c_str(), Median(times), Median(times) / base);

@@ -57,8 +57,9 @@ void InChild(const std::function<void()>& body)
 
 void WriteAlbum(const std::string& path)
 {
-    auto photo = lf::test::EncodeJpeg({.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
-                                      [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
+    auto photo =
+        lf::test::EncodeJpeg({.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
+                             [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
     lf::test::WriteAlbumFile(path, std::vector<uint8_t>(ImageSize, 0x90),
                              {.Photos = {photo}, .GeneratorName = "bench", .GeneratorMaker = "bench"});
     std::printf("photo: %dx%d 4:2:0, %zu KiB\n", PhotoWidth, PhotoHeight, photo.size() >> 10);

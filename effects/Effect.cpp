@@ -11,8 +11,7 @@ namespace lf {
 
 TCustomEffect::TCustomEffect(TCanvas& canvas, int32_t width, int32_t height)
     : FCanvas(canvas), FWidth(width), FHeight(height), FPicture(std::make_unique<TBitmap>())
-{
-}
+{}
 
 TCustomEffect::~TCustomEffect()
 {

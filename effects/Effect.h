@@ -67,8 +67,8 @@ public:
     std::atomic<TThreadPriority> FThreadPriority{TThreadPriority::tpNormal};
     std::atomic<bool> FManual{false};
     std::atomic<uint8_t> FEffectType{UnsetEffect};
-    std::atomic<uint16_t> FStep{4};       // percent per frame
-    std::atomic<uint16_t> FDelay{40};     // least milliseconds per frame
+    std::atomic<uint16_t> FStep{4};   // percent per frame
+    std::atomic<uint16_t> FDelay{40}; // least milliseconds per frame
 
 private:
     std::atomic<uint8_t> FProgress{0};

@@ -32,8 +32,7 @@ namespace {
 // Rectangle intersection; (0, 0, 0, 0) when the two do not meet.
 TRect IntersectRect(const TRect& a, const TRect& b)
 {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
     if (r.Left >= r.Right || r.Top >= r.Bottom)
         return {};
     return r;
@@ -74,29 +73,54 @@ private:
 
 const char* EffectName(int effect)
 {
-    static const char* const names[] = {
-        "SplitOutHorizontal", "SplitInHorizontal", "UnfoldFromLeft", "UnfoldFromRight",
-        "SplitOutVertical", "UnfoldFromTop", "UnfoldFromBottom", "BoxOut", "BoxIn", "CornersIn",
-        "QuadrantsSlideIn", "CombHorizontal", "RaggedSplitOutHorizontal", "RaggedSplitInHorizontal",
-        "CombVertical", "RaggedSplitOutVertical", "RaggedSplitInVertical", "GridBlindsRightBottom",
-        "GridBlindsLeftBottom", "GridBlindsLeftTop", "GridBlindsSwapLeftBottom", "GridBlindsSwapRightBottom",
-        "RowsRightColumnComb", "RowCombColumnsBottom", "CombGrid", "GridBlindsWeave", "RaggedCrossOut",
-        "RaggedBoxIn", "Pinwheel", "TriangleTiles", "DissolveFromRight", "DissolveFromLeft",
-        "DissolveFromBottom", "DissolveFromTop", "RandomTiles"};
+    static const char* const names[] = {"SplitOutHorizontal",
+                                        "SplitInHorizontal",
+                                        "UnfoldFromLeft",
+                                        "UnfoldFromRight",
+                                        "SplitOutVertical",
+                                        "UnfoldFromTop",
+                                        "UnfoldFromBottom",
+                                        "BoxOut",
+                                        "BoxIn",
+                                        "CornersIn",
+                                        "QuadrantsSlideIn",
+                                        "CombHorizontal",
+                                        "RaggedSplitOutHorizontal",
+                                        "RaggedSplitInHorizontal",
+                                        "CombVertical",
+                                        "RaggedSplitOutVertical",
+                                        "RaggedSplitInVertical",
+                                        "GridBlindsRightBottom",
+                                        "GridBlindsLeftBottom",
+                                        "GridBlindsLeftTop",
+                                        "GridBlindsSwapLeftBottom",
+                                        "GridBlindsSwapRightBottom",
+                                        "RowsRightColumnComb",
+                                        "RowCombColumnsBottom",
+                                        "CombGrid",
+                                        "GridBlindsWeave",
+                                        "RaggedCrossOut",
+                                        "RaggedBoxIn",
+                                        "Pinwheel",
+                                        "TriangleTiles",
+                                        "DissolveFromRight",
+                                        "DissolveFromLeft",
+                                        "DissolveFromBottom",
+                                        "DissolveFromTop",
+                                        "RandomTiles"};
     static_assert(std::size(names) == EffectCount);
     return effect >= 1 && effect <= EffectCount ? names[effect - 1] : nullptr;
 }
 
-void StretchMirrored(TCanvas& canvas, TRect d, TBitmap& bitmap, TRect r, bool mirrorHorizontally,
-                     bool mirrorVertically)
+void StretchMirrored(TCanvas& canvas, TRect d, TBitmap& bitmap, TRect r, bool mirrorHorizontally, bool mirrorVertically)
 {
     r = IntersectRect(r, {0, 0, bitmap.Width(), bitmap.Height()});
     if (mirrorHorizontally)
         d = {d.Right + 1, d.Top, d.Left - 1, d.Bottom};
     if (mirrorVertically)
         d = {d.Left, d.Bottom + 1, d.Right, d.Top - 1};
-    canvas.StretchBlt(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top, bitmap, r.Left, r.Top,
-                      r.Right - r.Left, r.Bottom - r.Top);
+    canvas.StretchBlt(d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top, bitmap, r.Left, r.Top, r.Right - r.Left,
+                      r.Bottom - r.Top);
 }
 
 TBandFrame BandFrame(int effect, const TFrameMetrics& m)
@@ -108,7 +132,9 @@ TBandFrame BandFrame(int effect, const TFrameMetrics& m)
     auto same = [&](TRect d) { copy(d, d); };
     auto final = [&f](TRect d) { f.D = f.R = d; };
     switch (effect) {
-    case 1: final({(W - RW) / 2, 0, (W + RW) / 2, H}); break;
+    case 1:
+        final({(W - RW) / 2, 0, (W + RW) / 2, H});
+        break;
     case 2:
         same({0, 0, RW / 2 + 1, H});
         final({W - RW / 2 - 1, 0, W, H});
@@ -125,7 +151,9 @@ TBandFrame BandFrame(int effect, const TFrameMetrics& m)
         final({W - RW, 0, W, H});
         break;
     }
-    case 5: final({0, (H - RH) / 2, W, (H + RH) / 2}); break;
+    case 5:
+        final({0, (H - RH) / 2, W, (H + RH) / 2});
+        break;
     case 6: {
         int32_t b = UnfoldBand(H, RH);
         f.Copies.push_back({{0, RH, W, RH + b}, {0, RH + b, W, RH + 2 * b}, false, true});
@@ -138,7 +166,9 @@ TBandFrame BandFrame(int effect, const TFrameMetrics& m)
         final({0, H - RH, W, H});
         break;
     }
-    case 8: final({(W - RW) / 2, (H - RH) / 2, (W + RW) / 2, (H + RH) / 2}); break;
+    case 8:
+        final({(W - RW) / 2, (H - RH) / 2, (W + RW) / 2, (H + RH) / 2});
+        break;
     case 9:
         same({0, 0, W, RH / 2});
         same({0, H - RH / 2, W, H});

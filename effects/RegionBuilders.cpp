@@ -233,9 +233,8 @@ public:
 
 // The intersection of two strip regions into Out; false when their strips
 // are not in bands of StripDepth or the list would pass Limit rectangles.
-bool StripIntersection(std::vector<TRect>& out, size_t limit, int32_t x, int32_t y, int32_t w, int32_t h,
-                       int32_t snap, TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB,
-                       TStripKind columnKindB)
+bool StripIntersection(std::vector<TRect>& out, size_t limit, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
+                       TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB, TStripKind columnKindB)
 {
     TRecorder strips[4]; // rows and columns of the first region, then of the second
     StripRows({strips[0], false}, x, w, h, snap, rowKindA);
@@ -254,16 +253,15 @@ std::unique_ptr<TRegionBuilder> MakeRegionBuilder(TRegionMethod method)
     return std::make_unique<TFastBuilder>();
 }
 
-void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
-                      TStripKind rowKind, TStripKind columnKind)
+void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap, TStripKind rowKind,
+                      TStripKind columnKind)
 {
     StripRows({out, false}, x, w, h, snap, rowKind);
     StripRows({out, true}, y, h, w, snap, columnKind);
 }
 
 bool BuildStripIntersection(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
-                            TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB,
-                            TStripKind columnKindB)
+                            TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB, TStripKind columnKindB)
 {
     std::vector<TRect> rects;
     if (!StripIntersection(rects, SIZE_MAX, x, y, w, h, snap, rowKindA, columnKindA, rowKindB, columnKindB))
@@ -296,8 +294,7 @@ void BuildTileRegion(TRegionBuilder& out, int32_t w, int32_t h, uint8_t p)
                 out.AddPiece({x - d, y - d, x + d, y + d});
 }
 
-void TriangleRegion(TRegionBuilder& out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
-                    int32_t y2)
+void TriangleRegion(TRegionBuilder& out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     const TPoint points[] = {{x0, y0}, {x1, y1}, {x2, y2}, {x0, y0}};
     std::vector<TRect> rects;
@@ -353,20 +350,48 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
     }
     auto out = MakeRegionBuilder(method);
     switch (effect) {
-    case 12: BuildStripRegion(*out, RW, 0, W, H, 0, Comb, None); break;
-    case 13: BuildRaggedRegion(*out, RW, 0, W, H, RaggedOut, RaggedNone); break;
-    case 14: BuildRaggedRegion(*out, RW, 0, W, H, RaggedIn, RaggedNone); break;
-    case 15: BuildStripRegion(*out, 0, RH, W, H, 0, None, Comb); break;
-    case 16: BuildRaggedRegion(*out, 0, RH, W, H, RaggedNone, RaggedOut); break;
-    case 17: BuildRaggedRegion(*out, 0, RH, W, H, RaggedNone, RaggedIn); break;
-    case 18: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight); break;
-    case 19: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromLeft, FromRight); break;
-    case 20: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromLeft, FromLeft); break;
-    case 21: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, LeftThenRight, RightThenLeft); break;
-    case 22: BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, RightThenLeft, RightThenLeft); break;
-    case 23: BuildStripRegion(*out, RW, RH, W, H, S, FromRight, Comb); break;
-    case 24: BuildStripRegion(*out, RW, RH, W, H, S, Comb, FromRight); break;
-    case 25: BuildStripRegion(*out, RW, RH, W, H, 0, Comb, Comb); break;
+    case 12:
+        BuildStripRegion(*out, RW, 0, W, H, 0, Comb, None);
+        break;
+    case 13:
+        BuildRaggedRegion(*out, RW, 0, W, H, RaggedOut, RaggedNone);
+        break;
+    case 14:
+        BuildRaggedRegion(*out, RW, 0, W, H, RaggedIn, RaggedNone);
+        break;
+    case 15:
+        BuildStripRegion(*out, 0, RH, W, H, 0, None, Comb);
+        break;
+    case 16:
+        BuildRaggedRegion(*out, 0, RH, W, H, RaggedNone, RaggedOut);
+        break;
+    case 17:
+        BuildRaggedRegion(*out, 0, RH, W, H, RaggedNone, RaggedIn);
+        break;
+    case 18:
+        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight);
+        break;
+    case 19:
+        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromLeft, FromRight);
+        break;
+    case 20:
+        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromLeft, FromLeft);
+        break;
+    case 21:
+        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, LeftThenRight, RightThenLeft);
+        break;
+    case 22:
+        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, RightThenLeft, RightThenLeft);
+        break;
+    case 23:
+        BuildStripRegion(*out, RW, RH, W, H, S, FromRight, Comb);
+        break;
+    case 24:
+        BuildStripRegion(*out, RW, RH, W, H, S, Comb, FromRight);
+        break;
+    case 25:
+        BuildStripRegion(*out, RW, RH, W, H, 0, Comb, Comb);
+        break;
     case 26: {
         BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight);
         TRegionRef first = out->Result();
@@ -377,21 +402,38 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
             result->Intersect(*first);
         return result;
     }
-    case 27: BuildRaggedRegion(*out, RW, RH, W, H, RaggedOut, RaggedOut); break;
-    case 28: BuildRaggedRegion(*out, RW, RH, W, H, RaggedIn, RaggedIn); break;
+    case 27:
+        BuildRaggedRegion(*out, RW, RH, W, H, RaggedOut, RaggedOut);
+        break;
+    case 28:
+        BuildRaggedRegion(*out, RW, RH, W, H, RaggedIn, RaggedIn);
+        break;
     case 29:
         TriangleRegion(*out, W / 2, H / 2, 0, H, 0, H - RH);
         TriangleRegion(*out, 0, 0, RW, 0, W / 2, H / 2);
         TriangleRegion(*out, W - RW, H, W / 2, H / 2, W, H);
         TriangleRegion(*out, W / 2, H / 2, W, 0, W, RH);
         break;
-    case 30: BuildTriangleTiles(*out, W, H, RW); break;
-    case 31: BuildDissolveRegion(*out, RW, RH, W, H, DissolveRight, DissolveNone); break;
-    case 32: BuildDissolveRegion(*out, RW, RH, W, H, DissolveLeft, DissolveNone); break;
-    case 33: BuildDissolveRegion(*out, RW, RH, W, H, DissolveNone, DissolveRight); break;
-    case 34: BuildDissolveRegion(*out, RW, RH, W, H, DissolveNone, DissolveLeft); break;
-    case 35: BuildTileRegion(*out, W, H, m.P); break;
-    default: return std::nullopt;
+    case 30:
+        BuildTriangleTiles(*out, W, H, RW);
+        break;
+    case 31:
+        BuildDissolveRegion(*out, RW, RH, W, H, DissolveRight, DissolveNone);
+        break;
+    case 32:
+        BuildDissolveRegion(*out, RW, RH, W, H, DissolveLeft, DissolveNone);
+        break;
+    case 33:
+        BuildDissolveRegion(*out, RW, RH, W, H, DissolveNone, DissolveRight);
+        break;
+    case 34:
+        BuildDissolveRegion(*out, RW, RH, W, H, DissolveNone, DissolveLeft);
+        break;
+    case 35:
+        BuildTileRegion(*out, W, H, m.P);
+        break;
+    default:
+        return std::nullopt;
     }
     return out->Result();
 }

@@ -91,14 +91,13 @@ std::unique_ptr<TRegionBuilder> MakeRegionBuilder(TRegionMethod method);
 // The five builders: strips, ragged strips, dissolve, tiles and triangles
 // (X drives the rows, Y the columns; a kind None does nothing in that
 // direction), and the strip intersection of effect 26.
-void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
-                      TStripKind rowKind, TStripKind columnKind);
+void BuildStripRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap, TStripKind rowKind,
+                      TStripKind columnKind);
 // The intersection of the strip regions of kinds A and of kinds B over the
 // same X, Y and snap, made as one list of rectangles (StripIntersection.h);
 // false, adding nothing, if the strips are not the bands it works with.
 bool BuildStripIntersection(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, int32_t snap,
-                            TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB,
-                            TStripKind columnKindB);
+                            TStripKind rowKindA, TStripKind columnKindA, TStripKind rowKindB, TStripKind columnKindB);
 void BuildRaggedRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, TRaggedKind rowKind,
                        TRaggedKind columnKind);
 void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, int32_t h, TDissolveKind rowKind,
@@ -106,8 +105,7 @@ void BuildDissolveRegion(TRegionBuilder& out, int32_t x, int32_t y, int32_t w, i
 void BuildTileRegion(TRegionBuilder& out, int32_t w, int32_t h, uint8_t p);
 // The polygon (x0,y0) (x1,y1) (x2,y2) (x0,y0), winding rule, as one piece.
 // (The triangle tiles of effect 30: TriangleTiles.h.)
-void TriangleRegion(TRegionBuilder& out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
-                    int32_t y2);
+void TriangleRegion(TRegionBuilder& out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // The quantities a frame is drawn from.
 struct TFrameMetrics {

@@ -58,16 +58,15 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 std::vector<uint8_t> Jpeg(const std::string& folder, int w, int h, bool progressive)
 {
     std::string path = folder + ".seed.jpg";
-    WriteJpegFile(
-        path, w, h,
-        [w](int y, uint8_t* rgb) {
-            for (int x = 0; x < w; ++x) {
-                rgb[3 * x] = uint8_t(x * 16);
-                rgb[3 * x + 1] = uint8_t(y * 16);
-                rgb[3 * x + 2] = uint8_t(128);
-            }
-        },
-        {.Quality = 50, .Progressive = progressive});
+    WriteJpegFile(path, w, h,
+                  [w](int y, uint8_t* rgb) {
+                      for (int x = 0; x < w; ++x) {
+                          rgb[3 * x] = uint8_t(x * 16);
+                          rgb[3 * x + 1] = uint8_t(y * 16);
+                          rgb[3 * x + 2] = uint8_t(128);
+                      }
+                  },
+                  {.Quality = 50, .Progressive = progressive});
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());
@@ -90,14 +89,33 @@ std::vector<uint8_t> PhotoAlbum(const std::vector<std::vector<uint8_t>>& photos,
 // One track at 480 ticks per quarter: a tempo, two notes, the end.
 std::vector<uint8_t> Midi(uint16_t division, uint8_t tempoHigh)
 {
-    std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, tempoHigh, 0xA1, 0x20, // tempo
-                                  0x00, 0xC0, 0x00,                             // piano
-                                  0x00, 0x90, 60,   100,  0x83, 0x60, 0x80, 60, 0, // a quarter
-                                  0x00, 0x90, 64,   100,  0x60, 67,   100,          // running status
-                                  0x83, 0x60, 0x80, 64,   0,    0x00, 0x80, 67, 0,
-                                  0x00, 0xFF, 0x2F, 0x00};
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division),
-                                 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, tempoHigh, 0xA1, 0x20,        // tempo
+                                  0x00, 0xC0, 0x00,                                     // piano
+                                  0x00, 0x90, 60,   100,  0x83,      0x60, 0x80, 60, 0, // a quarter
+                                  0x00, 0x90, 64,   100,  0x60,      67,   100,         // running status
+                                  0x83, 0x60, 0x80, 64,   0,         0x00, 0x80, 67, 0, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> file = {'M',
+                                 'T',
+                                 'h',
+                                 'd',
+                                 0,
+                                 0,
+                                 0,
+                                 6,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 uint8_t(division >> 8),
+                                 uint8_t(division),
+                                 'M',
+                                 'T',
+                                 'r',
+                                 'k',
+                                 0,
+                                 0,
+                                 0,
+                                 uint8_t(track.size())};
     file.insert(file.end(), track.begin(), track.end());
     return file;
 }

@@ -13,8 +13,7 @@
 
 namespace lf {
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent)
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent) : QGroupBox(caption, parent)
 {
     for (const QString& item : items) {
         auto* b = new QRadioButton(item, this);
@@ -128,8 +127,8 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
     GroupBox2->setTitle(QStringLiteral("Slide Show Delay:"));
     RGEffect = MakeRadioGroup(this, "RGEffect", QStringLiteral("Effect Show Sequence:"), 8, 96,
                               SettingInfo(TSetting::EffectSeq));
-    RGSlide = MakeRadioGroup(this, "RGSlide", QStringLiteral("Slide Show Sequence:"), 8, 8,
-                             SettingInfo(TSetting::PhotoSeq));
+    RGSlide =
+        MakeRadioGroup(this, "RGSlide", QStringLiteral("Slide Show Sequence:"), 8, 8, SettingInfo(TSetting::PhotoSeq));
     GroupBox1 = Make<QGroupBox>(this, "GroupBox1", 200, 96, 185, 81);
     GroupBox1->setTitle(QStringLiteral("Effect Show Delay:"));
     cbPlayMusic = Make<QCheckBox>(this, "cbPlayMusic", 8, 189, 97, 17);
@@ -152,8 +151,15 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
 
     // Tab order of the siblings: GroupBox2, RGEffect, RGSlide, GroupBox1,
     // cbPlayMusic, BitBtn1, BitBtn2.
-    QWidget* chain[] = {tbarSlideDelay, RGEffect->Button(0), RGEffect->Button(1), RGSlide->Button(0),
-                        RGSlide->Button(1), tbarEffectDelay, cbPlayMusic, BitBtn1, BitBtn2};
+    QWidget* chain[] = {tbarSlideDelay,
+                        RGEffect->Button(0),
+                        RGEffect->Button(1),
+                        RGSlide->Button(0),
+                        RGSlide->Button(1),
+                        tbarEffectDelay,
+                        cbPlayMusic,
+                        BitBtn1,
+                        BitBtn2};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     tbarSlideDelay->setFocus();
@@ -202,10 +208,7 @@ void TdlgOption::BitBtn2Click()
     accept();
 }
 
-void TdlgOption::BitBtn1Click()
-{
-    close();
-}
+void TdlgOption::BitBtn1Click() { close(); }
 
 void TdlgOption::keyPressEvent(QKeyEvent* e)
 {

@@ -4,13 +4,9 @@
 
 namespace lf {
 
-std::string SettingsFileName()
-{
-    return GetWindowsDir() + SettingsProduct + " ScreenSaver.INI";
-}
+std::string SettingsFileName() { return GetWindowsDir() + SettingsProduct + " ScreenSaver.INI"; }
 
-void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDelay, int32_t& photoDelay,
-                  bool& playSound)
+void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDelay, int32_t& photoDelay, bool& playSound)
 {
     const TIniFile ini(SettingsFileName());
     auto readInt = [&](TSetting s) {
@@ -24,8 +20,7 @@ void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDela
     playSound = ini.ReadBool(SettingsSection, sound.Key, sound.Default != 0);
 }
 
-void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay,
-                  bool playSound)
+void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay, bool playSound)
 {
     // One replacement of the file for all five: two dialogs saving at once,
     // or a save cut short, never leave a mix of two sets of choices.

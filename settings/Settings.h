@@ -49,7 +49,6 @@ void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDela
 // Writes all five, in file order, in one replacement of the file: it holds
 // either all of them or, when the write is refused, none (the old file stays
 // as it was). Raises Exception("Unable to write to <path>: <reason>") then.
-void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay,
-                  bool playSound);
+void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay, bool playSound);
 
 } // namespace lf

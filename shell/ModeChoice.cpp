@@ -22,7 +22,7 @@ bool ParseWindowId(const std::string& text, uint32_t& id)
     uint64_t value = 0;
     for (size_t i = start; i < text.size(); ++i) {
         char c = text[i];
-        int digit = c >= '0' && c <= '9' ? c - '0'
+        int digit = c >= '0' && c <= '9'          ? c - '0'
                     : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                   : -1;
@@ -54,8 +54,7 @@ THostedTarget ChooseHostedTarget(const std::vector<std::string>& args, const cha
         target.Music = false;
         return target;
     }
-    if (xscreensaverWindow && *xscreensaverWindow &&
-        !ParseWindowId(xscreensaverWindow, target.Window))
+    if (xscreensaverWindow && *xscreensaverWindow && !ParseWindowId(xscreensaverWindow, target.Window))
         throw std::runtime_error(std::string("XSCREENSAVER_WINDOW '") + xscreensaverWindow +
                                  "' is not a valid window id");
     return target;

@@ -124,10 +124,11 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
         // The box goes with the host's window: nobody is left to answer it.
         std::unique_ptr<THostWindow> host;
         if (app && wnd != 0) {
-            host = std::make_unique<THostWindow>(std::make_unique<TX11Window>(uint32_t(wnd)), [](const TX11Event& event) {
-                if (event.Kind == TX11Event::Destroyed)
-                    CloseErrorBoxes();
-            });
+            host =
+                std::make_unique<THostWindow>(std::make_unique<TX11Window>(uint32_t(wnd)), [](const TX11Event& event) {
+                    if (event.Kind == TX11Event::Destroyed)
+                        CloseErrorBoxes();
+                });
             if (!host->Watched())
                 CloseErrorBoxes(); // no such window (any longer)
         }
@@ -153,8 +154,8 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return fail("no display to show on (DISPLAY is not set)");
-    auto window = target.Window ? std::make_unique<TX11Window>(target.Window)
-                                : std::make_unique<TX11Window>(TX11Window::TRoot{});
+    auto window =
+        target.Window ? std::make_unique<TX11Window>(target.Window) : std::make_unique<TX11Window>(TX11Window::TRoot{});
     if (!window->Connected())
         return fail(std::string("cannot open display '") + display + "'");
     if (!window->Exists()) {

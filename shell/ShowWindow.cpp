@@ -40,8 +40,7 @@ bool IsSystemKey(const QKeyEvent* key)
 TfmMain::TfmMain() : TfmMain(ExeName(), TShowSettings::Load()) {}
 
 TfmMain::TfmMain(const std::string& albumFile, const TShowSettings& settings)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
 {
     setObjectName("fmMain");
     setWindowTitle("fmMain");
@@ -115,10 +114,7 @@ void TfmMain::FormShow()
     FShow->Start();
 }
 
-std::shared_ptr<TPixelStore> TfmMain::FrameStore()
-{
-    return FFrameWindow ? FFrameWindow->SharedPixelStore() : nullptr;
-}
+std::shared_ptr<TPixelStore> TfmMain::FrameStore() { return FFrameWindow ? FFrameWindow->SharedPixelStore() : nullptr; }
 
 void TfmMain::ShowFrameWindow()
 {
@@ -151,9 +147,9 @@ void TfmMain::PlaceCovers()
         screens.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
     }
     for (const TRect& r : ScreenCovers(screens, primaryIndex)) {
-        auto cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                                            Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
-                                                            Qt::WindowDoesNotAcceptFocus);
+        auto cover =
+            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                                   Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
         cover->setObjectName("fmCover");
         cover->setAttribute(Qt::WA_QuitOnClose, false);
         cover->setAttribute(Qt::WA_ShowWithoutActivating);

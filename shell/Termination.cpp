@@ -34,10 +34,10 @@ extern "C" void HandleSignal(int number)
     ReceivedSignal.compare_exchange_strong(none, number);
     Requested.store(true);
     char c = 1;
-    if (SignalPipe[1] >= 0)
-        [[maybe_unused]] auto n = ::write(SignalPipe[1], &c, 1); // async-signal-safe wake-up
-    if (GracePipe[1] >= 0)
-        [[maybe_unused]] auto n = ::write(GracePipe[1], &c, 1);
+    if (SignalPipe[1] >= 0) [[maybe_unused]]
+        auto n = ::write(SignalPipe[1], &c, 1); // async-signal-safe wake-up
+    if (GracePipe[1] >= 0) [[maybe_unused]]
+        auto n = ::write(GracePipe[1], &c, 1);
     errno = saved;
 }
 

@@ -24,8 +24,8 @@ void PaintFrame(QWidget& widget, TBitmap& frame, double pixelRatio)
     if (frame.Empty())
         return;
     TCanvasLock lock(frame.Canvas());
-    QImage image(reinterpret_cast<const uchar*>(frame.ScanLine(0)), frame.Width(), frame.Height(),
-                 frame.Width() * 4, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<const uchar*>(frame.ScanLine(0)), frame.Width(), frame.Height(), frame.Width() * 4,
+                 QImage::Format_RGB32);
     image.setDevicePixelRatio(pixelRatio);
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -19,9 +19,8 @@ namespace {
 
 // When the program's own code began to run (static initialisation), on the
 // tick clock, for the start-up log.
-const uint32_t ProgramStartTick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now().time_since_epoch())
-                                               .count());
+const uint32_t ProgramStartTick = uint32_t(
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 
 FILE* OpenLog(const char* variable, bool lineBuffered)
 {
@@ -56,8 +55,7 @@ TRect Union(const TRect& a, const TRect& b)
 {
     if (IsEmpty(a))
         return b;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
 } // namespace
@@ -93,8 +91,8 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
     // The frame delay is a 16-bit field of the player: a delay in the
     // settings file beyond it keeps its low 16 bits, as the file is read
     // without range checks.
-    FEffect = MakeEffectPlayer(FFrame.Canvas(), width, height,
-                               uint16_t(WrapMul(FSettings.EffectDelay, EffectDelayUnitMs)));
+    FEffect =
+        MakeEffectPlayer(FFrame.Canvas(), width, height, uint16_t(WrapMul(FSettings.EffectDelay, EffectDelayUnitMs)));
 
     uint32_t loadStart = GetTickCount();
     FBrowser = std::make_unique<TScreenBrowser>(albumFile, width, height);
@@ -264,7 +262,8 @@ void TShow::RequestPresent(const TRect& changed)
         FDirty = Union(FDirty, changed);
     if (FPresentPending.exchange(true))
         return;
-    QMetaObject::invokeMethod(this, [this] { PresentNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { PresentNow(); }, Qt::QueuedConnection);
 }
 
 void TShow::PresentNow()

@@ -67,18 +67,21 @@ void Mountains(int w, int h, int y, uint8_t* row)
             ridges[layer].resize(size_t(w));
             for (int x = 0; x < w; ++x)
                 ridges[layer][size_t(x)] =
-                    h * (0.42f + 0.14f * float(layer) - 0.22f * Ridge(float(x) / float(w) * (1.2f + 0.5f * float(layer)), float(layer) + 3, 6));
+                    h * (0.42f + 0.14f * float(layer) -
+                         0.22f * Ridge(float(x) / float(w) * (1.2f + 0.5f * float(layer)), float(layer) + 3, 6));
         }
     const TColor layers[4] = {Rgb(0x8a6d9e), Rgb(0x5e4a7a), Rgb(0x3b2f57), Rgb(0x1d1733)};
     float sunX = 0.68f * float(w), sunY = 0.20f * float(h), sunR = 0.05f * float(h);
     for (int x = 0; x < w; ++x) {
         float t = float(y) / (0.62f * float(h));
-        TColor c = t < 0.6f ? Mix(Rgb(0x1b2a5c), Rgb(0xd9778c), t / 0.6f) : Mix(Rgb(0xd9778c), Rgb(0xffc27a), (t - 0.6f) / 0.4f);
+        TColor c = t < 0.6f ? Mix(Rgb(0x1b2a5c), Rgb(0xd9778c), t / 0.6f)
+                            : Mix(Rgb(0xd9778c), Rgb(0xffc27a), (t - 0.6f) / 0.4f);
         float d = std::hypot(float(x) - sunX, float(y) - sunY);
         c = Mix(c, Rgb(0xfff1c4), d < sunR ? 1.0f : 0.6f * std::exp(-(d - sunR) / (0.12f * float(h))));
         for (int layer = 0; layer < 4; ++layer)
             if (float(y) > ridges[layer][size_t(x)])
-                c = Mix(layers[layer], Rgb(0xffc27a), 0.06f * float(3 - layer) * (1.0f - (float(y) - ridges[layer][size_t(x)]) / float(h)));
+                c = Mix(layers[layer], Rgb(0xffc27a),
+                        0.06f * float(3 - layer) * (1.0f - (float(y) - ridges[layer][size_t(x)]) / float(h)));
         Put(row + 3 * x, c);
     }
 }
@@ -92,7 +95,8 @@ void Aurora(int w, int h, int y, uint8_t* row)
         if (Hash(uint32_t(x), uint32_t(y), 7) % 900 == 0)
             c = Mix(c, Rgb(0xffffff), 0.4f + 0.6f * Hash01(uint32_t(x), uint32_t(y), 8));
         for (int band = 0; band < 3; ++band) {
-            float centre = 0.5f - 0.12f * float(band) + 0.10f * std::sin(u * (5.0f + float(band)) + float(band) * 2.0f) +
+            float centre = 0.5f - 0.12f * float(band) +
+                           0.10f * std::sin(u * (5.0f + float(band)) + float(band) * 2.0f) +
                            0.03f * std::sin(u * 23.0f + float(band));
             float above = centre - v; // curtains hang down from the curve and fade upwards
             float glow = above > 0 ? std::exp(-above / 0.18f) : std::exp(-(above * above) / 0.0004f);
@@ -159,21 +163,24 @@ void SeaSunset(int w, int h, int y, uint8_t* row)
         TColor c;
         if (float(y) < horizon) {
             float t = float(y) / horizon;
-            c = t < 0.55f ? Mix(Rgb(0x2b1055), Rgb(0xd53369), t / 0.55f) : Mix(Rgb(0xd53369), Rgb(0xffb347), (t - 0.55f) / 0.45f);
+            c = t < 0.55f ? Mix(Rgb(0x2b1055), Rgb(0xd53369), t / 0.55f)
+                          : Mix(Rgb(0xd53369), Rgb(0xffb347), (t - 0.55f) / 0.45f);
             float d = std::hypot(float(x) - sunX, float(y) - sunY);
             if (d < sunR && float(y) < horizon)
                 c = Mix(Rgb(0xfff3b0), Rgb(0xffd166), d / sunR);
             else
                 c = Mix(c, Rgb(0xffe29a), 0.5f * std::exp(-(d - sunR) / (0.10f * float(h))));
             // Thin clouds: stretched horizontal streaks.
-            float streak = std::sin(float(y) * 0.045f * 4000.0f / float(h) + std::sin(float(x) * 2.0f / float(w)) * 3.0f);
+            float streak =
+                std::sin(float(y) * 0.045f * 4000.0f / float(h) + std::sin(float(x) * 2.0f / float(w)) * 3.0f);
             if (t < 0.7f && streak > 0.93f)
                 c = Mix(c, Rgb(0x5a2a6e), 0.5f);
         } else {
             float depth = (float(y) - horizon) / (float(h) - horizon);
             c = Mix(Rgb(0x6b2d5c), Rgb(0x120b2e), depth);
             // Waves: stripes that widen towards the viewer, broken up along x.
-            float wave = std::sin(std::log(depth + 0.02f) * 90.0f + std::sin(float(x) * 37.0f / float(w) + depth * 9.0f) * 1.5f);
+            float wave =
+                std::sin(std::log(depth + 0.02f) * 90.0f + std::sin(float(x) * 37.0f / float(w) + depth * 9.0f) * 1.5f);
             float spread = (0.03f + 0.12f * depth) * float(w);
             float path = std::exp(-std::pow((float(x) - sunX) / spread, 2.0f));
             float broken = std::sin(float(x) * 900.0f / float(w) / (0.1f + depth) + std::sin(float(y) * 0.37f) * 4.0f);
@@ -194,7 +201,8 @@ void Plasma(int w, int h, int y, uint8_t* row)
         float f = std::sin(u) + std::sin(v * 1.3f + 1.0f) + std::sin((u + v) * 0.7f) +
                   std::sin(std::hypot(u - 4.0f, v - 3.0f) * 1.9f);
         float p = f * 1.7f + u * 0.4f;
-        TColor c{127.5f + 127.5f * std::sin(p), 127.5f + 127.5f * std::sin(p + 2.094f), 127.5f + 127.5f * std::sin(p + 4.189f)};
+        TColor c{127.5f + 127.5f * std::sin(p), 127.5f + 127.5f * std::sin(p + 2.094f),
+                 127.5f + 127.5f * std::sin(p + 4.189f)};
         Put(row + 3 * x, Mix(c, Rgb(0x101030), 0.15f));
     }
 }
@@ -207,7 +215,8 @@ void Dunes(int w, int h, int y, uint8_t* row)
         TColor c = Mix(Rgb(0x3a7bd5), Rgb(0xbfe3ff), v / 0.45f);
         for (int layer = 0; layer < 3; ++layer) {
             float phase = u * (2.0f + float(layer)) + float(layer) * 1.9f;
-            float crest = 0.45f + 0.15f * float(layer) - 0.08f * std::fabs(std::sin(phase * 3.1416f)) - 0.03f * std::sin(u * 11.0f + float(layer));
+            float crest = 0.45f + 0.15f * float(layer) - 0.08f * std::fabs(std::sin(phase * 3.1416f)) -
+                          0.03f * std::sin(u * 11.0f + float(layer));
             if (v > crest) {
                 // The slope facing the light is bright, the far side shaded.
                 float shade = 0.5f - 0.5f * std::sin(2.0f * phase * 3.1416f);
@@ -247,13 +256,16 @@ void Hills(int w, int h, int y, uint8_t* row)
         for (int cloud = 0; cloud < 5; ++cloud) {
             float cx = 0.1f + 0.2f * float(cloud), cy = 0.14f + 0.08f * float(cloud % 2);
             float puff = std::exp(-std::pow((u - cx) * 22.0f, 2.0f) - std::pow((v - cy) * 14.0f, 2.0f));
-            puff += 0.8f * std::exp(-std::pow((u - cx - 0.02f) * 30.0f, 2.0f) - std::pow((v - cy + 0.06f) * 12.0f, 2.0f));
-            puff += 0.6f * std::exp(-std::pow((u - cx + 0.025f) * 30.0f, 2.0f) - std::pow((v - cy + 0.02f) * 14.0f, 2.0f));
+            puff +=
+                0.8f * std::exp(-std::pow((u - cx - 0.02f) * 30.0f, 2.0f) - std::pow((v - cy + 0.06f) * 12.0f, 2.0f));
+            puff +=
+                0.6f * std::exp(-std::pow((u - cx + 0.025f) * 30.0f, 2.0f) - std::pow((v - cy + 0.02f) * 14.0f, 2.0f));
             c = Mix(c, Rgb(0xffffff), std::min(1.0f, puff * 1.6f));
         }
         const TColor greens[4] = {Rgb(0x9bc53d), Rgb(0x6a994e), Rgb(0x386641), Rgb(0x1f4529)};
         for (int layer = 0; layer < 4; ++layer) {
-            float top = 0.50f + 0.12f * float(layer) - 0.10f * Ridge(u * (0.8f + 0.3f * float(layer)), float(layer) + 11, 3);
+            float top =
+                0.50f + 0.12f * float(layer) - 0.10f * Ridge(u * (0.8f + 0.3f * float(layer)), float(layer) + 11, 3);
             if (v > top) {
                 c = Mix(greens[layer], Rgb(0xf4f1bb), 0.18f * std::exp(-(v - top) * 25.0f));
                 // Rows of a field on the nearest hill.
@@ -296,8 +308,9 @@ int main(int argc, char** argv)
             std::string path = std::string(argv[1]) + "/" + scene.Name;
             TJpegOptions options;
             options.Progressive = scene.Progressive;
-            WriteJpegFile(path, scene.Width, scene.Height,
-                          [&](int y, uint8_t* rgb) { scene.Paint(scene.Width, scene.Height, y, rgb); }, options);
+            WriteJpegFile(
+                path, scene.Width, scene.Height,
+                [&](int y, uint8_t* rgb) { scene.Paint(scene.Width, scene.Height, y, rgb); }, options);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());

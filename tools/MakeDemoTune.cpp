@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int Division = 480;                 // ticks per quarter note
+constexpr int Division = 480; // ticks per quarter note
 constexpr int Eighth = Division / 2;
 constexpr int Bar = 4 * Division;
 constexpr int Bars = 8;
@@ -117,14 +117,15 @@ int main(int argc, char** argv)
     }
     TTrack conductor;
     conductor.Meta(0, 0x03, "Lumenfold Demo");
-    conductor.Meta(0, 0x51, std::string{char(QuarterMicroseconds >> 16), char((QuarterMicroseconds >> 8) & 0xFF),
-                                        char(QuarterMicroseconds & 0xFF)});
+    conductor.Meta(0, 0x51,
+                   std::string{char(QuarterMicroseconds >> 16), char((QuarterMicroseconds >> 8) & 0xFF),
+                               char(QuarterMicroseconds & 0xFF)});
     conductor.Meta(0, 0x58, std::string{4, 2, 24, 8}); // 4/4
 
     TTrack melody, strings, bass;
-    Program(melody, 0, 73, 100, "Flute");         // General MIDI 74: flute
-    Program(strings, 1, 48, 70, "Strings");       // 49: string ensemble 1
-    Program(bass, 2, 33, 90, "Bass");             // 34: electric bass (finger)
+    Program(melody, 0, 73, 100, "Flute");   // General MIDI 74: flute
+    Program(strings, 1, 48, 70, "Strings"); // 49: string ensemble 1
+    Program(bass, 2, 33, 90, "Bass");       // 34: electric bass (finger)
     int tick = 0;
     for (const TNote& n : Melody) {
         melody.Note(0, tick, n.Eighths * Eighth, n.Key, 92);
@@ -144,7 +145,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4, uint8_t(Division >> 8), uint8_t(Division & 0xFF)};
+    std::vector<uint8_t> file{
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4, uint8_t(Division >> 8), uint8_t(Division & 0xFF)};
     for (const TTrack* track : {&conductor, &melody, &strings, &bass}) {
         auto chunk = track->Chunk();
         file.insert(file.end(), chunk.begin(), chunk.end());

@@ -21,9 +21,9 @@ inline std::vector<uint8_t> WavHeader(uint32_t rate, uint32_t dataBytes)
     le(36 + dataBytes, 4);
     text("WAVE");
     text("fmt ");
-    le(16, 4);       // format chunk size
-    le(1, 2);        // PCM
-    le(2, 2);        // channels
+    le(16, 4); // format chunk size
+    le(1, 2);  // PCM
+    le(2, 2);  // channels
     le(rate, 4);
     le(rate * 4, 4); // bytes a second
     le(4, 2);        // bytes a frame

@@ -240,8 +240,7 @@ struct TWriteFault {
 int MakeDirs(const std::string& dir)
 {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
-        if ((pos == dir.size() || dir[pos] == '/') && mkdir(dir.substr(0, pos).c_str(), 0700) != 0 &&
-            errno != EEXIST)
+        if ((pos == dir.size() || dir[pos] == '/') && mkdir(dir.substr(0, pos).c_str(), 0700) != 0 && errno != EEXIST)
             return errno;
     }
     return 0;
@@ -336,8 +335,8 @@ TWriteFault WriteEntries(const std::vector<TIniEntry>& entries, const std::strin
 
 } // namespace
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& fileName)
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                    const std::string& fileName)
 {
     std::string text;
     struct stat st;
@@ -350,8 +349,8 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
     return std::string(ini.Value(*place.Key));
 }
 
-bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& fileName)
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& fileName)
 {
     TWriteFault fault = WriteEntries({{section, key, value}}, fileName);
     if (fault)

@@ -35,14 +35,14 @@ struct TIniEntry {
 // The value of Key in Section, trimmed of blanks and of one pair of matching
 // quotes; Default when the file, the section or the key is missing or the
 // file cannot be read.
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::string& fileName);
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                    const std::string& fileName);
 
 // Sets Key in Section to Value, creating the directory, the file and the
 // section as needed. False (errno says why; EACCES for a read-only file)
 // when the file could not be written; the old file is then unchanged.
-bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& fileName);
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& fileName);
 
 // Sets every entry, in order, in one replacement of the file: a reader sees
 // all of them or none. Returns the empty text, or why nothing was written
@@ -59,8 +59,7 @@ class TIniFile {
 public:
     explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
 
-    std::string ReadString(const std::string& section, const std::string& ident,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& ident, const std::string& defaultValue) const;
     // "0x"/"0X" and more than two characters: the rest in hexadecimal;
     // otherwise the platform's integer syntax (TryStrToInt). Anything that
     // does not convert as a whole gives Default.

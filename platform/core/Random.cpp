@@ -28,10 +28,7 @@ void Randomize()
     SetRandSeed(uint32_t(ms));
 }
 
-TFixedSeed::TFixedSeed(uint32_t seed) : FWasFixed(Fixed.exchange(true))
-{
-    SetRandSeed(seed);
-}
+TFixedSeed::TFixedSeed(uint32_t seed) : FWasFixed(Fixed.exchange(true)) { SetRandSeed(seed); }
 
 TFixedSeed::~TFixedSeed() { Fixed.store(FWasFixed); }
 

@@ -39,8 +39,7 @@ public:
     ~TRandomRun()
     {
         detail::Seed.store(FSeed, std::memory_order_relaxed);
-        detail::DrawCount.store(detail::DrawCount.load(std::memory_order_relaxed) + FDraws,
-                                 std::memory_order_relaxed);
+        detail::DrawCount.store(detail::DrawCount.load(std::memory_order_relaxed) + FDraws, std::memory_order_relaxed);
     }
     TRandomRun(const TRandomRun&) = delete;
     TRandomRun& operator=(const TRandomRun&) = delete;

@@ -17,7 +17,8 @@ constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t,
 
 // Spans along a row (anything with Left and Right), sorted by Left: those
 // that touch or overlap joined into one, in place. Returns how many remain.
-template <typename TSpanOf> size_t JoinTouching(TSpanOf* spans, size_t count)
+template <typename TSpanOf>
+size_t JoinTouching(TSpanOf* spans, size_t count)
 {
     size_t n = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -33,8 +33,7 @@ void TStream::WriteBuffer(const void* buffer, int32_t count)
         throw EWriteError();
 }
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode, unsigned permissions)
-    : FFileName(fileName)
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, unsigned permissions) : FFileName(fileName)
 {
     switch (mode) {
     case TFileMode::OpenRead:

@@ -13,7 +13,8 @@ EWriteError::EWriteError() : EStreamError("Stream write error") {}
 EFOpenError::EFOpenError(const std::string& path) : EStreamError("Cannot open file " + path) {}
 EFCreateError::EFCreateError(const std::string& path) : EStreamError("Cannot create file " + path) {}
 EConvertError::EConvertError(std::string_view text)
-    : Exception("'" + std::string(text) + "' is not a valid integer value") {}
+    : Exception("'" + std::string(text) + "' is not a valid integer value")
+{}
 
 std::string ExeName()
 {

@@ -15,12 +15,29 @@ class Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-class EStreamError : public Exception { using Exception::Exception; };
-class EReadError : public EStreamError { public: EReadError(); };
-class EWriteError : public EStreamError { public: EWriteError(); };
-class EFOpenError : public EStreamError { public: explicit EFOpenError(const std::string& path); };
-class EFCreateError : public EStreamError { public: explicit EFCreateError(const std::string& path); };
-class EConvertError : public Exception { public: explicit EConvertError(std::string_view text); };
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public EStreamError {
+public:
+    EReadError();
+};
+class EWriteError : public EStreamError {
+public:
+    EWriteError();
+};
+class EFOpenError : public EStreamError {
+public:
+    explicit EFOpenError(const std::string& path);
+};
+class EFCreateError : public EStreamError {
+public:
+    explicit EFCreateError(const std::string& path);
+};
+class EConvertError : public Exception {
+public:
+    explicit EConvertError(std::string_view text);
+};
 
 // Full path of the running executable (what the system reports for the
 // program itself, not argv[0], so a packed album is found however started).

@@ -262,10 +262,17 @@ MCIERROR Status(MCIDEVICEID id, std::uintptr_t flags, MCI_STATUS_PARMS* p)
             return MCIERR_INVALID_DEVICE_ID;
         const TMediaDevice& device = *it->second.Device;
         switch (p->dwItem) {
-        case MCI_STATUS_LENGTH: p->dwReturn = device.Length(); break;
-        case MCI_STATUS_POSITION: p->dwReturn = device.Position(); break;
-        case MCI_STATUS_MODE: p->dwReturn = device.Playing() ? MCI_MODE_PLAY : MCI_MODE_STOP; break;
-        default: return MCIERR_UNSUPPORTED_FUNCTION;
+        case MCI_STATUS_LENGTH:
+            p->dwReturn = device.Length();
+            break;
+        case MCI_STATUS_POSITION:
+            p->dwReturn = device.Position();
+            break;
+        case MCI_STATUS_MODE:
+            p->dwReturn = device.Playing() ? MCI_MODE_PLAY : MCI_MODE_STOP;
+            break;
+        default:
+            return MCIERR_UNSUPPORTED_FUNCTION;
         }
     }
     if (flags & MCI_NOTIFY)
@@ -280,11 +287,16 @@ MCIERROR Dispatch(MCIDEVICEID device, uint32_t command, std::uintptr_t flags, vo
         if (device != 0 || !params)
             return MCIERR_MISSING_PARAMETER;
         return Open(flags, *static_cast<MCI_OPEN_PARMS*>(params));
-    case MCI_CLOSE: return Close(device, flags, static_cast<const MCI_GENERIC_PARMS*>(params));
-    case MCI_PLAY: return Play(device, flags, static_cast<const MCI_PLAY_PARMS*>(params));
-    case MCI_SEEK: return Seek(device, flags, static_cast<const MCI_SEEK_PARMS*>(params));
-    case MCI_STATUS: return Status(device, flags, static_cast<MCI_STATUS_PARMS*>(params));
-    default: return MCIERR_UNRECOGNIZED_COMMAND;
+    case MCI_CLOSE:
+        return Close(device, flags, static_cast<const MCI_GENERIC_PARMS*>(params));
+    case MCI_PLAY:
+        return Play(device, flags, static_cast<const MCI_PLAY_PARMS*>(params));
+    case MCI_SEEK:
+        return Seek(device, flags, static_cast<const MCI_SEEK_PARMS*>(params));
+    case MCI_STATUS:
+        return Status(device, flags, static_cast<MCI_STATUS_PARMS*>(params));
+    default:
+        return MCIERR_UNRECOGNIZED_COMMAND;
     }
 }
 

@@ -6,10 +6,7 @@
 
 namespace lf::media {
 
-uint32_t TMediaDevice::Length() const
-{
-    return static_cast<uint32_t>((FLengthFrames * 1000 + FRate - 1) / FRate);
-}
+uint32_t TMediaDevice::Length() const { return static_cast<uint32_t>((FLengthFrames * 1000 + FRate - 1) / FRate); }
 
 uint32_t TMediaDevice::Position() const
 {

@@ -35,10 +35,7 @@ namespace lf {
 
 namespace {
 
-void LogToStderr(int, const char* message, void*)
-{
-    std::fprintf(stderr, "fluidsynth: %s\n", message);
-}
+void LogToStderr(int, const char* message, void*) { std::fprintf(stderr, "fluidsynth: %s\n", message); }
 
 // Errors are worth a line on stderr; FluidSynth's warnings and chatter are not.
 void QuietenFluidSynth()
@@ -414,8 +411,7 @@ public:
     TMidiDevice(int rate, const TMidiTiming& timing, std::vector<uint8_t> file)
         : TMediaDevice(rate, static_cast<uint64_t>(timing.Seconds * rate)), FTiming(timing), FFile(std::move(file)),
           FLive(FFile, timing.EndTick)
-    {
-    }
+    {}
 
     ~TMidiDevice() override
     {

@@ -18,8 +18,7 @@ public:
     TSampledDevice(int rate, Mix_Chunk* chunk)
         : TMediaDevice(rate, chunk->alen / (2 * sizeof(float))), FChunk(chunk),
           FSamples(reinterpret_cast<const float*>(chunk->abuf))
-    {
-    }
+    {}
     ~TSampledDevice() override { Mix_FreeChunk(FChunk); }
 
     int Render(float* mix, int frames) override

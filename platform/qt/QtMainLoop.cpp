@@ -16,7 +16,8 @@ void InstallQtMainLoop()
 {
     SetMainThreadWaker([] {
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { ServeMainThreadQueue(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [] { ServeMainThreadQueue(); }, Qt::QueuedConnection);
     });
     SetMessagePump([] {
         if (!IsMainThread()) {

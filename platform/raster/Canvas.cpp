@@ -28,8 +28,7 @@ constexpr int64_t MaskSpanWidth = 32;
 // operation (the image is shared, the clip belongs to the canvas).
 class TImageClip {
 public:
-    TImageClip(pixman_image_t* image, const std::optional<TRegion>& clip)
-        : FImage(clip && image ? image : nullptr)
+    TImageClip(pixman_image_t* image, const std::optional<TRegion>& clip) : FImage(clip && image ? image : nullptr)
     {
         if (FImage)
             pixman_image_set_clip_region32(FImage, NativeRegion(*clip));
@@ -64,8 +63,8 @@ void TCanvas::FillRect(const TRect& rect, uint32_t color)
     if (!FOwner.Image() || rect.Width() <= 0 || rect.Height() <= 0)
         return;
     TImageClip clip(FOwner.Image(), FClip);
-    pixman_color_t c = {uint16_t(RedOf(color) * 257), uint16_t(GreenOf(color) * 257),
-                        uint16_t(BlueOf(color) * 257), 0xFFFF};
+    pixman_color_t c = {uint16_t(RedOf(color) * 257), uint16_t(GreenOf(color) * 257), uint16_t(BlueOf(color) * 257),
+                        0xFFFF};
     pixman_box32_t box = {rect.Left, rect.Top, rect.Right, rect.Bottom};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, FOwner.Image(), &c, 1, &box);
     Changed(rect);
@@ -124,13 +123,13 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& source)
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect)
 {
-    StretchBlt(dest.Left, dest.Top, WrapSub(dest.Right, dest.Left), WrapSub(dest.Bottom, dest.Top),
-               source.Bitmap(), sourceRect.Left, sourceRect.Top, WrapSub(sourceRect.Right, sourceRect.Left),
+    StretchBlt(dest.Left, dest.Top, WrapSub(dest.Right, dest.Left), WrapSub(dest.Bottom, dest.Top), source.Bitmap(),
+               sourceRect.Left, sourceRect.Top, WrapSub(sourceRect.Right, sourceRect.Left),
                WrapSub(sourceRect.Bottom, sourceRect.Top));
 }
 
-void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const TBitmap& source, int32_t sx,
-                         int32_t sy, int32_t sw, int32_t sh)
+void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const TBitmap& source, int32_t sx, int32_t sy,
+                         int32_t sw, int32_t sh)
 {
     std::lock_guard lock(FMutex);
     if (!FOwner.Image() || !source.Image() || dw == 0 || dh == 0 || sw == 0 || sh == 0)

@@ -72,8 +72,8 @@ public:
     void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
     // Copies (SX, SY, SW, SH) of Source onto (DX, DY, DW, DH); see the
     // scaling rule above. A zero extent copies nothing.
-    void StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const TBitmap& source, int32_t sx,
-                    int32_t sy, int32_t sw, int32_t sh);
+    void StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const TBitmap& source, int32_t sx, int32_t sy,
+                    int32_t sw, int32_t sh);
     // Copies source pixel (x, y) to (x, y) for every pixel of the union of
     // Rects that the clip lets through and the source has. With no clip each
     // pixel is copied once however the rectangles overlap. A rectangle whose

@@ -36,8 +36,7 @@ struct TSweepState {
                 TClipSweep::TScratch& scratch)
         : Target(target), Source(source), Area(area), OX(ox), OY(oy), W(area.Width()), H(area.Height()), K(lists),
           S(scratch)
-    {
-    }
+    {}
     TBitmap& Target;
     const TBitmap& Source;
     const TRect Area;
@@ -383,8 +382,8 @@ bool IsWide(const TRect& r)
 void TClipSweep::Sweep(TBitmap& target, const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
                        const std::vector<std::vector<TRect>>& layers, const std::vector<const TRegion*>& wideParts)
 {
-    const TRect area = CutToSource(Cut(area0, {0, 0, target.Width(), target.Height()}), source.Width(),
-                                   source.Height(), ox, oy);
+    const TRect area =
+        CutToSource(Cut(area0, {0, 0, target.Width(), target.Height()}), source.Width(), source.Height(), ox, oy);
     if (IsEmpty(area))
         return;
     TSweepState st(target, source, area, ox, oy, layers.size(), FScratch);
@@ -430,11 +429,10 @@ void TClipSweep::CopyThrough(TBitmap& target, const TRect& area, const TBitmap& 
     Sweep(target, area, source, ox, oy, layers, wideParts);
 }
 
-void TClipSweep::CopyUnion(TBitmap& target, const TRect& area0, const TBitmap& source,
-                           const std::vector<TRect>& rects)
+void TClipSweep::CopyUnion(TBitmap& target, const TRect& area0, const TBitmap& source, const std::vector<TRect>& rects)
 {
-    const TRect area = CutToSource(Cut(area0, {0, 0, target.Width(), target.Height()}), source.Width(),
-                                   source.Height(), 0, 0);
+    const TRect area =
+        CutToSource(Cut(area0, {0, 0, target.Width(), target.Height()}), source.Width(), source.Height(), 0, 0);
     if (IsEmpty(area))
         return;
     const int32_t h = area.Height();

@@ -11,8 +11,7 @@ namespace lf {
 
 EJpegError::EJpegError(int code, std::string detail)
     : Exception("JPEG error #" + std::to_string(code)), FCode(code), FDetail(std::move(detail))
-{
-}
+{}
 
 namespace {
 

@@ -154,7 +154,7 @@ inline void CoveredOf(const uint32_t* count, uint8_t* out, int32_t a, int32_t b)
 // where its swept row Narrow[l] or its banded row Banded[l] (which may be
 // null) is set. All rows are bytes of 0 or 0xFF.
 inline void MaskOf(const uint8_t* const* narrow, const uint8_t* const* banded, size_t lists, uint8_t* mask, int32_t a,
-            int32_t b)
+                   int32_t b)
 {
     // A list at a time, each pass a plain loop: the first list's cover is
     // stored, every later one's laid over it.

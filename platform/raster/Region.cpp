@@ -123,10 +123,7 @@ TRegion TRegion::FromRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     return r;
 }
 
-TRegion TRegion::FromRects(const std::vector<TRect>& rects)
-{
-    return FromRects(rects.data(), rects.size());
-}
+TRegion TRegion::FromRects(const std::vector<TRect>& rects) { return FromRects(rects.data(), rects.size()); }
 
 TRegion TRegion::FromRects(const TRect* rects, size_t count)
 {
@@ -151,8 +148,8 @@ namespace {
 int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
 
 struct TCrossing {
-    int64_t X;  // first pixel whose centre is at or right of the edge
-    int Dir;    // +1 edge going down, -1 going up
+    int64_t X; // first pixel whose centre is at or right of the edge
+    int Dir;   // +1 edge going down, -1 going up
 };
 
 } // namespace
@@ -260,10 +257,7 @@ void TRegion::Intersect(const TRegion& other)
 
 bool TRegion::Empty() const { return !pixman_region32_not_empty(Bands()); }
 
-bool TRegion::Contains(int32_t x, int32_t y) const
-{
-    return pixman_region32_contains_point(Bands(), x, y, nullptr);
-}
+bool TRegion::Contains(int32_t x, int32_t y) const { return pixman_region32_contains_point(Bands(), x, y, nullptr); }
 
 std::vector<TRect> TRegion::Rects() const
 {

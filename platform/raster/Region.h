@@ -84,7 +84,7 @@ private:
     // The banded region (built first when deferred), for the raster layer's
     // own drawing code (RegionNative.h).
     friend pixman_region32_t* NativeRegion(const TRegion& region);
-    void Band() const; // builds the bands of a deferred region
+    void Band() const;                // builds the bands of a deferred region
     pixman_region32_t* Raw() const;   // as it is
     pixman_region32_t* Bands() const; // banded first
     // The pixman region, held in place: a region is made for every frame,

@@ -39,9 +39,10 @@ TThread::~TThread()
     // the derived class must end and wait for its thread in its own
     // destructor. Refuse loudly rather than let that happen.
     if (!FState->Finished()) {
-        std::fputs("TThread: destroyed while its thread runs; the derived class must wait for it in its "
-                   "own destructor\n",
-                   stderr);
+        std::fputs(
+            "TThread: destroyed while its thread runs; the derived class must wait for it in its "
+            "own destructor\n",
+            stderr);
         std::abort();
     }
     FHandle.join();

@@ -24,9 +24,7 @@ namespace lf {
 // The platform's seven steps. On Linux they map onto nice values of the
 // thread (19, 10, 5, 0, -5, -10, -15); raising above normal needs a
 // privilege that a screen saver does not have, and then stays at normal.
-enum class TThreadPriority : uint8_t {
-    tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical
-};
+enum class TThreadPriority : uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 // What a waiter needs of a thread, shared with it so that it outlives a
 // thread object that frees itself.

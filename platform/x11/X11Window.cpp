@@ -68,7 +68,8 @@ void* AttachSegment(xcb_connection_t* connection, size_t bytes, uint32_t& seg)
         return nullptr;
     }
     seg = xcb_generate_id(connection);
-    xcb_generic_error_t* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, seg, uint32_t(id), 0));
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_shm_attach_checked(connection, seg, uint32_t(id), 0));
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
         std::free(error);
@@ -236,8 +237,7 @@ bool TX11Window::Exists()
     if (!FConnection || xcb_connection_has_error(FConnection))
         return false;
     xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_get_window_attributes_reply(
-        FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
+    auto* reply = xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
     std::free(error);
     bool exists = reply != nullptr;
     std::free(reply);
@@ -339,8 +339,7 @@ bool TX11Window::Watch()
     // Our own interest only: every client has its own event mask on a
     // window, and these three kinds may be asked for by anyone.
     uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
-    xcb_void_cookie_t cookie =
-        xcb_change_window_attributes_checked(FConnection, FWindow, XCB_CW_EVENT_MASK, &mask);
+    xcb_void_cookie_t cookie = xcb_change_window_attributes_checked(FConnection, FWindow, XCB_CW_EVENT_MASK, &mask);
     xcb_generic_error_t* error = xcb_request_check(FConnection, cookie);
     std::free(error);
     FWatched = error == nullptr;
@@ -368,8 +367,7 @@ bool TX11Window::LookUpVisual()
     if (FVisualKnown)
         return true;
     xcb_generic_error_t* error = nullptr;
-    auto* attrs =
-        xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
+    auto* attrs = xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, FWindow), &error);
     std::free(error);
     if (!attrs)
         return false;

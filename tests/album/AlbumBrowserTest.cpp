@@ -76,7 +76,9 @@ protected:
     std::string WriteAlbum(const TTestAlbum& plan, const std::string& name = "Garden.scr")
     {
         std::vector<uint8_t> image(100, 0x90);
-        const char elf[] = "\x7F" "ELF fake program image";
+        const char elf[] =
+            "\x7F"
+            "ELF fake program image";
         std::copy(elf, elf + sizeof elf, image.begin());
         std::string path = FDir + "/" + name;
         WriteAlbumFile(path, std::move(image), plan);
@@ -277,16 +279,15 @@ TEST_F(Browser, ChangesAreAnnouncedOnlyAfterASuccessfulLoad)
 {
     auto plan = Photos(4);
     plan.Photos[1] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}; // broken
-    plan.Photos[2].resize(plan.Photos[2].size() - 40);   // cut short
+    plan.Photos[2].resize(plan.Photos[2].size() - 40);  // cut short
     TScreenBrowser b(WriteAlbum(plan), 16, 12);
     Watch(b);
     testing::internal::CaptureStderr();
     EXPECT_THROW(b.Next(), EJpegError);
     // Beside the box's "JPEG error #n": which photo, where, and why.
     uint32_t offset = 100 + uint32_t(plan.Photos[0].size());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "lumenfold: photo 1 of 4 (offset " + std::to_string(offset) +
-                  ", 7 bytes) cannot be shown: Premature end of JPEG file\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "lumenfold: photo 1 of 4 (offset " + std::to_string(offset) +
+                                                          ", 7 bytes) cannot be shown: Premature end of JPEG file\n");
     EXPECT_EQ(b.GetPhotoIndex(), 1) << "the index has moved already";
     EXPECT_THROW(b.Next(), EJpegError);
     EXPECT_EQ(b.GetPhotoIndex(), 2);
@@ -529,16 +530,20 @@ TEST_F(Browser, ExtractMusicReplacesAnythingButTheAlbumsOwnBytes)
         std::function<void()> Plant;
     };
     auto write = [&](const std::vector<uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     };
     const TCase cases[] = {
         {"a link to another file", [&] { fs::create_symlink(victim, path); }},
         {"a dangling link", [&] { fs::create_symlink(FDir + "/nowhere", path); }},
-        {"other bytes", [&] { write({'e', 'v', 'i', 'l'}); }},
+        {"other bytes",
+         [&] {
+             write({'e', 'v', 'i', 'l'});
+         }},
         {"the tune before a repack", [&] { write(oldTune); }},
         {"a write cut short", [&] { write(truncated); }},
-        {"the right bytes and more", [&] {
+        {"the right bytes and more",
+         [&] {
              auto longer = plan.Music;
              longer.push_back(0);
              write(longer);
@@ -593,7 +598,7 @@ TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
     };
     const TCase cases[] = {
         {"/../x", "/opt/Garden.scr"}, {"/x", "/opt/Garden.scr"}, {"..", "/opt/.scr"},
-        {".", "/opt/..scr"},          {".mid", "/opt/ab"},        {"", "/opt/.scr"},
+        {".", "/opt/..scr"},          {".mid", "/opt/ab"},       {"", "/opt/.scr"},
     };
     for (const auto& c : cases) {
         auto plan = Photos(1);

@@ -100,8 +100,8 @@ TEST(FitPhoto, ShrinksBilinearlyBetweenTheNearestPixels)
             int x1 = std::min(x0 + 1, 9), y1 = std::min(y0 + 1, 6);
             for (int shift : {0, 8, 16}) {
                 auto c = [&](int xx, int yy) { return double((photo.Pixel(xx, yy) >> shift) & 0xFF); };
-                double want = (c(x0, y0) * (1 - fx) + c(x1, y0) * fx) * (1 - fy) +
-                              (c(x0, y1) * (1 - fx) + c(x1, y1) * fx) * fy;
+                double want =
+                    (c(x0, y0) * (1 - fx) + c(x1, y0) * fx) * (1 - fy) + (c(x0, y1) * (1 - fx) + c(x1, y1) * fx) * fy;
                 double got = (view.Pixel(x, y) >> shift) & 0xFF;
                 ASSERT_NEAR(got, want, 0.5 + 1e-9) << x << "," << y << " shift " << shift;
             }
@@ -186,8 +186,16 @@ TEST(FitPhoto, StreamingEqualsTheFullImageModel)
     TJpegImage(file.data(), file.size()).DecodeTo(decoded);
 
     TPhotoFitter fitter; // one fitter for all: buffers reused between photos
-    for (auto [vw, vh] : {std::pair{300, 197}, {301, 150}, {160, 120}, {152, 112}, {100, 100}, {37, 290},
-                          {7, 5}, {1, 1}, {400, 300}, {301, 197}}) {
+    for (auto [vw, vh] : {std::pair{300, 197},
+                          {301, 150},
+                          {160, 120},
+                          {152, 112},
+                          {100, 100},
+                          {37, 290},
+                          {7, 5},
+                          {1, 1},
+                          {400, 300},
+                          {301, 197}}) {
         TBitmap want(vw, vh), got(vw, vh);
         ReferenceFit(photo, want);
         got.Canvas().FillRect({0, 0, vw, vh}, RGB(1, 2, 3));

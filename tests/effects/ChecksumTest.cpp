@@ -69,8 +69,8 @@ TEST_P(FrameChecksums, Unchanged)
             if (e.Effect == effect && e.Progress == p && e.Width == w && e.Height == h)
                 found = &e;
         ASSERT_NE(found, nullptr) << "no baseline for " << w << "x" << h << "; see the top of this file";
-        EXPECT_EQ(FrameSum(effect, p, w, h), found->Sum) << "effect " << effect << " at " << p << " on " << w
-                                                         << "x" << h << " changed";
+        EXPECT_EQ(FrameSum(effect, p, w, h), found->Sum)
+            << "effect " << effect << " at " << p << " on " << w << "x" << h << " changed";
     }
 }
 
@@ -84,8 +84,9 @@ TEST(FrameChecksumsTable, Write)
         GTEST_SKIP() << "set LUMENFOLD_WRITE_CHECKSUMS to a file to re-baseline";
     FILE* f = std::fopen(path, "w");
     ASSERT_NE(f, nullptr);
-    std::fprintf(f, "// Written by ChecksumTest.cpp (see there); do not edit by hand.\n"
-                    "const TChecksumEntry ExpectedFrameChecksums[] = {\n");
+    std::fprintf(f,
+                 "// Written by ChecksumTest.cpp (see there); do not edit by hand.\n"
+                 "const TChecksumEntry ExpectedFrameChecksums[] = {\n");
     for (int effect = 1; effect <= EffectCount; ++effect)
         for (int p : Progresses)
             for (auto [w, h] : Sizes)

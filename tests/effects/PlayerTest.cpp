@@ -425,4 +425,3 @@ TEST_F(TRestingPlayer, TheMainThreadServesItsQueueWhileItRests)
     EXPECT_TRUE(servedWhileBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
 }
-

@@ -48,9 +48,8 @@ TEST(StripRegion, GridBlindsSnapAndSecondPass)
     // in their second pass too (Y = 784): columns A full, columns B from
     // y = 752.
     r = Frame(18, 1024, 768, 51);
-    EXPECT_TRUE(RegionIs(*r, 1024, 768, [](int32_t x, int32_t y) {
-        return RowA(y) || x >= 1004 || RowA(x) || y >= 752;
-    }));
+    EXPECT_TRUE(
+        RegionIs(*r, 1024, 768, [](int32_t x, int32_t y) { return RowA(y) || x >= 1004 || RowA(x) || y >= 752; }));
 }
 
 TEST(StripRegion, NearTheEndBothExtentsSnapToTheWholeTarget)
@@ -266,7 +265,7 @@ TEST_P(FastRegion, MatchesJoiningOneByOne)
 // with the snap that makes a strip jump to the whole side.
 TEST(StripIntersection, IsTheIntersectionOfTheTwoStripRegions)
 {
-    auto check = [](int32_t w, int32_t h, uint16_t step, int p, const TStripKind (&kinds)[4]) {
+    auto check = [](int32_t w, int32_t h, uint16_t step, int p, const TStripKind(&kinds)[4]) {
         TFrameMetrics m = FrameMetrics(w, h, uint8_t(p), step);
         const int32_t x = 2 * m.RW, y = 2 * m.RH;
         auto fast = MakeRegionBuilder(TRegionMethod::Fast);
@@ -280,17 +279,16 @@ TEST(StripIntersection, IsTheIntersectionOfTheTwoStripRegions)
         want.Intersect(b->Result().value_or(TRegion()));
         if (!got || got->Layers().size() > 1 || !(*got == want))
             return testing::AssertionFailure() << w << "x" << h << " step " << step << " at " << p << " kinds "
-                                               << int(kinds[0]) << int(kinds[1]) << int(kinds[2])
-                                               << int(kinds[3]);
+                                               << int(kinds[0]) << int(kinds[1]) << int(kinds[2]) << int(kinds[3]);
         return testing::AssertionSuccess();
     };
-    for (auto [w, h] : {std::pair{160, 120}, std::pair{97, 203}, std::pair{203, 97}, std::pair{64, 64},
-                        std::pair{1, 7}, std::pair{31, 13}})
+    for (auto [w, h] : {std::pair{160, 120}, std::pair{97, 203}, std::pair{203, 97}, std::pair{64, 64}, std::pair{1, 7},
+                        std::pair{31, 13}})
         for (uint16_t step : {uint16_t(0), uint16_t(4), uint16_t(17)})
             for (int p = 0; p <= 100; ++p)
-                ASSERT_TRUE(check(w, h, step, p,
-                                  {TStripKind::FromRight, TStripKind::FromRight, TStripKind::FromLeft,
-                                   TStripKind::FromLeft}));
+                ASSERT_TRUE(
+                    check(w, h, step, p,
+                          {TStripKind::FromRight, TStripKind::FromRight, TStripKind::FromLeft, TStripKind::FromLeft}));
     for (int k = 0; k < 6 * 6 * 6 * 6; ++k) {
         const TStripKind kinds[4] = {TStripKind(k % 6), TStripKind(k / 6 % 6), TStripKind(k / 36 % 6),
                                      TStripKind(k / 216)};

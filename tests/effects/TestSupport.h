@@ -23,9 +23,8 @@ inline ::testing::AssertionResult SamePixels(const TBitmap& got, const TBitmap& 
     for (int32_t y = 0; y < got.Height(); ++y)
         for (int32_t x = 0; x < got.Width(); ++x)
             if (got.Pixel(x, y) != want.Pixel(x, y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): got " << std::hex << got.Pixel(x, y)
-                       << ", want " << want.Pixel(x, y);
+                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): got "
+                                                     << std::hex << got.Pixel(x, y) << ", want " << want.Pixel(x, y);
     return ::testing::AssertionSuccess();
 }
 
@@ -36,8 +35,8 @@ inline ::testing::AssertionResult RegionIs(const TRegion& region, int32_t w, int
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             if (region.Contains(x, y) != inside(x, y))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                                     << (inside(x, y) ? "missing" : "extra");
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << (inside(x, y) ? "missing" : "extra");
     return ::testing::AssertionSuccess();
 }
 

@@ -112,10 +112,7 @@ struct TLoopCase {
     TSwitch Switch;
 };
 
-void PrintTo(const TLoopCase& c, std::ostream* os)
-{
-    *os << c.Name;
-}
+void PrintTo(const TLoopCase& c, std::ostream* os) { *os << c.Name; }
 
 class LoopRender : public ::testing::TestWithParam<TLoopCase> {};
 
@@ -170,8 +167,8 @@ TEST_P(LoopRender, SoundsAsTheLiveSynthesizer)
     }
     bool released = false;
     const TPlayed got = Drive(*device, Runs, c.GapBlocks, [&](const TPlayed& played) {
-        const bool now = c.Switch == TSwitch::MidFirstRun ? played.Out.size() / 2 >= size_t(Rate) / 3
-                                                          : played.Ends.size() == 1;
+        const bool now =
+            c.Switch == TSwitch::MidFirstRun ? played.Out.size() / 2 >= size_t(Rate) / 3 : played.Ends.size() == 1;
         if (held && now && !released) {
             EXPECT_EQ(device->LoopRender(), TLoopRender::Running); // held back until now
             go.set_value();
@@ -194,8 +191,8 @@ TEST_P(LoopRender, SoundsAsTheLiveSynthesizer)
     }
     // The tails end once below -100 dBFS, the live ones a block later.
     const int64_t first = FirstDifference(got.Out, laid, 1e-4f, largest);
-    EXPECT_EQ(first, -1) << "first frame apart: " << first << " (runs end at " << want.Ends[0] << ", "
-                         << want.Ends[1] << ", ...), largest difference " << largest;
+    EXPECT_EQ(first, -1) << "first frame apart: " << first << " (runs end at " << want.Ends[0] << ", " << want.Ends[1]
+                         << ", ...), largest difference " << largest;
     FirstDifference(got.Out, want.Out, 0.0f, largest);
     std::cout << "largest difference from the live loop: " << largest << "\n";
 }

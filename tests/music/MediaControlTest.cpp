@@ -22,8 +22,7 @@ public:
               if (m.Msg == MM_MCINOTIFY)
                   Codes.push_back(m.WParam);
           }))
-    {
-    }
+    {}
     ~TNoticeWindow() { DeallocateHWnd(Handle); }
     TWindowHandle Handle;
     std::vector<std::uintptr_t> Codes;
@@ -77,8 +76,8 @@ TEST(MidiTiming, FollowsTheTempoMapToTheLastEvent)
     };
     const Case cases[] = {
         {{{60, 480}}, 0, 0, 480, 0.5},
-        {{{60, 480}, {62, 480}}, 480, 250000, 960, 0.75},     // second beat twice as fast
-        {{{60, 960}}, 240, 1000000, 960, 0.25 + 0.75 * 2},    // change in the middle of a note
+        {{{60, 480}, {62, 480}}, 480, 250000, 960, 0.75},  // second beat twice as fast
+        {{{60, 960}}, 240, 1000000, 960, 0.25 + 0.75 * 2}, // change in the middle of a note
         {{{60, 1}}, 0, 0, 1, 500000.0 / 480 / 1e6},
     };
     for (const auto& c : cases) {
@@ -101,10 +100,7 @@ struct TDeviceCase {
     uint32_t Length; // ms
 };
 
-void PrintTo(const TDeviceCase& c, std::ostream* os)
-{
-    *os << c.Name;
-}
+void PrintTo(const TDeviceCase& c, std::ostream* os) { *os << c.Name; }
 
 class MediaDevice : public ::testing::TestWithParam<TDeviceCase> {};
 

@@ -112,10 +112,7 @@ struct TExtensionCase {
     bool Loops;
 };
 
-void PrintTo(const TExtensionCase& c, std::ostream* os)
-{
-    *os << c.Name;
-}
+void PrintTo(const TExtensionCase& c, std::ostream* os) { *os << c.Name; }
 
 std::string ExtensionCaseName(const ::testing::TestParamInfo<TExtensionCase>& param)
 {
@@ -190,14 +187,14 @@ TEST(PlaySound, TuneWithNothingToPlayIsNotRestarted)
 {
     auto tempoZero = MidiBytes(ShortTune);
     std::fill_n(tempoZero.begin() + 26, 3, 0); // the first tempo: 0 us per quarter
-    const std::vector<uint8_t> emptyTrack = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                             'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    const std::vector<uint8_t> emptyTrack = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                                             1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 0};
     struct TCase {
         const char* Label;
         std::vector<uint8_t> Bytes;
     };
-    for (const auto& c : {TCase{"no notes", MidiBytes({})}, TCase{"tempo 0", tempoZero},
-                          TCase{"an empty track", emptyTrack}}) {
+    for (const auto& c :
+         {TCase{"no notes", MidiBytes({})}, TCase{"tempo 0", tempoZero}, TCase{"an empty track", emptyTrack}}) {
         SCOPED_TRACE(c.Label);
         TTempFolder folder;
         const std::string path = folder.File("song.mid");
@@ -230,15 +227,9 @@ struct TUnopenedCase {
     std::vector<uint8_t> Bytes;
 };
 
-void PrintTo(const TUnopenedCase& c, std::ostream* os)
-{
-    *os << c.Label;
-}
+void PrintTo(const TUnopenedCase& c, std::ostream* os) { *os << c.Label; }
 
-std::string UnopenedCaseName(const ::testing::TestParamInfo<TUnopenedCase>& param)
-{
-    return param.param.Label;
-}
+std::string UnopenedCaseName(const ::testing::TestParamInfo<TUnopenedCase>& param) { return param.param.Label; }
 
 class PlaySoundUnopened : public ::testing::TestWithParam<TUnopenedCase> {};
 

@@ -102,8 +102,10 @@ TEST_F(AtomicFile, ReplacesWholeAndLeavesOnlyTheFile)
         TSync Sync;
         TTempName Temp;
     };
-    const TCase cases[] = {{TSync::None, TTempName::Unique}, {TSync::Durable, TTempName::Unique},
-                           {TSync::None, TTempName::Fixed}, {TSync::Durable, TTempName::Fixed}};
+    const TCase cases[] = {{TSync::None, TTempName::Unique},
+                           {TSync::Durable, TTempName::Unique},
+                           {TSync::None, TTempName::Fixed},
+                           {TSync::Durable, TTempName::Fixed}};
     mode_t oldMask = umask(022);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "sync " << int(c.Sync) << ", temp " << int(c.Temp));

@@ -42,9 +42,16 @@ TEST_P(StretchCopy, FollowsTheNearestCentreRule)
         Paint(dst, 2);
         TBitmap before;
         before.Assign(dst);
-        TRegion clip = TRegion::FromRects({{0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 4, 14, 19},
-                                           {15, 4, 16, 19}, {17, 4, 18, 19}, {19, 4, 20, 19}, {21, 4, 22, 19},
-                                           {23, 4, 24, 19}, {25, 4, 26, 19}});
+        TRegion clip = TRegion::FromRects({{0, 0, 31, 3},
+                                           {5, 0, 9, 19},
+                                           {11, 4, 12, 19},
+                                           {13, 4, 14, 19},
+                                           {15, 4, 16, 19},
+                                           {17, 4, 18, 19},
+                                           {19, 4, 20, 19},
+                                           {21, 4, 22, 19},
+                                           {23, 4, 24, 19},
+                                           {25, 4, 26, 19}});
         if (clipped)
             dst.Canvas().IntersectClip(clip);
         dst.Canvas().StretchBlt(dx, dy, dw, dh, src, sx, sy, sw, sh);
@@ -60,24 +67,24 @@ TEST_P(StretchCopy, FollowsTheNearestCentreRule)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StretchCopy,
-    ::testing::Values(std::make_tuple(2, 3, 10, 8, 4, 5, 10, 8),    // one to one
-                      std::make_tuple(-4, -2, 20, 15, 0, 0, 10, 8),  // enlarged, off the top-left
-                      std::make_tuple(1, 1, 7, 5, 0, 0, 23, 17),     // shrunk
-                      std::make_tuple(20, 2, -12, 9, 3, 1, 10, 9),   // mirrored across
-                      std::make_tuple(3, 15, 12, -10, 2, 2, 12, 10), // mirrored down
-                      std::make_tuple(5, 5, 8, 8, 20, 10, 8, 8),     // source partly outside
-                      std::make_tuple(5, 5, 8, 8, 12, 10, -8, 6),    // mirrored by the source
-                      std::make_tuple(5, 5, 8, 8, 1, 1, 0, 6),       // zero source extent
-                      std::make_tuple(28, 16, 10, 10, 0, 0, 10, 10), // destination partly outside
-                      // Mirrored one to one: runs of 4 pixels at a time and a tail.
-                      std::make_tuple(20, 1, -11, 9, 4, 2, 11, 9),   // 11 wide
-                      std::make_tuple(29, 0, -22, 19, 0, 0, 22, 17), // 22 wide, rows scaled
-                      std::make_tuple(2, 2, 9, 6, 20, 1, -9, 6),     // 9 wide, by the source
-                      std::make_tuple(25, 0, -20, 6, 10, 0, 20, 6),  // 13 of 20 columns in the source
-                      std::make_tuple(27, 2, -15, 5, 2, 3, 13, 5)    // 2 wider than its source
-                      ));
+INSTANTIATE_TEST_SUITE_P(Cases, StretchCopy,
+                         ::testing::Values(std::make_tuple(2, 3, 10, 8, 4, 5, 10, 8),     // one to one
+                                           std::make_tuple(-4, -2, 20, 15, 0, 0, 10, 8),  // enlarged, off the top-left
+                                           std::make_tuple(1, 1, 7, 5, 0, 0, 23, 17),     // shrunk
+                                           std::make_tuple(20, 2, -12, 9, 3, 1, 10, 9),   // mirrored across
+                                           std::make_tuple(3, 15, 12, -10, 2, 2, 12, 10), // mirrored down
+                                           std::make_tuple(5, 5, 8, 8, 20, 10, 8, 8),     // source partly outside
+                                           std::make_tuple(5, 5, 8, 8, 12, 10, -8, 6),    // mirrored by the source
+                                           std::make_tuple(5, 5, 8, 8, 1, 1, 0, 6),       // zero source extent
+                                           std::make_tuple(28, 16, 10, 10, 0, 0, 10, 10), // destination partly outside
+                                           // Mirrored one to one: runs of 4 pixels at a time and a tail.
+                                           std::make_tuple(20, 1, -11, 9, 4, 2, 11, 9),   // 11 wide
+                                           std::make_tuple(29, 0, -22, 19, 0, 0, 22, 17), // 22 wide, rows scaled
+                                           std::make_tuple(2, 2, 9, 6, 20, 1, -9, 6),     // 9 wide, by the source
+                                           std::make_tuple(25, 0, -20, 6, 10, 0, 20,
+                                                           6),                         // 13 of 20 columns in the source
+                                           std::make_tuple(27, 2, -15, 5, 2, 3, 13, 5) // 2 wider than its source
+                                           ));
 
 // Overlapping, touching, partly outside either bitmap, and turned inside out
 // (which adds nothing); under no clip, a banded and a deferred clip.
@@ -110,7 +117,8 @@ TEST(CopyUnion, CopiesEveryPixelOfTheUnionInPlace)
         dst.Canvas().RemoveClip();
         for (int y = 0; y < dst.Height(); ++y)
             for (int x = 0; x < dst.Width(); ++x) {
-                bool copies = inUnion(x, y) && x < src.Width() && y < src.Height() && (!clipKind || clip.Contains(x, y));
+                bool copies =
+                    inUnion(x, y) && x < src.Width() && y < src.Height() && (!clipKind || clip.Contains(x, y));
                 ASSERT_EQ(dst.Pixel(x, y), copies ? src.Pixel(x, y) : before.Pixel(x, y)) << x << "," << y;
             }
         // The bounds of the rectangles on the canvas.
@@ -131,10 +139,10 @@ TEST(CopyUnion, CopiesEveryPixelOfTheUnionInPlace)
 TEST(Draw, OntoItselfCopiesThePixelsAsTheyWere)
 {
     const int W = 31, H = 19;
-    const std::vector<TRect> clipRects = {{0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 6, 30, 8},
-                                          {2, 10, 28, 17}};
+    const std::vector<TRect> clipRects = {
+        {0, 0, 31, 3}, {5, 0, 9, 19}, {11, 4, 12, 19}, {13, 6, 30, 8}, {2, 10, 28, 17}};
     const TRegion clip = TRegion::FromRects(clipRects);
-    const std::pair<int, int> shifts[] = {{0, 1}, {0, 3}, {2, 5}, {-2, 4}, {0, -2}, {3, -1},
+    const std::pair<int, int> shifts[] = {{0, 1}, {0, 3},  {2, 5}, {-2, 4},  {0, -2}, {3, -1},
                                           {1, 0}, {-4, 0}, {4, 0}, {-3, -3}, {0, 0}};
     for (auto [dx, dy] : shifts)
         for (int clipKind = 0; clipKind < 3; ++clipKind)
@@ -269,7 +277,7 @@ TEST_P(PolygonFill, TakesThePixelsWhoseCentresAreInsideByWinding)
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PolygonFill,
     ::testing::Values(std::vector<TPoint>{{3, 2}, {30, 9}, {11, 37}, {3, 2}},
-                      std::vector<TPoint>{{20, 20}, {0, 40}, {0, 31}},             // a pinwheel wedge
+                      std::vector<TPoint>{{20, 20}, {0, 40}, {0, 31}},                    // a pinwheel wedge
                       std::vector<TPoint>{{20, 1}, {31, 38}, {2, 14}, {38, 14}, {9, 38}}, // a star: centre wound twice
                       std::vector<TPoint>{{5, 5}, {35, 5}, {35, 35}, {5, 35}, {5, 5}, {35, 5}, {35, 35}, {5, 35}},
                       std::vector<TPoint>{{0, 0}, {40, 0}, {40, 40}, {0, 40}, {10, 10}, {10, 30}, {30, 30}, {30, 10}}));

@@ -70,7 +70,6 @@ int InChild(const std::function<void()>& body)
 
 class IniFile : public ::testing::Test {
 protected:
-
     void Put(const std::string& text) { std::ofstream(FPath, std::ios::binary) << text; }
     std::string Get() const
     {
@@ -132,12 +131,16 @@ TEST_F(IniFile, ReadsKeysOfTheFirstMatchingSectionIgnoringCase)
         "Key=crlf\r\n"
         "[ALPHA]\n"
         "late=too late\n");
-    struct Case { const char* section; const char* key; const char* want; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    };
     const Case cases[] = {
         {"alpha", "NAME", "spaced value"}, {"Alpha", "quoted", "in quotes"}, {"Alpha", "single", "x"},
-        {"Alpha", "half", "\"open"}, {"Alpha", "empty", ""}, {"Alpha", "hidden", "<default>"},
-        {"Beta", "key", "crlf"}, {"Alpha", "late", "<default>"}, {"Alpha", "Key", "<default>"},
-        {"Gamma", "name", "<default>"}, {"", "top", "<default>"},
+        {"Alpha", "half", "\"open"},       {"Alpha", "empty", ""},           {"Alpha", "hidden", "<default>"},
+        {"Beta", "key", "crlf"},           {"Alpha", "late", "<default>"},   {"Alpha", "Key", "<default>"},
+        {"Gamma", "name", "<default>"},    {"", "top", "<default>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.section, c.key), c.want) << "[" << c.section << "] " << c.key;
@@ -153,7 +156,13 @@ TEST_F(IniFile, MissingOrUnreadableFileGivesTheDefault)
 
 TEST_F(IniFile, WriteChangesOnlyItsOwnLine)
 {
-    struct Case { const char* before; const char* section; const char* key; const char* value; const char* after; };
+    struct Case {
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;
+    };
     const Case cases[] = {
         // replace in place, the name keeps its spelling, the rest stays
         {"; c\n[S]\n\nKey = old ; note\nOther=1\n\n[T]\nKey=t\n", "s", "KEY", "new",
@@ -268,7 +277,7 @@ TEST_F(IniFile, WritesThroughLinksAndTheLinkStays)
 {
     struct TCase {
         const char* What;
-        std::string Link; // what the link at FPath points to
+        std::string Link;   // what the link at FPath points to
         std::string Target; // the file that must hold the key
     };
     std::filesystem::create_directory(FDir + "/real");
@@ -384,14 +393,15 @@ TEST_F(IniFile, WriterKilledMidWayLeavesTheOldFileWhole)
     const TCase cases[] = {
         {"while writing",
          [] {
-             struct rlimit small {64, 64};
+             struct rlimit small {
+                 64, 64
+             };
              std::signal(SIGXFSZ, SIG_DFL);
              setrlimit(RLIMIT_FSIZE, &small);
          },
          SIGXFSZ, clean},
         {"after writing, before the rename", [&] { DieAtSyscalls(linkOrRename); }, SIGSYS, clean},
-        {"at the rename", [] { DieAtSyscalls(RenameCalls); }, SIGSYS,
-         {".test.ini.new", "test.ini", "test.ini.lock"}},
+        {"at the rename", [] { DieAtSyscalls(RenameCalls); }, SIGSYS, {".test.ini.new", "test.ini", "test.ini.lock"}},
     };
     const std::string old = "[S]\nk=old\n; " + std::string(40, '-') + "\n";
     for (const auto& c : cases) {

@@ -165,8 +165,8 @@ TEST(JpegErrors, OversizedHeadersFailBeforeAnythingIsAllocated)
 
     // Under the pixel limit, but a progressive 4:4:4 photo of 128 megapixels
     // would buffer 768 MB of coefficients.
-    auto progressive = EncodeJpeg({.Width = 64, .Height = 64, .HSampling = 1, .VSampling = 1, .Progressive = true}, 10,
-                                  20, 30);
+    auto progressive =
+        EncodeJpeg({.Width = 64, .Height = 64, .HSampling = 1, .VSampling = 1, .Progressive = true}, 10, 20, 30);
     SetFrameSize(progressive, 16000, 8000);
     EXPECT_EQ(DecodeError(progressive), JERR_NO_BACKING_STORE);
 }

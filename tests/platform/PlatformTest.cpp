@@ -19,22 +19,24 @@ using namespace lf::test;
 
 TEST(MulDiv, RoundsHalvesAwayFromZeroWith64BitProduct)
 {
-    struct Case { int32_t x, y, z, want; };
+    struct Case {
+        int32_t x, y, z, want;
+    };
     const Case cases[] = {
         {1024, 1200, 1600, 768},
-        {1024, 700, 1500, 478},   // 477.87
-        {1024, 813, 1025, 812},   // 812.2
-        {768, 1024, 812, 969},    // 968.5+
-        {3, 1, 2, 2},             // 1.5 -> 2
-        {-3, 1, 2, -2},           // -1.5 -> -2
+        {1024, 700, 1500, 478}, // 477.87
+        {1024, 813, 1025, 812}, // 812.2
+        {768, 1024, 812, 969},  // 968.5+
+        {3, 1, 2, 2},           // 1.5 -> 2
+        {-3, 1, 2, -2},         // -1.5 -> -2
         {3, -1, 2, -2},
         {-3, -1, 2, 2},
-        {5, 1, -2, -3},           // -2.5 -> -3
-        {7, 1, 5, 1},             // 1.4
-        {8, 1, 5, 2},             // 1.6
+        {5, 1, -2, -3},                   // -2.5 -> -3
+        {7, 1, 5, 1},                     // 1.4
+        {8, 1, 5, 2},                     // 1.6
         {100000, 100000, 100000, 100000}, // product overflows 32 bits
         {INT_MAX, 2, 2, INT_MAX},
-        {1, 2, 0, -1},            // zero divisor
+        {1, 2, 0, -1},             // zero divisor
         {INT_MAX, INT_MAX, 1, -1}, // result outside 32 bits
     };
     for (const auto& c : cases)
@@ -89,13 +91,33 @@ TEST(Random, RandomizeUsesTimeOfDayUnlessFixed)
 
 TEST(StrToInt, PlatformIntegerSyntax)
 {
-    struct Case { const char* text; std::optional<int32_t> want; };
+    struct Case {
+        const char* text;
+        std::optional<int32_t> want;
+    };
     const Case cases[] = {
-        {"26", 26}, {"  26", 26}, {"+26", 26}, {"-26", -26}, {"$1A", 26}, {"0x1A", 26}, {"0X1a", 26},
-        {"-$1A", -26}, {"$FFFFFFFF", -1}, {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
-        {"2147483648", std::nullopt}, {"$100000000", std::nullopt}, {"", std::nullopt}, {" ", std::nullopt},
-        {"abc", std::nullopt}, {"10s", std::nullopt}, {"26 ", std::nullopt}, {"$", std::nullopt},
-        {"0x", std::nullopt}, {"-", std::nullopt}, {"1A", std::nullopt},
+        {"26", 26},
+        {"  26", 26},
+        {"+26", 26},
+        {"-26", -26},
+        {"$1A", 26},
+        {"0x1A", 26},
+        {"0X1a", 26},
+        {"-$1A", -26},
+        {"$FFFFFFFF", -1},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"abc", std::nullopt},
+        {"10s", std::nullopt},
+        {"26 ", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"-", std::nullopt},
+        {"1A", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TryStrToInt(c.text), c.want) << '"' << c.text << '"';

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace lf;
 using namespace lf::test;
 

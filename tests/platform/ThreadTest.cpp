@@ -50,7 +50,10 @@ public:
     ~TThrower() override { WaitFor(); }
 
 protected:
-    void Execute() override { Synchronize([] { throw std::runtime_error("on main"); }); }
+    void Execute() override
+    {
+        Synchronize([] { throw std::runtime_error("on main"); });
+    }
 };
 
 // The same, but its destructor does not wait: the base would be left to

@@ -29,8 +29,8 @@ struct TClient {
     {
         uint32_t id = xcb_generate_id(C);
         uint32_t values[] = {Screen->black_pixel};
-        xcb_create_window(C, XCB_COPY_FROM_PARENT, id, Screen->root, 10, 20, w, h, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_create_window(C, XCB_COPY_FROM_PARENT, id, Screen->root, 10, 20, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          Screen->root_visual, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(C, id);
         xcb_flush(C);
         free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr)); // round trip
@@ -40,8 +40,8 @@ struct TClient {
     // Reads one pixel back as 0xRRGGBB (depth 24 or 16, LSB first).
     uint32_t ReadPixel(uint32_t window, int16_t x, int16_t y)
     {
-        auto* img = xcb_get_image_reply(
-            C, xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 1, 1, ~0u), nullptr);
+        auto* img =
+            xcb_get_image_reply(C, xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 1, 1, ~0u), nullptr);
         if (!img)
             return 0xDEADBEEF;
         const uint8_t* d = xcb_get_image_data(img);
@@ -148,7 +148,8 @@ TEST(X11Window, WatchesItsWindowAndCopiesAPart)
             events.push_back(e);
     }
     ASSERT_FALSE(events.empty());
-    auto resized = std::find_if(events.begin(), events.end(), [](const TX11Event& e) { return e.Kind == TX11Event::Resized; });
+    auto resized =
+        std::find_if(events.begin(), events.end(), [](const TX11Event& e) { return e.Kind == TX11Event::Resized; });
     ASSERT_NE(resized, events.end());
     EXPECT_EQ(resized->Rect, (TRect{0, 0, 320, 240}));
     EXPECT_EQ(events.back().Kind, TX11Event::Destroyed);

@@ -51,11 +51,9 @@ TEST_F(OptionDialog, StoredValuesAreClampedAndOkWritesWhatIsShown)
     };
     const Case cases[] = {
         {"Photo Seq=2\nEffect Seq=0\nPhotoDelay=0\nEffectDelay=1\nPlay Sound=0\n", 1, 0, 1, "1 seconds", 2,
-         "20 milliseconds", false,
-         "Photo Seq=1\nEffect Seq=0\nPhotoDelay=1\nEffectDelay=2\nPlay Sound=0\n"},
+         "20 milliseconds", false, "Photo Seq=1\nEffect Seq=0\nPhotoDelay=1\nEffectDelay=2\nPlay Sound=0\n"},
         {"Photo Seq=0\nEffect Seq=-1\nPhotoDelay=25\nEffectDelay=9\nPlay Sound=yes\n", 0, 1, 10, "10 seconds", 8,
-         "80 milliseconds", true,
-         "Photo Seq=0\nEffect Seq=1\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=1\n"},
+         "80 milliseconds", true, "Photo Seq=0\nEffect Seq=1\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=1\n"},
         {"PhotoDelay=5\nEffectDelay=4\n", 1, 1, 5, "5 seconds", 4, "40 milliseconds", true,
          "PhotoDelay=5\nEffectDelay=4\nEffect Seq=1\nPhoto Seq=1\nPlay Sound=1\n"},
     };
@@ -96,7 +94,10 @@ TEST_F(OptionDialog, LabelsFollowTheTrackBars)
 TEST_F(OptionDialog, CancelEscapeAndCloseWriteNothing)
 {
     const std::string stored = "; mine\n[ScreenSaver]\nPhotoDelay=7\n";
-    struct Case { const char* how; std::function<void(TdlgOption&)> close; };
+    struct Case {
+        const char* how;
+        std::function<void(TdlgOption&)> close;
+    };
     const Case cases[] = {
         {"Cancel button", [](TdlgOption& d) { d.BitBtn1->click(); }},
         {"Escape", [](TdlgOption& d) { QTest::keyClick(d.tbarSlideDelay, Qt::Key_Escape); }},

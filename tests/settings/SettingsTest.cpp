@@ -25,8 +25,8 @@ struct TLoaded {
     bool operator==(const TLoaded&) const = default;
     friend std::ostream& operator<<(std::ostream& out, const TLoaded& s)
     {
-        return out << "orders " << int(s.EffectOrder) << "/" << int(s.PhotoOrder) << ", delays " << s.EffectDelay
-                   << "/" << s.PhotoDelay << ", sound " << s.PlaySound;
+        return out << "orders " << int(s.EffectOrder) << "/" << int(s.PhotoOrder) << ", delays " << s.EffectDelay << "/"
+                   << s.PhotoDelay << ", sound " << s.PlaySound;
     }
 };
 
@@ -55,26 +55,36 @@ using SettingsFile = TempConfigDir;
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndCreatesNothing)
 {
-    EXPECT_EQ(Load(), (TLoaded{.EffectOrder = 1, .PhotoOrder = 1, .EffectDelay = 4, .PhotoDelay = 3, .PlaySound = true}));
+    EXPECT_EQ(Load(),
+              (TLoaded{.EffectOrder = 1, .PhotoOrder = 1, .EffectDelay = 4, .PhotoDelay = 3, .PlaySound = true}));
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
     EXPECT_TRUE(DirEntries(FDir).empty());
 }
 
 TEST_F(SettingsFile, ReadsValuesInTheIntegerSyntaxElseTheDefault)
 {
-    struct Case { const char* key; const char* text; int32_t want; };
+    struct Case {
+        const char* key;
+        const char* text;
+        int32_t want;
+    };
     const Case cases[] = {
-        {"PhotoDelay", "0x0A", 10}, {"PhotoDelay", "$A", 10}, {"PhotoDelay", "0XA", 10},
-        {"PhotoDelay", "ten", 3}, {"PhotoDelay", "10s", 3}, {"PhotoDelay", "", 3},
-        {"PhotoDelay", "0x", 3}, {"PhotoDelay", "0x-1", 3}, {"PhotoDelay", "1 0", 3},
-        {"PhotoDelay", "  7  ", 7}, {"PhotoDelay", "+12", 12}, {"PhotoDelay", "-5", -5},
-        {"PhotoDelay", "99", 99}, {"PhotoDelay", "2147483648", 3}, {"PhotoDelay", "\"6\"", 6},
-        {"EffectDelay", "1", 1}, {"EffectDelay", "0x10", 16}, {"EffectDelay", "x", 4},
-        {"Effect Seq", "258", 2}, {"Effect Seq", "-1", 255}, {"Effect Seq", "2", 2},
-        {"Effect Seq", "0x1FF", 255}, {"Effect Seq", "one", 1}, {"Photo Seq", "256", 0},
-        {"Photo Seq", "$102", 2}, {"Photo Seq", "", 1},
-        {"Play Sound", "", 1}, {"Play Sound", "0", 0}, {"Play Sound", "2", 1},
-        {"Play Sound", "yes", 1}, {"Play Sound", "0x0", 0}, {"Play Sound", "-1", 1},
+        {"PhotoDelay", "0x0A", 10},  {"PhotoDelay", "$A", 10},
+        {"PhotoDelay", "0XA", 10},   {"PhotoDelay", "ten", 3},
+        {"PhotoDelay", "10s", 3},    {"PhotoDelay", "", 3},
+        {"PhotoDelay", "0x", 3},     {"PhotoDelay", "0x-1", 3},
+        {"PhotoDelay", "1 0", 3},    {"PhotoDelay", "  7  ", 7},
+        {"PhotoDelay", "+12", 12},   {"PhotoDelay", "-5", -5},
+        {"PhotoDelay", "99", 99},    {"PhotoDelay", "2147483648", 3},
+        {"PhotoDelay", "\"6\"", 6},  {"EffectDelay", "1", 1},
+        {"EffectDelay", "0x10", 16}, {"EffectDelay", "x", 4},
+        {"Effect Seq", "258", 2},    {"Effect Seq", "-1", 255},
+        {"Effect Seq", "2", 2},      {"Effect Seq", "0x1FF", 255},
+        {"Effect Seq", "one", 1},    {"Photo Seq", "256", 0},
+        {"Photo Seq", "$102", 2},    {"Photo Seq", "", 1},
+        {"Play Sound", "", 1},       {"Play Sound", "0", 0},
+        {"Play Sound", "2", 1},      {"Play Sound", "yes", 1},
+        {"Play Sound", "0x0", 0},    {"Play Sound", "-1", 1},
     };
     for (const auto& c : cases) {
         WriteText(IniPath(), std::string("[ScreenSaver]\n") + c.key + "=" + c.text + "\n");
@@ -103,7 +113,8 @@ TEST_F(SettingsFile, SavesFiveKeysInOrderAndReadsThemBack)
     SaveSettings(0, 1, 8, 10, false);
     EXPECT_EQ(ReadText(IniPath()),
               "[ScreenSaver]\nEffect Seq=0\nPhoto Seq=1\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=0\n");
-    EXPECT_EQ(Load(), (TLoaded{.EffectOrder = 0, .PhotoOrder = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false}));
+    EXPECT_EQ(Load(),
+              (TLoaded{.EffectOrder = 0, .PhotoOrder = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false}));
 
     SaveSettings(255, 2, -3, 0, true);
     EXPECT_EQ(ReadText(IniPath()),

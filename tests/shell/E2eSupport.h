@@ -59,8 +59,9 @@ inline std::string PackAlbum(const std::string& dir, const std::vector<std::vect
     std::ifstream in(PlayerPath(), std::ios::binary);
     std::vector<uint8_t> player((std::istreambuf_iterator<char>(in)), {});
     std::string path = dir + "/Album.scr";
-    WriteAlbumFile(path, std::move(player),
-                   {.Photos = photos, .Music = music, .Effects = effects, .GeneratorName = "test", .GeneratorMaker = "test"});
+    WriteAlbumFile(
+        path, std::move(player),
+        {.Photos = photos, .Music = music, .Effects = effects, .GeneratorName = "test", .GeneratorMaker = "test"});
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
@@ -171,8 +172,8 @@ public:
             return false;
         uint16_t w = g->width, h = g->height;
         free(g);
-        auto* img = xcb_get_image_reply(C, xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, w, h, ~0u),
-                                        nullptr);
+        auto* img =
+            xcb_get_image_reply(C, xcb_get_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, w, h, ~0u), nullptr);
         if (!img)
             return false;
         out.SetSize(w, h);
@@ -259,7 +260,8 @@ inline bool BoxHasFocus(const std::string& display, std::chrono::milliseconds ti
     using namespace std::chrono_literals;
     return WaitFor(
         [&] {
-            FILE* out = popen(("DISPLAY=" + display + " xdotool getwindowfocus getwindowname 2>/dev/null").c_str(), "r");
+            FILE* out =
+                popen(("DISPLAY=" + display + " xdotool getwindowfocus getwindowname 2>/dev/null").c_str(), "r");
             if (!out)
                 return false;
             char name[256] = {};
@@ -287,8 +289,7 @@ class TE2eTest : public ::testing::Test {
 protected:
     TE2eTest(int width, int height)
         : W(width), H(height), Server(std::to_string(width) + "x" + std::to_string(height) + "x24")
-    {
-    }
+    {}
     void SetUp() override
     {
         ASSERT_TRUE(Server.Running());

@@ -139,7 +139,8 @@ TEST_F(HostedMode, FollowsTheWindowsSize)
         // the window's own background.
         TBitmap shot;
         EXPECT_TRUE(test::WaitFor([&] { return Screen->Grab(shot, host) && shot.Width() == w && Covered(shot); }, 3s))
-            << w << "x" << h << "\n" << player->Stderr();
+            << w << "x" << h << "\n"
+            << player->Stderr();
         EXPECT_TRUE(WaitFor(host, *Fitted(w, h, 0), 3s)) << "the current photo refitted to " << w << "x" << h;
     }
     EXPECT_TRUE(WaitFor(host, *Fitted(200, 150, 1), 8s)) << "the next slide at the new size";
@@ -203,8 +204,9 @@ TEST_F(HostedMode, ErrorDuringTheShowShowsNoBox)
     AlbumPath = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900)}, {}, {'M', 'T', 'h', 'd'});
     uint32_t host = Screen->MakeWindow(300, 200);
     WriteSettings(Dir, 1, 2);
-    TPlayer player(AlbumPath, {"--root"}, Server.Display(), Dir,
-                   {{"XSCREENSAVER_WINDOW", HexId(host)}, {"TMPDIR", Dir + "/missing/"}, {"LUMENFOLD_UNATTENDED", "0"}});
+    TPlayer player(
+        AlbumPath, {"--root"}, Server.Display(), Dir,
+        {{"XSCREENSAVER_WINDOW", HexId(host)}, {"TMPDIR", Dir + "/missing/"}, {"LUMENFOLD_UNATTENDED", "0"}});
     EXPECT_TRUE(WaitFor(host, *Fitted(300, 200, 1), 6s)) << "the slides go on\n" << player.Stderr();
     EXPECT_NE(player.Stderr().find("Cannot create file"), std::string::npos) << player.Stderr();
     EXPECT_NE(Xdotool(Server.Display(), "search --name '^Lumenfold$' >/dev/null"), 0) << "a box was shown";

@@ -11,13 +11,31 @@ using namespace lf;
 TEST(ChooseMode, FirstOrSecondCharacterDecides)
 {
     using M = TSaverMode;
-    struct Case { std::vector<std::string> args; M want; };
+    struct Case {
+        std::vector<std::string> args;
+        M want;
+    };
     const Case cases[] = {
-        {{}, M::Configure}, {{"/c"}, M::Configure}, {{"-C"}, M::Configure}, {{"c"}, M::Configure},
-        {{"/c:1234"}, M::Configure}, {{"SC"}, M::Configure}, {{"CS"}, M::Configure},
-        {{"/s"}, M::Show}, {{"-S"}, M::Show}, {{"s"}, M::Show}, {{"PS"}, M::Show}, {{"xS"}, M::Show},
-        {{"/sx"}, M::Show}, {{"/p", "1234"}, M::Preview}, {{"xP", "1234"}, M::Preview}, {{"p"}, M::Preview},
-        {{"/xs"}, M::None}, {{"/a", "1234"}, M::None}, {{""}, M::None}, {{"/"}, M::None},
+        {{}, M::Configure},
+        {{"/c"}, M::Configure},
+        {{"-C"}, M::Configure},
+        {{"c"}, M::Configure},
+        {{"/c:1234"}, M::Configure},
+        {{"SC"}, M::Configure},
+        {{"CS"}, M::Configure},
+        {{"/s"}, M::Show},
+        {{"-S"}, M::Show},
+        {{"s"}, M::Show},
+        {{"PS"}, M::Show},
+        {{"xS"}, M::Show},
+        {{"/sx"}, M::Show},
+        {{"/p", "1234"}, M::Preview},
+        {{"xP", "1234"}, M::Preview},
+        {{"p"}, M::Preview},
+        {{"/xs"}, M::None},
+        {{"/a", "1234"}, M::None},
+        {{""}, M::None},
+        {{"/"}, M::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseMode(c.args), c.want) << (c.args.empty() ? "(none)" : c.args[0]);
@@ -26,16 +44,31 @@ TEST(ChooseMode, FirstOrSecondCharacterDecides)
 TEST(ChooseMode, DaemonOptionsSelectTheHostedShowOnlyAndHelpPrints)
 {
     using M = TSaverMode;
-    struct Case { std::vector<std::string> args; M want; };
+    struct Case {
+        std::vector<std::string> args;
+        M want;
+    };
     const Case cases[] = {
-        {{"--root"}, M::Hosted}, {{"-root"}, M::Hosted}, {{"--window-id", "0x1a"}, M::Hosted},
-        {{"-window-id", "26"}, M::Hosted}, {{"--root", "--window-id", "0x1a"}, M::Hosted},
+        {{"--root"}, M::Hosted},
+        {{"-root"}, M::Hosted},
+        {{"--window-id", "0x1a"}, M::Hosted},
+        {{"-window-id", "26"}, M::Hosted},
+        {{"--root", "--window-id", "0x1a"}, M::Hosted},
         // Letter modes keep their meaning, wherever the options stand.
-        {{"/s", "--root"}, M::Show}, {{"/p", "--window-id"}, M::Preview}, {{"/a", "--root"}, M::None},
-        {{"--Root"}, M::None}, {{"-r"}, M::None}, {{"--root=1"}, M::None},
+        {{"/s", "--root"}, M::Show},
+        {{"/p", "--window-id"}, M::Preview},
+        {{"/a", "--root"}, M::None},
+        {{"--Root"}, M::None},
+        {{"-r"}, M::None},
+        {{"--root=1"}, M::None},
         // --help and --version, exactly and first only, print and end.
-        {{"--help"}, M::Help}, {{"--version"}, M::Version}, {{"--help", "/s"}, M::Help},
-        {{"/s", "--help"}, M::Show}, {{"-help"}, M::None}, {{"--HELP"}, M::None}, {{"--version=1"}, M::None},
+        {{"--help"}, M::Help},
+        {{"--version"}, M::Version},
+        {{"--help", "/s"}, M::Help},
+        {{"/s", "--help"}, M::Show},
+        {{"-help"}, M::None},
+        {{"--HELP"}, M::None},
+        {{"--version=1"}, M::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseMode(c.args), c.want) << c.args[0];

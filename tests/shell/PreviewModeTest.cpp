@@ -191,8 +191,8 @@ TEST_F(PreviewMode, ErrorBoxEndsWithTheHostWindow)
     std::string broken = PackAlbum(Dir, {std::vector<uint8_t>(64, 0x41)}, {});
     uint32_t host = Screen->MakeWindow(152, 112);
     TPlayer player(broken, {"/p", std::to_string(host)}, Server.Display(), Dir, {{"LUMENFOLD_UNATTENDED", "0"}});
-    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$' >/dev/null"), 0)
-        << "no error box\n" << player.Stderr();
+    ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$' >/dev/null"), 0) << "no error box\n"
+                                                                                             << player.Stderr();
     Screen->Destroy(host);
     EXPECT_EQ(player.WaitExit(3s), 1) << player.Stderr();
 }

@@ -70,9 +70,9 @@ TEST_F(ShowMode, KeyDuringATransitionEndsWithinAFrame)
         << "no transition started";
     // The frame log's clock is the system's monotonic one, as this.
     auto pressed = Clock::now();
-    auto pressedTick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count());
+    auto pressedTick = uint32_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
     Xdotool(Server.Display(), "key space");
     EXPECT_EQ(player.WaitExit(20s), 0) << player.Stderr();
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
@@ -165,8 +165,7 @@ TEST_F(ShowMode, ErrorWhenTheShowStartsIsShownAndTheShowGoesOn)
                    {{"TMPDIR", Dir + "/missing/"}, {"XDG_RUNTIME_DIR", ""}, {"LUMENFOLD_UNATTENDED", "0"}});
 
     ASSERT_EQ(Xdotool(Server.Display(), "search --sync --name '^Lumenfold$'"), 0) << "no error box";
-    EXPECT_NE(player.Stderr().find("Cannot create file " + Dir + "/missing/"), std::string::npos)
-        << player.Stderr();
+    EXPECT_NE(player.Stderr().find("Cannot create file " + Dir + "/missing/"), std::string::npos) << player.Stderr();
     ASSERT_TRUE(BoxHasFocus(Server.Display(), 20s)) << "the box never took the focus";
     Xdotool(Server.Display(), "key Return");
     ASSERT_TRUE(WaitFor(photo0, 6s)) << "the show did not go on\n" << player.Stderr();

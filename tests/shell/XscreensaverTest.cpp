@@ -130,8 +130,8 @@ protected:
     }
     int Command(const std::string& what)
     {
-        return std::system(("DISPLAY=" + Server.Display() + " xscreensaver-command " + what + " >/dev/null 2>&1")
-                               .c_str());
+        return std::system(
+            ("DISPLAY=" + Server.Display() + " xscreensaver-command " + what + " >/dev/null 2>&1").c_str());
     }
     // Waits for the file the wrapper writes, and gives its first line.
     std::string WaitForFile(const std::string& name, std::chrono::milliseconds timeout)
@@ -156,14 +156,14 @@ protected:
 
 TEST_F(Xscreensaver, ActivationShowsTheAlbumAndDeactivationEndsIt)
 {
-    ASSERT_TRUE(WaitFor([&] { return Command("-time") == 0; }, 10s, 100ms))
-        << "the daemon did not answer\n" << Diagnostics();
+    ASSERT_TRUE(WaitFor([&] { return Command("-time") == 0; }, 10s, 100ms)) << "the daemon did not answer\n"
+                                                                            << Diagnostics();
     ASSERT_EQ(Command("-activate"), 0);
 
     std::string id = WaitForFile("window", 10s);
     uint32_t window = 0;
-    ASSERT_TRUE(!id.empty() && (window = uint32_t(std::stoul(id, nullptr, 0))) != 0)
-        << "the hack was not started\n" << Diagnostics();
+    ASSERT_TRUE(!id.empty() && (window = uint32_t(std::stoul(id, nullptr, 0))) != 0) << "the hack was not started\n"
+                                                                                     << Diagnostics();
     auto* g = xcb_get_geometry_reply(Screen->C, xcb_get_geometry(Screen->C, window), nullptr);
     ASSERT_NE(g, nullptr);
     int32_t w = g->width, h = g->height;

@@ -17,7 +17,7 @@ namespace lf::test {
 // from the blocks; the rest is stored as given.
 struct TTestAlbum {
     std::vector<std::vector<uint8_t>> Photos{};
-    std::vector<uint8_t> Music{}; // none when empty
+    std::vector<uint8_t> Music{};  // none when empty
     std::string MusicExt = ".mid"; // stored only with music
     std::vector<uint8_t> Effects{};
     uint8_t PhotoOrder = 1, EffectOrder = 1; // forward
@@ -63,7 +63,8 @@ inline TAlbumContainer AppendAlbum(std::vector<uint8_t>& file, const TTestAlbum&
 
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Writes Image followed by Album to Path (replacing any file there).

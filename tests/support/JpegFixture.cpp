@@ -54,10 +54,7 @@ int Triangle(int32_t t, int period) // 0..255..0 over a period
 
 } // namespace
 
-uint8_t Luma(uint8_t r, uint8_t g, uint8_t b)
-{
-    return Clamp(int(0.299 * r + 0.587 * g + 0.114 * b + 0.5));
-}
+uint8_t Luma(uint8_t r, uint8_t g, uint8_t b) { return Clamp(int(0.299 * r + 0.587 * g + 0.114 * b + 0.5)); }
 
 std::vector<uint8_t> EncodeJpeg(const TJpegOptions& o, const TRowSource& source)
 {

@@ -74,7 +74,9 @@ protected:
         std::string player(1237, '\0');
         for (size_t i = 0; i < player.size(); ++i)
             player[i] = char(i * 7);
-        player.replace(0, 4, "\x7F" "ELF");
+        player.replace(0, 4,
+                       "\x7F"
+                       "ELF");
         WriteAll(Dir + "player", player);
     }
 

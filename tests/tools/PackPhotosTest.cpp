@@ -58,14 +58,29 @@ TImage StoredFor(const TImage& shown, int o)
         for (int x = 0; x < W; ++x) {
             int dx = x, dy = y;
             switch (o) {
-            case 2: dx = W - 1 - x; break;
-            case 3: dx = W - 1 - x, dy = H - 1 - y; break;
-            case 4: dy = H - 1 - y; break;
-            case 5: dx = y, dy = x; break;
-            case 6: dx = H - 1 - y, dy = x; break;
-            case 7: dx = H - 1 - y, dy = W - 1 - x; break;
-            case 8: dx = y, dy = W - 1 - x; break;
-            default: break;
+            case 2:
+                dx = W - 1 - x;
+                break;
+            case 3:
+                dx = W - 1 - x, dy = H - 1 - y;
+                break;
+            case 4:
+                dy = H - 1 - y;
+                break;
+            case 5:
+                dx = y, dy = x;
+                break;
+            case 6:
+                dx = H - 1 - y, dy = x;
+                break;
+            case 7:
+                dx = H - 1 - y, dy = W - 1 - x;
+                break;
+            case 8:
+                dx = y, dy = W - 1 - x;
+                break;
+            default:
+                break;
             }
             std::copy_n(shown.At(dx, dy), 3, stored.At(x, y));
         }
@@ -76,7 +91,8 @@ std::string Jpeg(const TImage& image, int quality = 92)
 {
     TJpegOptions options;
     options.Width = image.W, options.Height = image.H, options.Quality = quality;
-    return AsString(EncodeJpeg(options, [&](int32_t y, uint8_t* rgb) { std::copy_n(image.At(0, y), image.W * 3, rgb); }));
+    return AsString(
+        EncodeJpeg(options, [&](int32_t y, uint8_t* rgb) { std::copy_n(image.At(0, y), image.W * 3, rgb); }));
 }
 
 // Decodes with the show's own decoder.
@@ -106,8 +122,8 @@ TImage Decode(const std::string& jpeg)
         const uint8_t* p = image.At(x, y);
         const TColour& c = Quadrants[q];
         if (std::abs(p[0] - c.R) > 40 || std::abs(p[1] - c.G) > 40 || std::abs(p[2] - c.B) > 40)
-            return ::testing::AssertionFailure() << "quadrant " << q << " is " << int(p[0]) << "," << int(p[1]) << ","
-                                                 << int(p[2]);
+            return ::testing::AssertionFailure()
+                   << "quadrant " << q << " is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
     return ::testing::AssertionSuccess();
 }
@@ -291,7 +307,8 @@ TEST_F(PackTool, RemovesMetadataWithoutReencoding)
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     auto photos = AlbumPhotos(Dir + "album.scr");
     ASSERT_EQ(photos.size(), 2u);
-    EXPECT_TRUE(photos[0] == clean) << "stored " << photos[0].size() << " bytes, the picture alone has " << clean.size();
+    EXPECT_TRUE(photos[0] == clean) << "stored " << photos[0].size() << " bytes, the picture alone has "
+                                    << clean.size();
     EXPECT_TRUE(photos[1] == clean) << "a photo without metadata is stored byte for byte";
     WriteAll(Dir + "stored.jpg", photos[0]);
     std::string tags = ExifTool(Dir + "stored.jpg");
@@ -312,9 +329,8 @@ TEST_F(PackTool, ShrinkingRefusesAPhotoOfTooManyScans)
 {
     TJpegOptions options;
     options.Width = 1200, options.Height = 800, options.Kind = TJpegKind::Gray, options.ScanBomb = true;
-    WriteAll(Dir + "bomb.jpg", AsString(EncodeJpeg(options, [](int32_t y, uint8_t* rgb) {
-                 std::fill_n(rgb, 1200 * 3, uint8_t(y));
-             })));
+    WriteAll(Dir + "bomb.jpg",
+             AsString(EncodeJpeg(options, [](int32_t y, uint8_t* rgb) { std::fill_n(rgb, 1200 * 3, uint8_t(y)); })));
     auto run = Pack({"-o", Dir + "album.scr", "--max-size", "500x400", Dir + "player", Dir + "bomb.jpg"});
     EXPECT_NE(run.ExitCode, 0);
     EXPECT_NE(run.Err.find(Dir + "bomb.jpg"), std::string::npos) << run.Err;

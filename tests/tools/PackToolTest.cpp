@@ -21,22 +21,41 @@ std::string Photo(const std::string& dir, const std::string& name, int width, in
     std::string path = dir + name;
     TJpegOptions options{.Width = width, .Height = height, .Progressive = progressive};
     WriteAll(path, AsString(EncodeJpeg(options, [&](int32_t y, uint8_t* rgb) {
-        for (int x = 0; x < width * 3; ++x)
-            rgb[x] = uint8_t(x * 5 + y * 3 + width);
-    })));
+                 for (int x = 0; x < width * 3; ++x)
+                     rgb[x] = uint8_t(x * 5 + y * 3 + width);
+             })));
     return path;
 }
 
 TEST_F(PackTool, RoundTripLaysBlocksBackToBackAfterThePlayer)
 {
-    std::vector<std::string> photos = {Photo(Dir, "a.jpg", 16, 8), Photo(Dir, "b.jpg", 8, 24), Photo(Dir, "c.jpg", 33, 17, true)};
+    std::vector<std::string> photos = {Photo(Dir, "a.jpg", 16, 8), Photo(Dir, "b.jpg", 8, 24),
+                                       Photo(Dir, "c.jpg", 33, 17, true)};
     std::string music = Dir + "tune.mid";
     WriteAll(music, "MThd\0\0\0\6 and the rest of a tune");
     std::string name = "Name \"with\" \xE4 byte", maker = "Maker\ttab";
     std::string out = Dir + "album.scr";
-    auto run = Pack({"-o", out, "--music", music, "--photo-order", "backward", "--effect-order", "random",
-                     "--effects", "3,1-2,35,200", "--allow-blank-effects", "--header-value", "4000", "--generator-name", name,
-                     "--generator-maker", maker, Dir + "player", photos[0], photos[1], photos[2]});
+    auto run = Pack({"-o",
+                     out,
+                     "--music",
+                     music,
+                     "--photo-order",
+                     "backward",
+                     "--effect-order",
+                     "random",
+                     "--effects",
+                     "3,1-2,35,200",
+                     "--allow-blank-effects",
+                     "--header-value",
+                     "4000",
+                     "--generator-name",
+                     name,
+                     "--generator-maker",
+                     maker,
+                     Dir + "player",
+                     photos[0],
+                     photos[1],
+                     photos[2]});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
     std::string player = ReadAll(Dir + "player"), file = ReadAll(out);
@@ -56,7 +75,8 @@ TEST_F(PackTool, RoundTripLaysBlocksBackToBackAfterThePlayer)
     EXPECT_EQ(file.substr(h.MusicOffset, h.MusicSize), ReadAll(music));
     at += h.MusicSize;
     EXPECT_EQ(album.Trailer.HeaderOffset, at);
-    EXPECT_EQ(file.size(), at + AlbumHeaderSize + 8 + name.size() + maker.size() + 3 * PhotoEntrySize + AlbumTrailerSize);
+    EXPECT_EQ(file.size(),
+              at + AlbumHeaderSize + 8 + name.size() + maker.size() + 3 * PhotoEntrySize + AlbumTrailerSize);
 
     EXPECT_EQ(MusicExtText(h), ".mid");
     EXPECT_EQ(h.PhotoOrder, 2);
@@ -178,7 +198,8 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
     // it costs no disk, and the packer must refuse before copying it.
     {
         std::ofstream big(Dir + "big-player", std::ios::binary);
-        big << "\x7F" "ELF";
+        big << "\x7F"
+               "ELF";
     }
     fs::resize_file(Dir + "big-player", (uint64_t(1) << 31) - 300);
     std::vector<std::string> tooMany(65536, "a.jpg"); // short, to fit the argument space
@@ -194,12 +215,16 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
         {"missing first input", {Dir + "nope", jpeg}, "Cannot open file " + Dir + "nope"},
         {"missing music", {"--music", Dir + "nope.mid", p, jpeg}, "Cannot open file " + Dir + "nope.mid"},
         {"photo is a pipe", {p, Dir + "pipe.jpg"}, "pipe.jpg is not a regular file"},
-        {"music is a pipe", {"--music", Dir + "pipe.jpg", "--music-ext", "mid", p, jpeg}, "pipe.jpg is not a regular file"},
+        {"music is a pipe",
+         {"--music", Dir + "pipe.jpg", "--music-ext", "mid", p, jpeg},
+         "pipe.jpg is not a regular file"},
         {"photo not an image", {p, jpeg, Dir + "text.jpg"}, "text.jpg is not an image"},
         {"empty photo", {p, Dir + "empty.jpg"}, "empty.jpg is not an image"},
-        {"photo the show cannot decode", {p, jpeg, Dir + "cut.jpg"},
+        {"photo the show cannot decode",
+         {p, jpeg, Dir + "cut.jpg"},
          "cut.jpg: the show could not decode the stored photo: Premature end of JPEG file"},
-        {"photo cut short, to be shrunk", {"--max-size", "16x16", p, jpeg, Dir + "cut.jpg"},
+        {"photo cut short, to be shrunk",
+         {"--max-size", "16x16", p, jpeg, Dir + "cut.jpg"},
          "cut.jpg: cannot decode it: Premature end of JPEG file"},
         {"blank effect", {"--effects", "1-35,36", p, jpeg}, "effect 36 draws nothing"},
         {"blank effect at the top", {"--effects", "255", p, jpeg}, "effect 255 draws nothing"},
@@ -208,10 +233,17 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
         {"music of no known kind", {"--music", Dir + "noise.ogg", p, jpeg}, "noise.ogg is not Ogg music"},
         {"music extension not played", {"--music", Dir + "tune.xm", p, jpeg}, "\".xm\" is not one the player plays"},
         {"empty music", {"--music", Dir + "empty.jpg", "--music-ext", "mid", p, jpeg}, "empty.jpg is empty"},
-        {"too many photos", [&] { auto a = tooMany; a.insert(a.begin(), p); return a; }(), "too many photos: 65536"},
+        {"too many photos",
+         [&] {
+             auto a = tooMany;
+             a.insert(a.begin(), p);
+             return a;
+         }(),
+         "too many photos: 65536"},
         {"too many effects", {"--effects", "0-255", p, jpeg}, "more than 255 effects"},
         {"effect above 255", {"--effects", "1,256", p, jpeg}, "an effect number must be a number from 0 to 255"},
-        {"long extension given", {"--music", Dir + "tune.mid", "--music-ext", ".abcdefghij", p, jpeg},
+        {"long extension given",
+         {"--music", Dir + "tune.mid", "--music-ext", ".abcdefghij", p, jpeg},
          "\".abcdefghij\" is longer than 10 characters"},
         {"long extension of the file", {"--music", Dir + "tune.abcdefghijk", p, jpeg}, "is longer than 10 characters"},
         {"offsets past 2^31", {Dir + "big-player", jpeg}, "offsets must stay below 2^31"},
@@ -238,7 +270,9 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
     // limit (a disk that fills up) the copy of the player fails; the small
     // photo's working file stays below it.
     std::string bigPlayer(256 << 10, '\x90');
-    bigPlayer.replace(0, 4, "\x7F" "ELF");
+    bigPlayer.replace(0, 4,
+                      "\x7F"
+                      "ELF");
     WriteAll(Dir + "big-enough-player", bigPlayer);
     before.insert("big-enough-player");
     struct TTargetCase {
@@ -267,7 +301,12 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
 // not clear the terminal, nor a newline forge a line.
 TEST_F(PackTool, PrintsNamesWithControlCharactersEscaped)
 {
-    const std::string evil = "\x1b[2J\tcl\xc3\xa9" "ar\n.jpg", shown = "\\x1b[2J\\tcl\xc3\xa9" "ar\\n.jpg";
+    const std::string evil =
+                          "\x1b[2J\tcl\xc3\xa9"
+                          "ar\n.jpg",
+                      shown =
+                          "\\x1b[2J\\tcl\xc3\xa9"
+                          "ar\\n.jpg";
     std::string jpeg = Photo(Dir, "a.jpg", 4, 4);
     WriteAll(Dir + evil, "not a picture");
     fs::create_directory(Dir + "folder");
@@ -338,12 +377,9 @@ TEST_F(PackTool, TakesMusicOfEveryKindTheShowPlays)
     };
     using namespace std::string_literals;
     const TCase cases[] = {
-        {"tune.mid", "MThd\0\0\0\6\0\0\0\1\0\x60"s, true},
-        {"tune.MIDI", "MThd...."s, true},
-        {"song.wav", "RIFF\x24\0\0\0WAVEfmt "s, false},
-        {"song.ogg", "OggS\0\2\0\0"s, false},
-        {"song.mp3", "ID3\x04\0\0\0\0\0\0"s, false},
-        {"frames.mp3", "\xFF\xFB\x90\x64\0\0"s, false},
+        {"tune.mid", "MThd\0\0\0\6\0\0\0\1\0\x60"s, true}, {"tune.MIDI", "MThd...."s, true},
+        {"song.wav", "RIFF\x24\0\0\0WAVEfmt "s, false},    {"song.ogg", "OggS\0\2\0\0"s, false},
+        {"song.mp3", "ID3\x04\0\0\0\0\0\0"s, false},       {"frames.mp3", "\xFF\xFB\x90\x64\0\0"s, false},
         {"song.flac", "fLaC\0\0\0\x22"s, false},
     };
     for (const auto& c : cases) {

@@ -39,9 +39,10 @@ TEST(PackProgress, ACountThatSkipsATenthStillGetsItsLine)
         for (size_t done : {3u, 9u, 12u, 13u, 19u, 31u, 38u, 40u})
             progress.Update(done, "photo.jpg");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "lumenfold-pack: 12 of 40 photos\n"
-                                                      "lumenfold-pack: 31 of 40 photos\n"
-                                                      "lumenfold-pack: 40 of 40 photos\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lumenfold-pack: 12 of 40 photos\n"
+              "lumenfold-pack: 31 of 40 photos\n"
+              "lumenfold-pack: 40 of 40 photos\n");
 }
 
 } // namespace

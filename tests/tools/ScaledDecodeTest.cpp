@@ -58,8 +58,9 @@ TEST_P(ScaledDecode, GivesEveryScaleOfEveryLayoutTaken)
         EXPECT_EQ(picture->Width, int((101 * n + 7) / 8)) << c.Name << " at " << n << "/8";
         EXPECT_EQ(picture->Height, int((37 * n + 7) / 8)) << c.Name << " at " << n << "/8";
         ASSERT_EQ(picture->Bands, c.Bands) << c.Name;
-        const uint8_t* middle = picture->Pixels + (size_t(picture->Height / 2) * size_t(picture->Width) +
-                                                   size_t(picture->Width / 2)) * size_t(c.Bands);
+        const uint8_t* middle =
+            picture->Pixels +
+            (size_t(picture->Height / 2) * size_t(picture->Width) + size_t(picture->Width / 2)) * size_t(c.Bands);
         for (int b = 0; b < c.Bands; ++b) {
             int expected = c.Bands == 1 ? test::Luma(colour[0], colour[1], colour[2]) : colour[b];
             EXPECT_NEAR(middle[b], expected, 6) << c.Name << " at " << n << "/8, band " << b;
@@ -114,8 +115,8 @@ TEST(ScaledDecodeLimits, LeavesOrRefusesWhatTheShowWouldNotDecode)
     const TCase refused[] = {
         {"cut.jpg", cut, "cut.jpg: cannot decode it: Premature end of JPEG file"},
         {"bomb.jpg", test::EncodeJpeg(bomb, 7, 7, 7),
-         "bomb.jpg: cannot decode it: Progressive JPEG image has more than " +
-             std::to_string(TJpegLimits::MaxScans) + " scans"},
+         "bomb.jpg: cannot decode it: Progressive JPEG image has more than " + std::to_string(TJpegLimits::MaxScans) +
+             " scans"},
         {"noise.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, "noise.jpg: cannot decode it: "},
     };
     for (const auto& c : refused) {

@@ -30,8 +30,8 @@ std::map<std::string, std::string> Options(const std::vector<std::string>& args)
     return out;
 }
 
-int32_t Number(const std::map<std::string, std::string>& o, const std::string& key, int32_t fallback,
-               int32_t low, int32_t high)
+int32_t Number(const std::map<std::string, std::string>& o, const std::string& key, int32_t fallback, int32_t low,
+               int32_t high)
 {
     auto it = o.find(key);
     if (it == o.end())

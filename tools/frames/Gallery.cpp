@@ -37,8 +37,7 @@ int RunGallery(const std::vector<std::string>& args)
     MakeTestCard(card, CellWidth, CellHeight);
     const int count = int(std::size(Shown));
     for (int effect = 1; effect <= EffectCount; ++effect) {
-        QImage sheet(count * CellWidth + (count + 1) * Gap, CellHeight + LabelHeight + 2 * Gap,
-                     QImage::Format_RGB32);
+        QImage sheet(count * CellWidth + (count + 1) * Gap, CellHeight + LabelHeight + 2 * Gap, QImage::Format_RGB32);
         sheet.fill(QColor(48, 48, 48));
         QPainter p(&sheet);
         QFont font;

@@ -103,8 +103,7 @@ std::string ExifDate(const std::string& path)
     if (image) {
         const void* exif = nullptr;
         size_t size = 0;
-        if (vips_image_get_typeof(image, "exif-data") &&
-            vips_image_get_blob(image, "exif-data", &exif, &size) == 0)
+        if (vips_image_get_typeof(image, "exif-data") && vips_image_get_blob(image, "exif-data", &exif, &size) == 0)
             date = ReadExif(static_cast<const uint8_t*>(exif), size).DateTimeOriginal;
         g_object_unref(image);
     }
@@ -223,8 +222,7 @@ std::vector<std::string> CollectPhotos(const std::vector<std::string>& args, con
         std::vector<std::pair<std::string, std::string>> dated;
         for (const auto& p : photos)
             dated.emplace_back(PhotoDate(p), p);
-        std::stable_sort(dated.begin(), dated.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t i = 0; i < photos.size(); ++i)
             photos[i] = dated[i].second;
     }

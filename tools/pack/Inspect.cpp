@@ -34,10 +34,14 @@ std::string JsonString(const std::string& s)
 const char* OrderName(uint8_t order)
 {
     switch (order) {
-    case 0: return "random";
-    case 1: return "forward";
-    case 2: return "backward";
-    default: return "unknown";
+    case 0:
+        return "random";
+    case 1:
+        return "forward";
+    case 2:
+        return "backward";
+    default:
+        return "unknown";
     }
 }
 
@@ -50,19 +54,20 @@ void PrintJson(const TAlbumContainer& a)
     for (size_t i = 0; i < a.Photos.size(); ++i)
         photos += std::string(i ? ",\n    " : "\n    ") + "{\"Offset\": " + std::to_string(a.Photos[i].Offset) +
                   ", \"Size\": " + std::to_string(a.Photos[i].Size) + "}";
-    std::printf("{\n"
-                "  \"Valid\": %s,\n"
-                "  \"HeaderOffset\": %u,\n  \"Signature\": %u,\n"
-                "  \"Reserved\": %u,\n  \"PhotoOrder\": %u,\n  \"HeaderValue\": %u,\n"
-                "  \"MusicOffset\": %u,\n  \"MusicSize\": %u,\n  \"MusicExt\": %s,\n"
-                "  \"EffectCount\": %u,\n  \"EffectList\": [%s],\n  \"EffectOrder\": %u,\n"
-                "  \"PhotoCount\": %u,\n  \"Padding\": %u,\n"
-                "  \"GeneratorName\": %s,\n  \"GeneratorMaker\": %s,\n"
-                "  \"Photos\": [%s%s]\n}\n",
-                a.Valid ? "true" : "false", a.Trailer.HeaderOffset, a.Trailer.Signature, h.Reserved, h.PhotoOrder,
-                h.HeaderValue, h.MusicOffset, h.MusicSize, JsonString(MusicExtText(h)).c_str(), h.EffectCount,
-                effects.c_str(), h.EffectOrder, h.PhotoCount, h.Padding, JsonString(a.GeneratorName).c_str(),
-                JsonString(a.GeneratorMaker).c_str(), photos.c_str(), photos.empty() ? "" : "\n  ");
+    std::printf(
+        "{\n"
+        "  \"Valid\": %s,\n"
+        "  \"HeaderOffset\": %u,\n  \"Signature\": %u,\n"
+        "  \"Reserved\": %u,\n  \"PhotoOrder\": %u,\n  \"HeaderValue\": %u,\n"
+        "  \"MusicOffset\": %u,\n  \"MusicSize\": %u,\n  \"MusicExt\": %s,\n"
+        "  \"EffectCount\": %u,\n  \"EffectList\": [%s],\n  \"EffectOrder\": %u,\n"
+        "  \"PhotoCount\": %u,\n  \"Padding\": %u,\n"
+        "  \"GeneratorName\": %s,\n  \"GeneratorMaker\": %s,\n"
+        "  \"Photos\": [%s%s]\n}\n",
+        a.Valid ? "true" : "false", a.Trailer.HeaderOffset, a.Trailer.Signature, h.Reserved, h.PhotoOrder,
+        h.HeaderValue, h.MusicOffset, h.MusicSize, JsonString(MusicExtText(h)).c_str(), h.EffectCount, effects.c_str(),
+        h.EffectOrder, h.PhotoCount, h.Padding, JsonString(a.GeneratorName).c_str(),
+        JsonString(a.GeneratorMaker).c_str(), photos.c_str(), photos.empty() ? "" : "\n  ");
 }
 
 void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer& a)

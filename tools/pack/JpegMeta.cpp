@@ -8,8 +8,7 @@ namespace lf::pack {
 
 namespace {
 
-constexpr uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, COM = 0xFE, APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2,
-                  APP14 = 0xEE;
+constexpr uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, COM = 0xFE, APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE;
 constexpr uint16_t TagOrientation = 0x0112, TagExifIfd = 0x8769, TagDateTimeOriginal = 0x9003;
 constexpr uint16_t TypeAscii = 2, TypeShort = 3, TypeLong = 4;
 
@@ -29,13 +28,11 @@ public:
     {
         return FLittle ? uint32_t(FData[at] | FData[at + 1] << 8) : uint32_t(FData[at] << 8 | FData[at + 1]);
     }
-    uint32_t U32(size_t at) const
-    {
-        return FLittle ? U16(at) | U16(at + 2) << 16 : U16(at) << 16 | U16(at + 2);
-    }
+    uint32_t U32(size_t at) const { return FLittle ? U16(at) | U16(at + 2) << 16 : U16(at) << 16 | U16(at + 2); }
     // Calls Visit(entryOffset, tag, type, count) for every entry of the IFD
     // at Offset.
-    template <typename F> void Entries(size_t offset, F visit) const
+    template <typename F>
+    void Entries(size_t offset, F visit) const
     {
         if (!Fits(offset, 2))
             return;
@@ -54,7 +51,8 @@ private:
 };
 
 // Skips the "Exif\0\0" prefix of an APP1 payload.
-template <typename Byte> void SkipExifPrefix(Byte*& data, size_t& size)
+template <typename Byte>
+void SkipExifPrefix(Byte*& data, size_t& size)
 {
     if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0)
         data += 6, size -= 6;

@@ -17,10 +17,9 @@ struct TExtension {
 };
 
 const TExtension Extensions[] = {
-    {".mid", TMusicKind::Midi}, {".midi", TMusicKind::Midi}, {".smf", TMusicKind::Midi},
-    {".kar", TMusicKind::Midi}, {".wav", TMusicKind::Wave},  {".wave", TMusicKind::Wave},
-    {".ogg", TMusicKind::Ogg},  {".oga", TMusicKind::Ogg},   {".opus", TMusicKind::Ogg},
-    {".mp3", TMusicKind::Mp3},  {".flac", TMusicKind::Flac},
+    {".mid", TMusicKind::Midi}, {".midi", TMusicKind::Midi}, {".smf", TMusicKind::Midi},  {".kar", TMusicKind::Midi},
+    {".wav", TMusicKind::Wave}, {".wave", TMusicKind::Wave}, {".ogg", TMusicKind::Ogg},   {".oga", TMusicKind::Ogg},
+    {".opus", TMusicKind::Ogg}, {".mp3", TMusicKind::Mp3},   {".flac", TMusicKind::Flac},
 };
 
 std::string KnownExtensions()
@@ -62,7 +61,8 @@ std::optional<TMusicKind> KindOfBytes(const uint8_t* b, size_t n)
         return TMusicKind::Flac;
     // An ID3 tag, or an MPEG audio frame: 11 sync bits, a version other than
     // the reserved one and a layer.
-    if (is(0, "ID3") || (n >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 0x06) != 0))
+    if (is(0, "ID3") ||
+        (n >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 0x06) != 0))
         return TMusicKind::Mp3;
     return std::nullopt;
 }
@@ -95,8 +95,7 @@ std::string MusicExtension(const std::string& path, const std::string& given)
     if (ext.size() < 2 || ext.find('/') != std::string::npos)
         throw EPackError("the music extension \"" + ext + "\" is not a file extension");
     if (!KindOfExtension(ext))
-        throw EPackError("the music extension \"" + ext +
-                         "\" is not one the player plays (" + KnownExtensions() + ")");
+        throw EPackError("the music extension \"" + ext + "\" is not one the player plays (" + KnownExtensions() + ")");
     return ext;
 }
 
@@ -123,11 +122,16 @@ bool MusicLoops(TMusicKind kind) { return kind == TMusicKind::Midi; }
 const char* MusicKindName(TMusicKind kind)
 {
     switch (kind) {
-    case TMusicKind::Midi: return "MIDI";
-    case TMusicKind::Wave: return "WAVE";
-    case TMusicKind::Ogg: return "Ogg";
-    case TMusicKind::Mp3: return "MP3";
-    case TMusicKind::Flac: return "FLAC";
+    case TMusicKind::Midi:
+        return "MIDI";
+    case TMusicKind::Wave:
+        return "WAVE";
+    case TMusicKind::Ogg:
+        return "Ogg";
+    case TMusicKind::Mp3:
+        return "MP3";
+    case TMusicKind::Flac:
+        return "FLAC";
     }
     return "unknown";
 }

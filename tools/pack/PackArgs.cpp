@@ -123,7 +123,8 @@ void ParseMaxSize(const std::string& text, TPhotoOptions& photo)
 
 // Sets the option named A from its value; false when A is not an option
 // that takes one.
-template <typename F> bool ParseValueOption(const std::string& a, F value, TCommand& c)
+template <typename F>
+bool ParseValueOption(const std::string& a, F value, TCommand& c)
 {
     TPackOptions& o = c.Options;
     if (a == "--inspect")

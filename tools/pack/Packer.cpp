@@ -124,18 +124,18 @@ void PrintSummary(const std::string& output, const std::vector<TStoredPhoto>& ph
         for (int bit = 0; bit < 5; ++bit)
             counts[bit] += (p.Changes >> bit) & 1;
     }
-    static const char* const Names[5] = {"stripped of metadata", "turned upright", "resized",
-                                         "re-encoded upright", "converted to JPEG"};
+    static const char* const Names[5] = {"stripped of metadata", "turned upright", "resized", "re-encoded upright",
+                                         "converted to JPEG"};
     std::string details;
     for (int bit = 0; bit < 5; ++bit)
         if (counts[bit])
             details += (details.empty() ? "" : ", ") + std::to_string(counts[bit]) + " " + Names[bit];
-    std::string saving = before > after ? std::to_string((before - after) * 100 / before) + "% smaller"
-                                        : before == after ? "the same size" : "larger";
+    std::string saving = before > after    ? std::to_string((before - after) * 100 / before) + "% smaller"
+                         : before == after ? "the same size"
+                                           : "larger";
     std::printf("%s: %zu photo%s%s%s%s; %s of photos stored in %s (%s)\n", Printable(output).c_str(), photos.size(),
-                photos.size() == 1 ? "" : "s",
-                details.empty() ? "" : " (", details.c_str(), details.empty() ? "" : ")", Megabytes(before).c_str(),
-                Megabytes(after).c_str(), saving.c_str());
+                photos.size() == 1 ? "" : "s", details.empty() ? "" : " (", details.c_str(), details.empty() ? "" : ")",
+                Megabytes(before).c_str(), Megabytes(after).c_str(), saving.c_str());
 }
 
 } // namespace
@@ -159,9 +159,8 @@ void Pack(TPackOptions o)
     if (photos.size() > size_t(MaxPhotoCount))
         throw EPackError("too many photos: " + std::to_string(photos.size()) + ", at most 65535");
     if (!skipped.empty())
-        std::fprintf(stderr, "lumenfold-pack: left out %zu file%s in the folders that %s, e.g. %s\n",
-                     skipped.size(), skipped.size() == 1 ? "" : "s",
-                     skipped.size() == 1 ? "is not an image" : "are not images",
+        std::fprintf(stderr, "lumenfold-pack: left out %zu file%s in the folders that %s, e.g. %s\n", skipped.size(),
+                     skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is not an image" : "are not images",
                      Printable(skipped.front()).c_str());
 
     TOutputFile out(o.Output);
@@ -189,8 +188,10 @@ void Pack(TPackOptions o)
         throw EWriteError();
     out.Commit();
     if (!loops)
-        std::fprintf(stderr, "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
-                             "goes on in silence\n", Printable(o.Music).c_str());
+        std::fprintf(stderr,
+                     "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
+                     "goes on in silence\n",
+                     Printable(o.Music).c_str());
     PrintSummary(o.Output, stored);
 }
 

@@ -110,9 +110,8 @@ TBytes ConvertWithVips(const TBytes& bytes, const std::string& path, int boxWidt
                        const TPhotoOptions& o)
 {
     TVipsImage thumb;
-    CheckVips(vips_thumbnail_buffer(const_cast<uint8_t*>(bytes.data()), bytes.size(), thumb.Out(), boxWidth,
-                                    "height", boxHeight, "size", VIPS_SIZE_DOWN, "option_string", "fail_on=error",
-                                    nullptr),
+    CheckVips(vips_thumbnail_buffer(const_cast<uint8_t*>(bytes.data()), bytes.size(), thumb.Out(), boxWidth, "height",
+                                    boxHeight, "size", VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr),
               path, "cannot decode it");
     return EncodeJpeg(thumb.Get(), path, o);
 }
@@ -121,8 +120,8 @@ TBytes ConvertWithVips(const TBytes& bytes, const std::string& path, int boxWidt
 // then resampled to the exact size with Lanczos. Nothing when that scale
 // is the full size (libvips' streaming path then needs less memory for the
 // same work) or when the scaled decode does not take the photo.
-std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, int width, int height,
-                                 int orientation, const TPhotoOptions& o)
+std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, int width, int height, int orientation,
+                                 const TPhotoOptions& o)
 {
     bool across = orientation >= 5;
     double shownWidth = across ? height : width, shownHeight = across ? width : height;
@@ -136,8 +135,8 @@ std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, in
     if (!decoded)
         return std::nullopt;
     TVipsImage raw, upright, resized;
-    raw.Out()[0] = vips_image_new_from_memory(decoded->Pixels, decoded->Size(), decoded->Width,
-                                              decoded->Height, decoded->Bands, VIPS_FORMAT_UCHAR);
+    raw.Out()[0] = vips_image_new_from_memory(decoded->Pixels, decoded->Size(), decoded->Width, decoded->Height,
+                                              decoded->Bands, VIPS_FORMAT_UCHAR);
     CheckVips(raw.Get() ? 0 : -1, path, "cannot wrap its pixels");
     if (decoded->Bands == 1)
         raw.Get()->Type = VIPS_INTERPRETATION_B_W;
@@ -146,9 +145,9 @@ std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, in
     vips_image_set_int(raw.Get(), VIPS_META_ORIENTATION, orientation);
     CheckVips(vips_autorot(raw.Get(), upright.Out(), nullptr), path, "cannot turn it upright");
     double hscale = double(targetWidth) / upright.Get()->Xsize, vscale = double(targetHeight) / upright.Get()->Ysize;
-    CheckVips(vips_resize(upright.Get(), resized.Out(), hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3,
-                          nullptr),
-              path, "cannot shrink it");
+    CheckVips(
+        vips_resize(upright.Get(), resized.Out(), hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3, nullptr),
+        path, "cannot shrink it");
     return EncodeJpeg(resized.Get(), path, o);
 }
 
@@ -157,7 +156,7 @@ std::optional<TBytes> ShrinkJpeg(const TBytes& jpeg, const std::string& path, in
 // be lost) or the transform fails.
 std::optional<TBytes> TurnLosslessly(const TBytes& jpeg, int orientation)
 {
-    static const TJXOP Ops[9] = {TJXOP_NONE,      TJXOP_NONE,  TJXOP_HFLIP, TJXOP_ROT180,    TJXOP_VFLIP,
+    static const TJXOP Ops[9] = {TJXOP_NONE,      TJXOP_NONE,  TJXOP_HFLIP,      TJXOP_ROT180, TJXOP_VFLIP,
                                  TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
     tjhandle handle = tjInitTransform();
     if (!handle)
@@ -167,8 +166,8 @@ std::optional<TBytes> TurnLosslessly(const TBytes& jpeg, int orientation)
     transform.options = TJXOPT_PERFECT;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    int status = tjTransform(handle, jpeg.data(), (unsigned long)jpeg.size(), 1, &out, &outSize, &transform,
-                             TJFLAG_LIMITSCANS);
+    int status =
+        tjTransform(handle, jpeg.data(), (unsigned long)jpeg.size(), 1, &out, &outSize, &transform, TJFLAG_LIMITSCANS);
     std::optional<TBytes> result;
     if (status == 0 && out)
         result = TBytes(out, out + outSize);

@@ -16,10 +16,10 @@ struct TPhotoOptions {
 
 // What was done to a photo, for the summary.
 enum TPhotoChange : unsigned {
-    PhotoKept = 0,          // stored byte for byte
-    PhotoStripped = 1 << 0, // metadata removed
-    PhotoTurned = 1 << 1,   // turned upright without re-encoding
-    PhotoResized = 1 << 2,  // shrunk to fit, re-encoded
+    PhotoKept = 0,           // stored byte for byte
+    PhotoStripped = 1 << 0,  // metadata removed
+    PhotoTurned = 1 << 1,    // turned upright without re-encoding
+    PhotoResized = 1 << 2,   // shrunk to fit, re-encoded
     PhotoReencoded = 1 << 3, // turned upright by re-encoding
     PhotoConverted = 1 << 4, // from another format
 };

@@ -37,7 +37,10 @@ bool IsProgramFile(const std::string& path)
     struct stat st;
     unsigned char magic[4] = {};
     bool program = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, magic, 4) == 4 &&
-                   std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+                   std::memcmp(magic,
+                               "\x7F"
+                               "ELF",
+                               4) == 0;
     ::close(fd);
     return program;
 }

@@ -61,14 +61,29 @@ std::string Printable(std::string_view text)
         size_t count = control ? 2 : 1;
         for (size_t k = i; k < i + count; ++k) {
             switch (text[k]) {
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
-            default: AppendHex(out, uint8_t(text[k]));
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            default:
+                AppendHex(out, uint8_t(text[k]));
             }
         }
         i += count;

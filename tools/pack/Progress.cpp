@@ -32,8 +32,7 @@ std::string BaseName(const std::string& path)
 
 TProgress::TProgress(size_t total)
     : FTotal(total), FTerminal(::isatty(STDERR_FILENO) == 1), FStart(std::chrono::steady_clock::now())
-{
-}
+{}
 
 void TProgress::Update(size_t done, const std::string& current)
 {
