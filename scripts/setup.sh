@@ -21,6 +21,8 @@ PACKAGES=(
   libsimpleini-dev
   # music: FluidSynth for MIDI with Debian's General MIDI soundfont, SDL2_mixer for the rest
   libfluidsynth-dev timgm6mb-soundfont libsdl2-dev libsdl2-mixer-dev
+  # the layout check of the test command
+  clang-format
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end tests and screenshots

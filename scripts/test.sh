@@ -9,6 +9,8 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 scripts/setup.sh release
+# The layout .clang-format describes, before any test runs.
+scripts/check-format.sh
 ctest --preset release -j2
 
 scripts/setup.sh debug
