@@ -332,7 +332,9 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     if (FHeader.MusicSize == 0 || !FValid)
         return {};
     // The program's name without its 4-character extension, then the
-    // album's extension. The name must stay one plain entry of the music
+    // album's extension: an album is a screen-saver file named NAME.scr, and
+    // its tune is NAME.mid (or .wav...) beside the other albums' tunes, one
+    // per album, whatever the album file is called. The name must stay one plain entry of the music
     // directory: an extension with a separator, a name that is "." or "..",
     // or a program name too short to lose 4 characters would put the file
     // elsewhere, so nothing is written.
