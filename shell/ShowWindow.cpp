@@ -180,6 +180,10 @@ void TfmMain::FollowScreens()
 void TfmMain::Present(TBitmap& frame, const TRect& changed)
 {
     if (FDirectPresent) {
+        // A present queued before the window closed finds its frame window
+        // gone: nothing is left to show it in.
+        if (!FFrameEvents)
+            return;
         {
             // The server reads the pixels in place: no drawing meanwhile.
             TCanvasLock lock(frame.Canvas());
