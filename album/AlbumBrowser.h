@@ -13,6 +13,7 @@
 // kept waiting only for the swap, not for the decoding.
 #include "album/AlbumContainer.h"
 #include "album/PhotoFit.h"
+#include "album/Presentation.h"
 #include "platform/raster/Bitmap.h"
 
 #include <cstdint>
@@ -97,6 +98,9 @@ public:
     std::string ExtractMusic(const std::string& exeName);
 
     bool Valid() const { return FValid; }
+    // How the album asks its photos to be presented: read once with the
+    // container; the default for an album without it (or no album).
+    const TPresentation& Presentation() const { return FPresentation; }
 
     // Called after a new current photo has been loaded, and when the status
     // changes; on the thread that caused it.
@@ -126,6 +130,7 @@ private:
     std::vector<uint8_t> FBlock;
     TBitmap FBackBitmap;
     TPhotoFitter FFitter;
+    TPresentation FPresentation;
 };
 
 // The name the show and the preview create the browser by.

@@ -135,6 +135,20 @@ TEST_F(Browser, OpensTheAlbumWithPhotoZeroFitted)
     EXPECT_TRUE(Near(shown.Pixel(15, 13), PhotoColour(0)));
 }
 
+// The presentation comes with the album; an album written without one
+// presents as the default.
+TEST_F(Browser, ReadsThePresentationWithTheAlbum)
+{
+    auto plan = Photos(2);
+    plan.Presentation = {.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Name, .Captions = {"Garden", "Pond"}};
+    TScreenBrowser dressed(WriteAlbum(plan), 16, 16);
+    EXPECT_EQ(dressed.Presentation(), plan.Presentation);
+    EXPECT_EQ(dressed.GetPhotoCount(), 2);
+
+    TScreenBrowser plain(WriteAlbum(Photos(2), "Plain.scr"), 16, 16);
+    EXPECT_EQ(plain.Presentation(), TPresentation{});
+}
+
 TEST_F(Browser, ConstructionFailsWithTheFileOrPhotoError)
 {
     EXPECT_THROW(
