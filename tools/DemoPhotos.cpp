@@ -1,16 +1,13 @@
-// Paints the demo album's photos: procedural landscapes and geometric art in
+// The demo album's photos: procedural landscapes and geometric art in
 // sizes and proportions that exercise the player's fitting (larger and
 // smaller than the screen, portrait, panorama, a 24-megapixel one) and both
 // JPEG codings (baseline and progressive). Everything is computed from the
-// pixel position with fixed seeds, so every build paints the same pictures.
-//
-// Usage: lumenfold-make-demo-photos FOLDER   (writes FOLDER/01-....jpg ...)
-#include "tools/JpegFile.h"
+// pixel position with fixed seeds, so every build paints the same pictures,
+// at any size: the album maker paints small ones for its previews.
+#include "tools/DemoPhotos.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 using namespace lf;
@@ -277,14 +274,7 @@ void Hills(int w, int h, int y, uint8_t* row)
     }
 }
 
-struct TScene {
-    const char* Name;
-    int Width, Height;
-    bool Progressive;
-    void (*Paint)(int w, int h, int y, uint8_t* row);
-};
-
-const TScene Scenes[] = {
+const TDemoScene Scenes[] = {
     {"01-dusk-mountains.jpg", 2560, 1440, false, Mountains},
     {"02-aurora.jpg", 1080, 1620, false, Aurora},
     {"03-bauhaus.jpg", 800, 600, false, Bauhaus},
@@ -297,24 +287,8 @@ const TScene Scenes[] = {
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    try {
-        for (const TScene& scene : Scenes) {
-            std::string path = std::string(argv[1]) + "/" + scene.Name;
-            TJpegOptions options;
-            options.Progressive = scene.Progressive;
-            WriteJpegFile(
-                path, scene.Width, scene.Height,
-                [&](int y, uint8_t* rgb) { scene.Paint(scene.Width, scene.Height, y, rgb); }, options);
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
-        return 1;
-    }
-    return 0;
-}
+namespace lf {
+
+std::span<const TDemoScene> DemoScenes() { return Scenes; }
+
+} // namespace lf
