@@ -26,9 +26,9 @@ TMusicPane::TMusicPane(QWidget* parent) : QWidget(parent)
     setAccessibleName(tr("Music"));
     auto* choose = new QPushButton(tr("&Choose music..."), this);
     choose->setAccessibleName(tr("Choose a music file"));
-    FPlay = new QPushButton(tr("&Play"), this);
-    FStop = new QPushButton(tr("&Stop"), this);
-    FClear = new QPushButton(tr("&No music"), this);
+    FPlay = new QPushButton(tr("Play m&usic"), this);
+    FStop = new QPushButton(tr("St&op music"), this);
+    FClear = new QPushButton(tr("&Remove music"), this);
     FPlay->setAccessibleName(tr("Play the music"));
     FStop->setAccessibleName(tr("Stop the music"));
     FClear->setAccessibleName(tr("Remove the music"));

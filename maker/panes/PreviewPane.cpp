@@ -23,7 +23,7 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent), FFolder(QDir::tem
     FShowWidget = new TShowWidget(this);
     FShowWidget->setMinimumSize(160, 90);
     FPlay = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), tr("P&lay"), this);
-    FPause = new QPushButton(style()->standardIcon(QStyle::SP_MediaPause), tr("P&ause"), this);
+    FPause = new QPushButton(style()->standardIcon(QStyle::SP_MediaPause), tr("Pau&se"), this);
     FNext = new QPushButton(style()->standardIcon(QStyle::SP_MediaSkipForward), tr("Ne&xt"), this);
     FPlay->setAccessibleName(tr("Play the preview"));
     FPause->setAccessibleName(tr("Pause the preview"));
