@@ -2,13 +2,14 @@
 # cpack, which writes build/package/lumenfold_<version>_<arch>.deb.
 #
 # Installed: lumenfold, lumenfold-pack, lumenfold-frames and
-# lumenfold-xscreensaver-add in bin, a gzipped man page for each, and the
-# README and copyright file in share/doc/lumenfold.
+# lumenfold-xscreensaver-add in bin, a gzipped man page for each, the album
+# maker's menu entry, icon and AppStream metainfo, and the README and
+# copyright file in share/doc/lumenfold.
 include(GNUInstallDirs)
 
 # Man pages, gzipped as Debian wants them (-n: no name or time stamp inside,
 # so that the same page always gives the same bytes).
-set(LUMENFOLD_MAN_PAGES lumenfold lumenfold-pack lumenfold-frames lumenfold-xscreensaver-add)
+set(LUMENFOLD_MAN_PAGES lumenfold lumenfold-pack lumenfold-frames lumenfold-xscreensaver-add lumenfold-maker)
 set(_man_gz)
 foreach(page ${LUMENFOLD_MAN_PAGES})
   set(_src ${PROJECT_SOURCE_DIR}/docs/man/${page}.1)
@@ -25,6 +26,13 @@ install(FILES ${_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/xscreensaver-add.sh
         DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME lumenfold-xscreensaver-add)
+# The album maker in the desktop's menu: its entry, icon and software-centre
+# description, under the one id io.github.lumenfold.Maker.
+install(FILES ${PROJECT_SOURCE_DIR}/data/lumenfold-maker.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/icons/hicolor/scalable/apps/lumenfold-maker.svg
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.lumenfold.Maker.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumenfold)
 

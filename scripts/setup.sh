@@ -30,6 +30,8 @@ PACKAGES=(
   # the Debian package: dpkg-shlibdeps works out its Depends, file tells a
   # stripped program, man checks the man pages
   dpkg-dev file man-db
+  # the album maker's menu entry and metainfo, checked as the desktop reads them
+  desktop-file-utils appstream
   # the album as a hack of the real xscreensaver daemon; a nested X server
   # whose screen size xrandr can change mid-show (Xvfb's cannot)
   xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils

@@ -45,7 +45,10 @@ void TBrowserThread::Execute()
             bool idle = !FShow.TransitionRunning();
             if (idle) {
                 FShow.FitToView();
-                countdown = WrapSub(countdown, 100);
+                if (FShow.TakeSkipRequest())
+                    countdown = 0;
+                else if (!FShow.Paused())
+                    countdown = WrapSub(countdown, 100);
             }
             if (countdown <= 0 && idle) {
                 FShow.NextSlide();

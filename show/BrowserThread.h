@@ -1,7 +1,8 @@
 #pragma once
 // The show's pacing thread: counts the idle time between slides in 100 ms
-// steps, leaving out the time in which a transition runs, then advances the
-// browser, which plays the whole slide change on this thread.
+// steps, leaving out the time in which a transition runs or the show is
+// paused, then advances the browser, which plays the whole slide change on
+// this thread; a skip request ends the count at once.
 #include "platform/threads/Thread.h"
 
 #include <condition_variable>

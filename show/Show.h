@@ -86,8 +86,17 @@ public:
     // the frame's lock.
     bool TransitionRunning() const;
 
+    // Any thread: while paused, the time to the next slide stands still (a
+    // running transition ends as it is); SkipToNext has the next slide come
+    // as soon as no transition runs, paused or not. For a preview's buttons.
+    void SetPaused(bool paused) { FPaused = paused; }
+    bool Paused() const { return FPaused; }
+    void SkipToNext() { FSkipRequested = true; }
+
     // Pacing thread.
     int32_t PhotoDelayMs() const;
+    // Whether a skip was asked for since the last call.
+    bool TakeSkipRequest() { return FSkipRequested.exchange(false); }
     // Brings the browser's view, the current photo and the effect player to
     // the surface's size if it has changed (between slide changes only).
     void FitToView();
@@ -118,6 +127,8 @@ private:
     std::unique_ptr<TBrowserThread> FBrowserThread;
     std::string FAlbumFile;
     std::atomic<bool> FEnding{false};
+    std::atomic<bool> FPaused{false};
+    std::atomic<bool> FSkipRequested{false};
     // Kept by the GUI thread for the pacing thread's slide changes.
     std::atomic<int32_t> FSurfaceWidth{0}, FSurfaceHeight{0};
     // The size the browser fits photos to and the effect player works at;

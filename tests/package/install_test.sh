@@ -47,6 +47,17 @@ for tool in lumenfold lumenfold-pack lumenfold-frames; do
     esac
 done
 [ -f "$root/usr/share/doc/lumenfold/copyright" ] || fail "no copyright file"
+# The album maker's man page, menu entry, icon and metainfo, which name one
+# another: the entry names the icon, the metainfo the entry.
+page=$root/usr/share/man/man1/lumenfold-maker.1.gz
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$scratch/page.txt") || fail "man cannot render lumenfold-maker(1)"
+[ -z "$warnings" ] || fail "lumenfold-maker(1) renders with warnings: $warnings"
+entry=$root/usr/share/applications/lumenfold-maker.desktop
+[ -f "$entry" ] || fail "no menu entry for the album maker"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the menu entry's icon $icon is not installed"
+grep -q '<launchable type="desktop-id">lumenfold-maker.desktop</launchable>' \
+    "$root/usr/share/metainfo/io.github.lumenfold.Maker.metainfo.xml" || fail "no metainfo naming the menu entry"
 
 # Only the installed files from here on: no build tree on the path, and no
 # player named by the environment.

@@ -516,7 +516,7 @@ TEST_F(PackTool, FindsThePlayerWhenNoneIsGiven)
 
     run = Pack({"-o", Dir + "album.scr", photo});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_TRUE(imageOf(Dir + "album.scr") == ReadAll(BUILT_PLAYER)) << "the build tree's player";
+    EXPECT_TRUE(imageOf(Dir + "album.scr") == ReadAll(BUILT_SMALL_PLAYER)) << "the build tree's stripped player";
 
     fs::copy_file(Dir + "player", Dir + "holiday.jpg");
     run = Pack({"-o", Dir + "album.scr", Dir + "holiday.jpg", photo});

@@ -19,8 +19,8 @@ files that are not images.
 PLAYER is taken as the player when it is a program file (it begins with the
 ELF magic bytes 7F 45 4C 46), whatever its name. Without it the player is
 $LUMENFOLD_PLAYER when that is set, else the lumenfold beside lumenfold-pack
-(both installed in the same bin/ folder), else ../shell/lumenfold from
-lumenfold-pack's folder (a build tree).
+(both installed in the same bin/ folder), else ../shell/lumenfold.stripped
+(or ../shell/lumenfold) from lumenfold-pack's folder (a build tree).
 
 Every photo is stored as a JPEG that the show decodes as it is:
   - turned upright by its EXIF orientation, without re-encoding where its

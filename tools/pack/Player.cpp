@@ -58,7 +58,8 @@ std::string FindPlayer(std::vector<std::string>& inputs)
         return env;
     }
     std::string folder = OwnFolder();
-    for (const char* relative : {"lumenfold", "../shell/lumenfold"})
+    // A build tree's stripped copy first: the other carries debug information.
+    for (const char* relative : {"lumenfold", "../shell/lumenfold.stripped", "../shell/lumenfold"})
         if (!folder.empty() && IsRegularFile(folder + relative))
             return folder + relative;
     throw EPackError("no player found beside lumenfold-pack (" + folder +

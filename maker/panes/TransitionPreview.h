@@ -1,0 +1,42 @@
+#pragma once
+// One transition played over and over at a small size by the show's own
+// effect player, one frame per Tick: from the first photo to the second,
+// a pause, then back.
+#include "effects/Effect.h"
+#include "platform/raster/Bitmap.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace lf {
+
+class TTransitionPreview : public QWidget {
+public:
+    TTransitionPreview(int effect, int width, int height, QWidget* parent = nullptr);
+    ~TTransitionPreview() override;
+
+    // Starts again from From; the player keeps its own copy of To.
+    void SetPhotos(const TBitmap& from, const TBitmap& to);
+    void Tick();
+    // What is shown now.
+    const QImage& Shown() const { return FShown; }
+    int Effect() const { return FEffectNumber; }
+
+    QSize sizeHint() const override { return FShown.size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Percent per frame, and frames held at each end.
+    static constexpr int Step = 5, HoldTicks = 10;
+    const int FEffectNumber;
+    uint32_t FSeed; // this preview's own random stream
+    TBitmap FFrom, FTo, FTarget;
+    TEffect FPlayer;
+    int FPhase = 0;
+    bool FBack = false; // from To to From this time
+    QImage FShown;
+};
+
+} // namespace lf

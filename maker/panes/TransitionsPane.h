@@ -1,0 +1,69 @@
+#pragma once
+// The album's transitions as a grid of small animated previews, each drawn
+// by the show's own effect player over two of the album's photos (the demo
+// pictures while there are none), with a check box per transition, "All"
+// and "None", and the effect and photo orders.
+//
+// Cheap by construction: each preview is ~128x72 and draws one frame per
+// tick of one timer shared by the grid, and only while it is on screen;
+// the timer stops while the pane is hidden.
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QCheckBox;
+class QTimer;
+
+namespace lf {
+
+class TOrderBox;
+class TTransitionPreview;
+
+class TTransitionsPane : public QWidget {
+    Q_OBJECT
+public:
+    // The size every preview is drawn at.
+    static constexpr int PreviewWidth = 128, PreviewHeight = 72;
+
+    explicit TTransitionsPane(QWidget* parent = nullptr);
+    ~TTransitionsPane() override;
+
+    // The two photos the previews change between; a null image takes the
+    // demo picture in its place.
+    void SetPhotos(const QImage& from, const QImage& to);
+
+    // The chosen effect numbers (1 to 35), in ascending order.
+    std::vector<uint8_t> ChosenEffects() const;
+    // Ticks exactly the given numbers; others (0, above 35) are ignored.
+    void SetChosenEffects(const std::vector<uint8_t>& effects);
+    // Order codes: 0 random, 1 forward, 2 backward (TOrder).
+    uint8_t EffectOrder() const;
+    uint8_t PhotoOrder() const;
+    void SetEffectOrder(uint8_t order);
+    void SetPhotoOrder(uint8_t order);
+
+    // For tests and screenshots: every visible preview one frame on.
+    void Tick();
+    QCheckBox* EffectBox(int effect) const;
+    const TTransitionPreview* Preview(int effect) const;
+
+signals:
+    // The chosen effects or an order changed (by the user or a setter).
+    void Changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    std::vector<TTransitionPreview*> FPreviews; // effect N at N - 1
+    std::vector<QCheckBox*> FBoxes;
+    TOrderBox* FEffectOrder = nullptr;
+    TOrderBox* FPhotoOrder = nullptr;
+    QTimer* FTimer = nullptr;
+    bool FQuiet = false; // setters emit one Changed, not one per box
+};
+
+} // namespace lf
