@@ -9,7 +9,7 @@ namespace lf {
 
 TTransitionPreview::TTransitionPreview(int effect, int width, int height, QWidget* parent)
     : QWidget(parent), FEffectNumber(effect), FSeed(uint32_t(effect)), FFrom(width, height), FTo(width, height),
-      FTarget(width, height), FPlayer(FTarget.Canvas(), width, height)
+      FBlack(width, height), FTarget(width, height), FPlayer(FTarget.Canvas(), width, height)
 {
     // Manual and in this thread: each SetProgress draws exactly one frame,
     // so a tick costs one small frame and nothing runs between ticks.
@@ -36,22 +36,26 @@ void TTransitionPreview::SetPhotos(const TBitmap& from, const TBitmap& to)
 
 void TTransitionPreview::Tick()
 {
-    constexpr int Frames = 100 / Step;
+    // Two runs of the player per direction, as a slide change in the show:
+    // to the black picture, then to the next photo.
+    constexpr int Frames = 100 / Step + 1; // progress 0 to 100
     if (FPhase == 0) {
         FTarget.Assign(FBack ? FTo : FFrom);
+        FPlayer.SetPicture(&FBlack);
+    } else if (FPhase == Frames) {
         FPlayer.SetPicture(FBack ? &FFrom : &FTo);
     }
-    if (FPhase <= Frames) {
+    if (FPhase < 2 * Frames) {
         // The dissolves draw from the program's one random generator: this
         // preview keeps a stream of its own, so that the previews repeat
         // and leave the order of a show playing beside them alone.
         const uint32_t theirs = RandSeed();
         SetRandSeed(FSeed);
-        FPlayer.SetProgress(uint8_t(FPhase * Step));
+        FPlayer.SetProgress(uint8_t(FPhase % Frames * Step));
         FSeed = RandSeed();
         SetRandSeed(theirs);
     }
-    if (++FPhase > Frames + HoldTicks) {
+    if (++FPhase >= 2 * Frames + HoldTicks) {
         // Back the other way next time.
         FPhase = 0;
         FBack = !FBack;

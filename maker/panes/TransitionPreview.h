@@ -1,7 +1,7 @@
 #pragma once
 // One transition played over and over at a small size by the show's own
-// effect player, one frame per Tick: from the first photo to the second,
-// a pause, then back.
+// effect player, one frame per Tick, as the show plays it: the first photo
+// taken to black, the second brought out of black, a pause, then back.
 #include "effects/Effect.h"
 #include "platform/raster/Bitmap.h"
 
@@ -32,9 +32,9 @@ private:
     static constexpr int Step = 5, HoldTicks = 10;
     const int FEffectNumber;
     uint32_t FSeed; // this preview's own random stream
-    TBitmap FFrom, FTo, FTarget;
+    TBitmap FFrom, FTo, FBlack, FTarget;
     TEffect FPlayer;
-    int FPhase = 0;
+    int FPhase = 0;     // frames since this direction began
     bool FBack = false; // from To to From this time
     QImage FShown;
 };

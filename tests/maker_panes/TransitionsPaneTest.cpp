@@ -97,12 +97,12 @@ TEST(TransitionsPane, EveryBoxIsNamedAndTogglesFromTheKeyboard)
     EXPECT_EQ(pane.EffectOrder(), 1) << "Random, then Forward";
 }
 
-// Each preview plays its transition with the real player: frame by frame
-// the same pixels the player draws at that progress, ending on the second
-// photo, then back to the first.
+// Each preview plays its transition with the real player as the show does:
+// frame by frame the same pixels the player draws, the first photo taken to
+// black and the second brought out of it, then back to the first.
 class PreviewFrames : public ::testing::TestWithParam<int> {};
 
-TEST_P(PreviewFrames, AreThePlayersFramesFromOnePhotoToTheOther)
+TEST_P(PreviewFrames, GoFromOnePhotoThroughBlackToTheOther)
 {
     const int effect = GetParam();
     const int w = W::PreviewWidth, h = W::PreviewHeight;
@@ -115,7 +115,7 @@ TEST_P(PreviewFrames, AreThePlayersFramesFromOnePhotoToTheOther)
     ASSERT_TRUE(preview->isVisible() && !preview->visibleRegion().isEmpty());
 
     // The reference: the player alone, drawing the same steps.
-    TBitmap red, blue, target(w, h);
+    TBitmap red, blue, black(w, h), target(w, h);
     CoverBitmap(Solid(qRgb(200, 30, 30)), w, h, red);
     CoverBitmap(Solid(qRgb(20, 40, 220)), w, h, blue);
     target.Assign(red);
@@ -127,19 +127,22 @@ TEST_P(PreviewFrames, AreThePlayersFramesFromOnePhotoToTheOther)
     player.FManual = true;
     player.FEffectType = uint8_t(effect);
     player.FStep = 5;
-    player.SetPicture(&blue);
 
-    bool mixed = false; // some frame shows something of both
-    for (int progress = 0; progress <= 100; progress += 5) {
-        pane.Tick();
-        player.SetProgress(uint8_t(progress));
-        ASSERT_TRUE(preview->Shown() == BitmapImage(target)) << "effect " << effect << " at " << progress << " %";
-        mixed = mixed || !(preview->Shown() == BitmapImage(red) || preview->Shown() == BitmapImage(blue));
+    bool mixed = false; // some frame shows something of two pictures
+    for (const TBitmap* next : {&black, &blue}) {
+        player.SetPicture(next);
+        for (int progress = 0; progress <= 100; progress += 5) {
+            pane.Tick();
+            player.SetProgress(uint8_t(progress));
+            ASSERT_TRUE(preview->Shown() == BitmapImage(target)) << "effect " << effect << " at " << progress << " %";
+            mixed = mixed || !(preview->Shown() == BitmapImage(red) || preview->Shown() == BitmapImage(blue) ||
+                               preview->Shown() == BitmapImage(black));
+        }
+        EXPECT_TRUE(preview->Shown() == BitmapImage(*next)) << "effect " << effect;
     }
     EXPECT_TRUE(mixed) << "a transition, not a cut";
-    EXPECT_TRUE(preview->Shown() == BitmapImage(blue));
     // After the pause it plays back towards the first photo.
-    for (int i = 0; i < 60 && !(preview->Shown() == BitmapImage(red)); ++i)
+    for (int i = 0; i < 80 && !(preview->Shown() == BitmapImage(red)); ++i)
         pane.Tick();
     EXPECT_TRUE(preview->Shown() == BitmapImage(red));
 }
