@@ -7,11 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <vips/vips.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 
@@ -49,7 +50,9 @@ bool Current(const QImage& image, const QString& uri, qint64 mtime)
 }
 
 // Written into a temporary file in the same folder and renamed, mode 0600,
-// so a reader never sees half a PNG.
+// so a reader never sees half a PNG. Not synced to disk: a cache entry lost
+// in a power cut is made again, and a sync per thumbnail would cost more
+// than making it.
 void WriteCached(const QString& target, QImage image, const QString& uri, qint64 mtime, qint64 size)
 {
     if (!MakePrivateFolder(QFileInfo(target).path()))
@@ -58,14 +61,11 @@ void WriteCached(const QString& target, QImage image, const QString& uri, qint64
     image.setText("Thumb::MTime", QString::number(mtime));
     image.setText("Thumb::Size", QString::number(size));
     image.setText("Software", "lumenfold-maker");
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    if (!file.open() || !image.save(&file, "PNG", 80) || !file.flush())
         return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (image.save(&file, "PNG"))
-        file.commit();
-    else
-        file.cancelWriting();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
+        file.setAutoRemove(false);
 }
 
 QString VipsProblem()
