@@ -486,7 +486,8 @@ void TMakerWindow::CancelSave()
 
 void TMakerWindow::SaveFinished(bool cancelled, const QString& error, const QString& path)
 {
-    FJob.reset();
+    // Called from the job's own signal: it goes once that has returned.
+    FJob.release()->deleteLater();
     for (QWidget* w :
          {static_cast<QWidget*>(FSaveLabel), static_cast<QWidget*>(FSaveBar), static_cast<QWidget*>(FCancelButton)})
         w->hide();
