@@ -26,10 +26,10 @@ not looked for.
 PLAYER is taken as the player when it is the first input and a program file
 (it begins with the ELF magic bytes 7F 45 4C 46) that carries no album,
 whatever its name; a program that carries an album is an album input, even
-when first. Without a PLAYER the player is
-$LUMENFOLD_PLAYER when that is set, else the lumenfold beside lumenfold-pack
-(both installed in the same bin/ folder), else ../shell/lumenfold from
-lumenfold-pack's folder (a build tree).
+when first. Without a PLAYER the player is $LUMENFOLD_PLAYER when that is
+set, else the lumenfold beside lumenfold-pack (both installed in the same
+bin/ folder), else ../shell/lumenfold from lumenfold-pack's folder (a build
+tree).
 
 Every photo is stored as a JPEG that the show decodes as it is:
   - turned upright by its EXIF orientation, without re-encoding where its
