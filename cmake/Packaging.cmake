@@ -1,10 +1,10 @@
 # The Debian package: `scripts/package.sh` builds the release preset and runs
 # cpack, which writes build/package/lumenfold_<version>_<arch>.deb.
 #
-# Installed: lumenfold, lumenfold-pack, lumenfold-frames and
-# lumenfold-xscreensaver-add in bin, a gzipped man page for each, the album
-# maker's menu entry, icon and AppStream metainfo, and the README and
-# copyright file in share/doc/lumenfold.
+# Installed: lumenfold, lumenfold-pack, lumenfold-frames, lumenfold-maker
+# (its rule in maker/CMakeLists.txt) and lumenfold-xscreensaver-add in bin, a
+# gzipped man page for each, the album maker's menu entry, icon and AppStream
+# metainfo, and the README and copyright file in share/doc/lumenfold.
 include(GNUInstallDirs)
 
 # Man pages, gzipped as Debian wants them (-n: no name or time stamp inside,

@@ -46,9 +46,12 @@ ALLOWED = {
     "shell": (PLATFORM | {"album", "effects", "settings", "music", "show", "shell"}, {"qt", "xcb"}),
     "tools": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools"},
               {"qt", "xcb", "jpeg", "vips", "pixman", "sdl", "fluidsynth"}),
+    # The album maker: the packer's library under a Qt window; nothing uses it.
+    "maker": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools/pack", "maker"}, {"qt", "vips"}),
 }
 
-PROJECT_FOLDERS = ("platform/", "album/", "effects/", "settings/", "music/", "show/", "shell/", "tools/", "tests/")
+PROJECT_FOLDERS = ("platform/", "album/", "effects/", "settings/", "music/", "show/", "shell/", "tools/", "maker/",
+                   "tests/")
 
 SYSTEM = [
     ("qt", re.compile(r"^Q[A-Za-z]*(/|$)|^qt")),

@@ -45,7 +45,7 @@ std::vector<std::string> ReadCaptionLines(const std::string& path)
     return lines;
 }
 
-std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<std::string>& photos,
+std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhotoSource>& photos,
                                       const std::string& captionsFile)
 {
     std::vector<std::string> captions;
@@ -53,12 +53,12 @@ std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<std::
     case TCaptionKind::None:
         return captions;
     case TCaptionKind::Date:
-        for (const auto& photo : photos)
-            captions.push_back(StoredDate(ExifOriginalDate(photo)));
-        return captions;
     case TCaptionKind::Name:
         for (const auto& photo : photos)
-            captions.push_back(CleanCaption(std::filesystem::path(photo).stem().string()));
+            captions.push_back(photo.Stored ? (photo.CaptionKind == kind ? photo.Caption : std::string())
+                               : kind == TCaptionKind::Date
+                                   ? StoredDate(ExifOriginalDate(photo.Path))
+                                   : CleanCaption(std::filesystem::path(photo.Path).stem().string()));
         return captions;
     case TCaptionKind::Text:
         break;

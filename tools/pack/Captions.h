@@ -2,6 +2,7 @@
 // The captions an album stores, one per photo in the album's order: the date
 // each photo was taken, its file's name, or a line of a caption file.
 #include "album/Presentation.h"
+#include "tools/pack/Inputs.h"
 
 #include <string>
 #include <vector>
@@ -9,9 +10,11 @@
 namespace lf::pack {
 
 // The captions of Kind for Photos; none for TCaptionKind::None. Text takes
-// CaptionsFile's lines. Raises EPackError when the file cannot be read, a
+// CaptionsFile's lines. A photo stored in an album input keeps the caption
+// its album gave it when that was of Kind (its file name and metadata are
+// not at hand), else it has none. Raises EPackError when the file cannot be read, a
 // line is not UTF-8, or the lines do not match the photos one for one.
-std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<std::string>& photos,
+std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhotoSource>& photos,
                                       const std::string& captionsFile);
 
 // The lines of a caption file: split at LF, a CR before it dropped (files

@@ -1,5 +1,6 @@
 #include "tools/pack/Inputs.h"
 
+#include "tools/pack/AlbumInput.h"
 #include "tools/pack/PackError.h"
 
 #include <vips/vips.h>
@@ -202,29 +203,42 @@ bool LooksLikeImage(const uint8_t* head, size_t size)
     return false;
 }
 
-std::vector<std::string> CollectPhotos(const std::vector<std::string>& args, const TInputOptions& options,
-                                       std::vector<std::string>& skipped)
+std::vector<TPhotoSource> CollectPhotos(const std::vector<std::string>& args, const TInputOptions& options,
+                                        std::vector<std::string>& skipped, std::vector<TAlbumSource>* albums)
 {
-    std::vector<std::string> photos;
+    std::vector<TPhotoSource> photos;
     for (const auto& arg : args) {
         struct stat st;
         std::set<TFolderId> entered;
-        if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            ListFolder(arg, options.Recursive, photos, skipped, entered);
-        else if (::stat(arg.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::vector<std::string> listed;
+            ListFolder(arg, options.Recursive, listed, skipped, entered);
+            for (auto& path : listed)
+                photos.push_back({std::move(path)});
+        } else if (::stat(arg.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
             throw EPackError(arg + " is not a regular file"); // a pipe or a device would never end
-        else
-            photos.push_back(arg); // read, and refused if need be, when converted
+        } else if (auto album = LooksLikeImage(arg) ? std::nullopt : ReadAlbumInput(arg)) {
+            TPresentation presentation = ReadAlbumInputPresentation(arg, *album);
+            for (size_t i = 0; i < album->Photos.size(); ++i)
+                photos.push_back({arg, true, album->Photos[i], presentation.Caption,
+                                  i < presentation.Captions.size() ? presentation.Captions[i] : std::string()});
+            if (albums)
+                albums->push_back({arg, std::move(*album), std::move(presentation)});
+        } else {
+            photos.push_back({arg}); // read, and refused if need be, when converted
+        }
     }
+    // A stored photo sorts by its album file: the album's photos stay together in their order.
     if (options.Sort == TPhotoSort::Name) {
-        std::stable_sort(photos.begin(), photos.end(), NaturalLess);
+        std::stable_sort(photos.begin(), photos.end(),
+                         [](const auto& a, const auto& b) { return NaturalLess(a.Path, b.Path); });
     } else if (options.Sort == TPhotoSort::Date) {
-        std::vector<std::pair<std::string, std::string>> dated;
-        for (const auto& p : photos)
-            dated.emplace_back(PhotoDate(p), p);
+        std::vector<std::pair<std::string, TPhotoSource>> dated;
+        for (auto& p : photos)
+            dated.emplace_back(PhotoDate(p.Path), std::move(p));
         std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t i = 0; i < photos.size(); ++i)
-            photos[i] = dated[i].second;
+            photos[i] = std::move(dated[i].second);
     }
     return photos;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The packer's inputs: files opened safely, folders turned into lists of
 // photos, and the orders those lists can take.
+#include "album/AlbumContainer.h"
+#include "album/Presentation.h"
 #include "platform/core/Streams.h"
 #include "tools/pack/JpegMeta.h"
 
@@ -31,12 +33,34 @@ bool LooksLikeImage(const uint8_t* head, size_t size);
 // The same for a file; false when it cannot be read.
 bool LooksLikeImage(const std::string& path);
 
+// One photo of the album to be: a file to convert, or a block stored in
+// an album input, copied as it is.
+struct TPhotoSource {
+    std::string Path;
+    bool Stored = false;
+    TPhotoEntry Block{}; // with Stored: where the photo lies in Path
+    // With Stored: the caption its album gave it, and of what kind.
+    TCaptionKind CaptionKind = TCaptionKind::None;
+    std::string Caption{};
+    bool operator==(const TPhotoSource&) const = default;
+};
+
+// An album given as an input.
+struct TAlbumSource {
+    std::string Path;
+    TAlbumContainer Album;
+    TPresentation Presentation{};
+};
+
 // The photos named by Args: files as given, folders as the images inside
 // them in natural name order (subfolders with Recursive; hidden entries
 // and files that are not images are passed over and counted in Skipped),
 // then in the order Sort asks for. None keeps the command line's order.
-std::vector<std::string> CollectPhotos(const std::vector<std::string>& args, const TInputOptions& options,
-                                       std::vector<std::string>& skipped);
+// A file given that is not an image but carries an album gives the
+// album's photos as stored, in its directory order; it is added to Albums
+// when that is given. Albums inside folders are not looked for.
+std::vector<TPhotoSource> CollectPhotos(const std::vector<std::string>& args, const TInputOptions& options,
+                                        std::vector<std::string>& skipped, std::vector<TAlbumSource>* albums = nullptr);
 
 // The photo's EXIF original date as "YYYY:MM:DD HH:MM:SS", else its
 // modification time in the same form.

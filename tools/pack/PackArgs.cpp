@@ -7,7 +7,7 @@
 namespace lf::pack {
 
 const char Usage[] = R"(Usage:
-  lumenfold-pack [OPTIONS] -o OUTPUT [PLAYER] PHOTO-OR-FOLDER...
+  lumenfold-pack [OPTIONS] -o OUTPUT [PLAYER] PHOTO-FOLDER-OR-ALBUM...
   lumenfold-pack --inspect FILE [--json]
   lumenfold-pack --help
 
@@ -16,11 +16,20 @@ The photos are shown in the order given; a folder gives the images inside
 it in natural name order (IMG_2 before IMG_10), leaving out hidden files and
 files that are not images.
 
-PLAYER is taken as the player when it is a program file (it begins with the
-ELF magic bytes 7F 45 4C 46), whatever its name. Without it the player is
-$LUMENFOLD_PLAYER when that is set, else the lumenfold beside lumenfold-pack
-(both installed in the same bin/ folder), else ../shell/lumenfold.stripped
-(or ../shell/lumenfold) from lumenfold-pack's folder (a build tree).
+An album given as an input (any file that is not an image and carries an
+album: made by lumenfold-pack or lumenfold-maker, or appended to another
+program) gives its photos as they are stored, without converting them
+again, and, unless these options are given, the first such album gives its
+music, photo order, effect order and effects. Albums inside folders are
+not looked for.
+
+PLAYER is taken as the player when it is the first input and a program file
+(it begins with the ELF magic bytes 7F 45 4C 46) that carries no album,
+whatever its name; a program that carries an album is an album input, even
+when first. Without a PLAYER the player is $LUMENFOLD_PLAYER when that is
+set, else the lumenfold beside lumenfold-pack (both installed in the same
+bin/ folder), else from lumenfold-pack's folder (a build tree)
+../shell/lumenfold.stripped, else ../shell/lumenfold.
 
 Every photo is stored as a JPEG that the show decodes as it is:
   - turned upright by its EXIF orientation, without re-encoding where its
@@ -50,12 +59,12 @@ Options:
   --music-ext EXT          its extension, at most 10 characters with the dot
                            (default: from the music file's name, e.g. ".mid")
   --photo-order ORDER      random, forward or backward, or a code 0-255
-                           (default: forward)
+                           (default: an album input's, else forward)
   --effect-order ORDER     the same for the effect list (default: forward)
   --effects LIST           effect numbers 0-35 (0 = none, 1-35 = a transition),
                            at most 255 of them, as a comma list with ranges,
                            e.g. "1-11,20,35"; an empty list means no
-                           transitions (default: 1-35)
+                           transitions (default: an album input's, else 1-35)
   --allow-blank-effects    accept effect numbers 36-255 too; they draw nothing,
                            so the screen does not change at them
   --header-value N         a value 0-65535 stored in the header (default: 0)
@@ -232,7 +241,6 @@ std::vector<uint8_t> ParseEffects(const std::string& text)
 TCommand ParseCommandLine(const std::vector<std::string>& args)
 {
     TCommand c;
-    c.Options.Effects = ParseEffects("1-" + std::to_string(EffectCount));
     bool musicExtGiven = false, captionGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -248,6 +256,7 @@ TCommand ParseCommandLine(const std::vector<std::string>& args)
         if (ParseValueOption(a, value, c)) {
             musicExtGiven |= a == "--music-ext";
             captionGiven |= a == "--caption";
+            c.Options.PresentationGiven |= a == "--caption" || a == "--captions" || a == "--backdrop";
         } else if (a == "--json") {
             c.Json = true;
         } else if (a == "--recursive") {

@@ -9,6 +9,12 @@ class EPackError : public Exception {
     using Exception::Exception;
 };
 
+// The run was cancelled through TPackOptions::Cancel.
+class EPackCancelled : public EPackError {
+public:
+    EPackCancelled() : EPackError("cancelled") {}
+};
+
 constexpr int ExitRefused = 2;
 constexpr int ExitNoAlbum = 1;
 

@@ -3,6 +3,7 @@
 #include "album/AlbumWriter.h"
 #include "effects/EffectNumbers.h"
 #include "tools/pack/Captions.h"
+#include "tools/pack/AlbumInput.h"
 #include "tools/pack/Music.h"
 #include "tools/pack/OutputFile.h"
 #include "tools/pack/PackError.h"
@@ -32,18 +33,36 @@ void CheckEffects(const TPackOptions& o)
 {
     if (o.AllowBlankEffects)
         return;
-    for (uint8_t e : o.Effects)
+    for (uint8_t e : o.Effects.value_or(std::vector<uint8_t>{}))
         if (e >= FirstBlankEffect)
             throw EPackError("effect " + std::to_string(e) +
                              " draws nothing, so the screen would not change at it (effects are 1 to 35, 0 for "
                              "none); give --allow-blank-effects to store it anyway");
 }
 
-// Converts the photos on every core into Spool, reporting progress; on a
-// refusal, stops and raises the first failing photo's error (first in the
-// album's order).
-std::vector<TStoredPhoto> PreparePhotos(const std::vector<std::string>& photos, const TPhotoOptions& options,
-                                        TSpool& spool)
+void CheckCancel(const std::atomic<bool>* cancel)
+{
+    if (cancel && cancel->load())
+        throw EPackCancelled();
+}
+
+// A photo of an album input, as it is stored there.
+TPreparedPhoto StoredPhoto(const TPhotoSource& source)
+{
+    auto stream = OpenInput(source.Path);
+    TPreparedPhoto photo;
+    photo.Jpeg.resize(source.Block.Size);
+    stream->SetPosition(source.Block.Offset);
+    stream->ReadBuffer(photo.Jpeg.data(), int32_t(source.Block.Size));
+    photo.InputSize = source.Block.Size;
+    return photo;
+}
+
+// Converts the photos on every core into Spool, reporting progress to
+// Listener; on a refusal, stops and raises the first failing photo's error
+// (first in the album's order); on Cancel, stops and raises EPackCancelled.
+std::vector<TStoredPhoto> PreparePhotos(const std::vector<TPhotoSource>& photos, const TPhotoOptions& options,
+                                        TSpool& spool, TPackListener& listener, const std::atomic<bool>* cancel)
 {
     std::vector<TStoredPhoto> stored(photos.size());
     std::vector<std::string> errors(photos.size());
@@ -58,15 +77,16 @@ std::vector<TStoredPhoto> PreparePhotos(const std::vector<std::string>& photos, 
             size_t i;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                if (failed || next == photos.size())
+                if (failed || next == photos.size() || (cancel && cancel->load()))
                     break;
                 i = next++;
-                current = photos[i];
+                current = photos[i].Path;
                 ++events;
             }
             changed.notify_all();
             try {
-                TPreparedPhoto photo = PreparePhoto(photos[i], options);
+                TPreparedPhoto photo =
+                    photos[i].Stored ? StoredPhoto(photos[i]) : PreparePhoto(photos[i].Path, options);
                 stored[i] = {spool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -86,20 +106,22 @@ std::vector<TStoredPhoto> PreparePhotos(const std::vector<std::string>& photos, 
     std::vector<std::thread> threads;
     for (size_t t = 0; t < workers; ++t)
         threads.emplace_back(work);
-    TProgress progress(photos.size());
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            progress.Update(done, current);
-            if (done == next && (failed || next == photos.size()))
+            listener.Update(done, photos.size(), current);
+            bool stopped = failed || (cancel && cancel->load());
+            if (done == next && (stopped || next == photos.size()))
                 break;
             uint64_t seen = events;
-            changed.wait(lock, [&] { return events != seen; });
+            // A cancel sets no event: look again now and then.
+            changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return events != seen; });
         }
     }
     for (auto& thread : threads)
         thread.join();
-    progress.Finish();
+    listener.Finish();
+    CheckCancel(cancel);
     for (const auto& error : errors)
         if (!error.empty())
             throw EPackError(error);
@@ -148,15 +170,16 @@ void Pack(TPackOptions o)
     CheckEffects(o);
     std::string player = FindPlayer(o.Inputs);
     int64_t imageSize = OpenInput(player)->Size();
-    std::string musicExt;
-    bool loops = true;
-    if (!o.Music.empty()) {
-        musicExt = MusicExtension(o.Music, o.MusicExt);
-        TMusicKind kind = CheckMusic(o.Music, musicExt);
-        loops = MusicLoops(kind);
-    }
     std::vector<std::string> skipped;
-    std::vector<std::string> photos = CollectPhotos(o.Inputs, o.InputOptions, skipped);
+    std::vector<TAlbumSource> albums;
+    std::vector<TPhotoSource> photos =
+        o.Photos ? std::move(*o.Photos) : CollectPhotos(o.Inputs, o.InputOptions, skipped, &albums);
+    if (!o.MusicAlbum.empty() && o.Music.empty()) {
+        auto album = ReadAlbumInput(o.MusicAlbum);
+        if (!album)
+            throw EPackError(o.MusicAlbum + " carries no album to take the music from");
+        albums.insert(albums.begin(), {o.MusicAlbum, std::move(*album)});
+    }
     if (photos.size() > size_t(MaxPhotoCount))
         throw EPackError("too many photos: " + std::to_string(photos.size()) + ", at most 65535");
     if (!skipped.empty())
@@ -166,40 +189,84 @@ void Pack(TPackOptions o)
     // Before the photos are converted: a caption file that does not fit
     // them is refused at once, and dates are read while the metadata is
     // still there.
+
+    // What the command line leaves open, the first album input decides.
+    const TAlbumSource* first = albums.empty() ? nullptr : &albums.front();
+    const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
     TPresentation presentation = o.Presentation;
+    if (first && !o.PresentationGiven)
+        presentation = {first->Presentation.Backdrop, first->Presentation.Caption, {}};
     presentation.Captions = MakeCaptions(presentation.Caption, photos, o.CaptionsFile);
+    uint8_t photoOrder = o.PhotoOrder.value_or(given ? given->PhotoOrder : 1);
+    uint8_t effectOrder = o.EffectOrder.value_or(given ? given->EffectOrder : 1);
+    std::vector<uint8_t> effects;
+    if (o.Effects)
+        effects = *o.Effects;
+    else if (given)
+        effects.assign(given->EffectList.begin(), given->EffectList.begin() + given->EffectCount);
+    else
+        for (int e = 1; e <= EffectCount; ++e)
+            effects.push_back(uint8_t(e));
+
+    // The music: a file given, else the first album input's block.
+    std::string musicPath, musicExt;
+    int64_t musicOffset = 0, musicSize = 0;
+    bool loops = true;
+    if (!o.Music.empty()) {
+        musicExt = MusicExtension(o.Music, o.MusicExt);
+        loops = MusicLoops(CheckMusic(o.Music, musicExt));
+        musicPath = o.Music;
+        musicSize = OpenInput(o.Music)->Size();
+    } else if (given && given->MusicSize > 0) {
+        musicPath = first->Path;
+        musicExt = MusicExtText(*given);
+        musicOffset = given->MusicOffset;
+        musicSize = given->MusicSize;
+    }
 
     TOutputFile out(o.Output);
     TSpool spool(o.Output);
-    std::vector<TStoredPhoto> stored = PreparePhotos(photos, o.Photo, spool);
+    std::vector<TStoredPhoto> stored;
+    if (o.Progress) {
+        stored = PreparePhotos(photos, o.Photo, spool, *o.Progress, o.Cancel);
+    } else {
+        TProgress progress(photos.size());
+        stored = PreparePhotos(photos, o.Photo, spool, progress, o.Cancel);
+    }
 
     std::vector<int64_t> photoSizes;
     for (const auto& p : stored)
         photoSizes.push_back(p.Size);
-    int64_t musicSize = o.Music.empty() ? 0 : OpenInput(o.Music)->Size();
     auto layout = LayoutAlbum(imageSize, photoSizes, musicSize, o.GeneratorName, o.GeneratorMaker, presentation);
     if (!layout)
         throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
     TAlbumHeader header =
-        MakeAlbumHeader(*layout, musicSize, musicExt, o.PhotoOrder, o.EffectOrder, o.Effects, o.HeaderValue);
+        MakeAlbumHeader(*layout, musicSize, musicExt, photoOrder, effectOrder, effects, o.HeaderValue);
 
     CopyBlock(*OpenInput(player), out.Stream(), imageSize);
-    for (const auto& p : stored)
+    for (const auto& p : stored) {
+        CheckCancel(o.Cancel);
         spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
-    if (musicSize > 0)
-        CopyBlock(*OpenInput(o.Music), out.Stream(), musicSize);
+    }
+    if (musicSize > 0) {
+        auto music = OpenInput(musicPath);
+        music->SetPosition(musicOffset);
+        CopyBlock(*music, out.Stream(), musicSize);
+    }
     auto tail =
         EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset, presentation);
     out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
     if (out.Stream().Size() != layout->FileSize)
         throw EWriteError();
+    CheckCancel(o.Cancel);
     out.Commit();
     if (!loops)
         std::fprintf(stderr,
                      "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
                      "goes on in silence\n",
                      Printable(o.Music).c_str());
-    PrintSummary(o.Output, stored);
+    if (!o.Progress)
+        PrintSummary(o.Output, stored);
 }
 
 } // namespace lf::pack

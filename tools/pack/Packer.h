@@ -6,8 +6,9 @@
 
 namespace lf::pack {
 
-// Raises EPackError (or a stream error) on any refusal or failure, leaving
-// no output behind.
+// Raises EPackError (or a stream error) on any refusal or failure, and
+// EPackCancelled when cancelled, leaving no output behind. With a
+// listener, the run prints nothing on stdout.
 void Pack(TPackOptions options);
 
 } // namespace lf::pack

@@ -1,6 +1,7 @@
 #include "tools/pack/Player.h"
 
 #include "platform/core/SysUtils.h"
+#include "tools/pack/AlbumInput.h"
 #include "tools/pack/PackError.h"
 
 #include <climits>
@@ -47,7 +48,9 @@ bool IsProgramFile(const std::string& path)
 
 std::string FindPlayer(std::vector<std::string>& inputs)
 {
-    if (!inputs.empty() && IsProgramFile(inputs.front())) {
+    // A program that carries an album is an album input: its photos are
+    // wanted, not the album it has as a player.
+    if (!inputs.empty() && IsProgramFile(inputs.front()) && !CarriesAlbum(inputs.front())) {
         std::string player = inputs.front();
         inputs.erase(inputs.begin());
         return player;

@@ -1,0 +1,57 @@
+#pragma once
+// Thumbnails off the GUI thread, on every core: libvips shrinks on load and
+// turns by the EXIF orientation; the freedesktop thumbnail cache
+// ($XDG_CACHE_HOME/thumbnails/large, 256 px) is read first and written
+// after, so a folder seen before (by us or a file manager) comes up at
+// once. A cached PNG counts only when its Thumb::URI and Thumb::MTime match
+// the file; files that cannot be thumbnailed are remembered under
+// fail/lumenfold-maker/ and not tried again until they change. Photos
+// stored in an album are thumbnailed from their blocks, without the cache.
+#include "tools/pack/Inputs.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+
+namespace lf::maker {
+
+constexpr int ThumbnailSize = 256;
+// What the grid keeps and shows: 2,000 photos' thumbnails in about 140 MB.
+constexpr int ShownThumbnailSize = 160;
+
+// The thumbnail cache's folder: $XDG_CACHE_HOME/thumbnails, else
+// $HOME/.cache/thumbnails.
+QString ThumbnailRoot();
+// file:// and the absolute path, percent-encoded, as the cache keys it.
+QString FileUri(const QString& path);
+// Where the large thumbnail of Path is cached.
+QString CachedThumbnailPath(const QString& path);
+
+// Made on the calling thread: the cached thumbnail when it is current,
+// else a new one (cached too). An empty image and a problem when the file
+// cannot be read.
+QImage MakeThumbnail(const pack::TPhotoSource& source, QString& problem);
+
+class TThumbnailer : public QObject {
+    Q_OBJECT
+public:
+    explicit TThumbnailer(QObject* parent = nullptr);
+    ~TThumbnailer() override;
+
+    // Queues Source unless it is queued already; Urgent ones (on screen)
+    // go before the others. Ready brings it at ShownThumbnailSize.
+    void Request(const QString& key, const pack::TPhotoSource& source, bool urgent);
+    bool Pending(const QString& key) const { return FPending.contains(key); }
+    // Waits for every queued thumbnail (tests, closing).
+    void WaitForDone();
+
+Q_SIGNALS:
+    void Ready(const QString& key, const QImage& image, const QString& problem);
+
+private:
+    QThreadPool FPool;
+    QSet<QString> FPending;
+};
+
+} // namespace lf::maker

@@ -1,0 +1,137 @@
+// The photo list: every edit undone and redone, drops of files and drags
+// inside the grid, photos that cannot be used left out with their reason.
+#include "maker/PhotoList.h"
+#include "maker/Thumbnailer.h"
+#include "tests/maker/MakerFixture.h"
+#include "tests/support/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+
+using namespace lf;
+using namespace lf::maker;
+using namespace lf::test;
+
+namespace {
+
+class PhotoList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"c10.jpg", "a2.jpg", "b1.jpg", "c9.jpg"})
+            ASSERT_TRUE(WriteJpeg(Folder.File(name), 32, 24));
+    }
+    QString Path(const char* name) const { return QString::fromStdString(Folder.File(name)); }
+    std::string Names() const
+    {
+        std::string names;
+        for (const auto& item : List.Items())
+            names += (names.empty() ? "" : " ") +
+                     QFileInfo(QString::fromStdString(item.Source.Path)).fileName().toStdString();
+        return names;
+    }
+
+    TTempFolder Folder{"lumenfold-maker-test"};
+    TScopedEnv Cache{"XDG_CACHE_HOME", Folder.File("cache")};
+    TThumbnailer Thumbnailer;
+    TPhotoList List{Thumbnailer};
+};
+
+// Each edit from the same start, then undone and redone.
+TEST_F(PhotoList, EveryEditIsUndoneAndRedone)
+{
+    struct TCase {
+        const char* What;
+        std::function<void(TPhotoList&)> Edit;
+        const char* After;
+    };
+    const QString extra = Path("b1.jpg");
+    const TCase cases[] = {
+        {"add at a row", [&](TPhotoList& l) { l.AddPaths({extra}, false, 1); }, "c10.jpg b1.jpg a2.jpg b1.jpg c9.jpg"},
+        {"remove",
+         [](TPhotoList& l) {
+             l.Remove({3, 0});
+         },
+         "a2.jpg b1.jpg"},
+        {"move down", [](TPhotoList& l) { l.Move({0}, 3); }, "a2.jpg b1.jpg c10.jpg c9.jpg"},
+        {"move two up",
+         [](TPhotoList& l) {
+             l.Move({2, 3}, 0);
+         },
+         "b1.jpg c9.jpg c10.jpg a2.jpg"},
+        {"sort by name", [](TPhotoList& l) { l.Sort(TPhotoList::TSort::Name); }, "a2.jpg b1.jpg c9.jpg c10.jpg"},
+    };
+    for (const TCase& c : cases) {
+        List.Reset({});
+        List.AddPaths({Path("c10.jpg"), Path("a2.jpg"), Path("b1.jpg"), Path("c9.jpg")}, false);
+        const std::string start = "c10.jpg a2.jpg b1.jpg c9.jpg";
+        ASSERT_EQ(Names(), start);
+        c.Edit(List);
+        EXPECT_EQ(Names(), c.After) << c.What;
+        List.Undo().undo();
+        EXPECT_EQ(Names(), start) << c.What;
+        List.Undo().redo();
+        EXPECT_EQ(Names(), c.After) << c.What;
+        List.Undo().undo();
+        List.Undo().undo();
+        EXPECT_EQ(Names(), "") << c.What << ": the add is undone too";
+    }
+}
+
+TEST_F(PhotoList, SortByDateTakenFollowsTheFilesDates)
+{
+    // No EXIF dates: the modification times decide.
+    const char* names[] = {"c10.jpg", "a2.jpg", "b1.jpg", "c9.jpg"};
+    for (int i = 0; i < 4; ++i) {
+        QFile file(Path(names[i]));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000 - i * 1000), QFileDevice::FileModificationTime);
+    }
+    List.AddPaths({Path("c10.jpg"), Path("a2.jpg"), Path("b1.jpg"), Path("c9.jpg")}, false);
+    List.Sort(TPhotoList::TSort::Date);
+    EXPECT_EQ(Names(), "c9.jpg b1.jpg a2.jpg c10.jpg");
+    List.Undo().undo();
+    EXPECT_EQ(Names(), "c10.jpg a2.jpg b1.jpg c9.jpg");
+}
+
+TEST_F(PhotoList, FilesDropInAndRowsDragAround)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("sub")));
+    ASSERT_TRUE(WriteJpeg(Folder.File("sub/z.jpg"), 16, 16));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(Path("a2.jpg")), QUrl::fromLocalFile(Path("sub"))});
+    ASSERT_TRUE(List.canDropMimeData(&files, Qt::CopyAction, -1, 0, {}));
+    EXPECT_TRUE(List.dropMimeData(&files, Qt::CopyAction, -1, 0, {}));
+    EXPECT_EQ(Names(), "a2.jpg z.jpg");
+
+    std::unique_ptr<QMimeData> rows(List.mimeData({List.index(1)}));
+    EXPECT_FALSE(List.dropMimeData(rows.get(), Qt::MoveAction, 0, 0, {})) << "the view must not remove the rows";
+    EXPECT_EQ(Names(), "z.jpg a2.jpg");
+    EXPECT_EQ(List.Undo().count(), 2);
+}
+
+TEST_F(PhotoList, UnusablePhotosAreMarkedAndLeftOut)
+{
+    WriteBytes(Folder.File("broken.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 4});
+    WriteBytes(Folder.File("notes.txt"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '!'});
+    List.AddPaths({Path("a2.jpg"), Path("broken.jpg"), Path("notes.txt")}, false);
+    ASSERT_EQ(List.rowCount(), 3);
+    EXPECT_NE(List.data(List.index(2), TPhotoList::ProblemRole).toString().indexOf("not a photo"), -1);
+    // The broken JPEG is found out when its thumbnail is made.
+    List.RequestAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !List.data(List.index(1), TPhotoList::ProblemRole).toString().isEmpty(); },
+                                20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !List.data(List.index(0), Qt::DecorationRole).isNull(); }, 20000));
+    EXPECT_NE(List.data(List.index(1), Qt::ToolTipRole).toString().indexOf("Left out"), -1);
+    ASSERT_EQ(List.Usable().size(), 1u);
+    EXPECT_EQ(List.Usable()[0].Path, Folder.File("a2.jpg"));
+    EXPECT_EQ(List.UsableBytes(), QFileInfo(Path("a2.jpg")).size());
+}
+
+} // namespace

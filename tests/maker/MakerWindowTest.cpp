@@ -1,0 +1,253 @@
+// The maker's window driven as a person drives it, offscreen: a folder of
+// mixed photos added, reordered, saved; the album inspected with
+// lumenfold-pack; opened again, a photo removed, saved and inspected again.
+// Also: cancelling a save, the question on close, the keyboard and the
+// accessible names.
+#include "maker/MakerWindow.h"
+#include "maker/PhotoList.h"
+#include "tests/maker/MakerFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tools/pack/Photo.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lf;
+using namespace lf::maker;
+using namespace lf::test;
+
+namespace {
+
+QJsonObject Inspect(const QString& album)
+{
+    QProcess tool;
+    tool.start(LUMENFOLD_PACK, {"--inspect", album, "--json"});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+}
+
+// The stored photos' sizes in album order, decoded from their blocks.
+std::vector<QSize> StoredSizes(const QString& album)
+{
+    QFile file(album);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<QSize> sizes;
+    for (const auto& p : Inspect(album)["Photos"].toArray()) {
+        file.seek(p.toObject()["Offset"].toInteger());
+        sizes.push_back(QImage::fromData(file.read(p.toObject()["Size"].toInteger()), "JPEG").size());
+    }
+    return sizes;
+}
+
+class MakerWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { pack::StartImageLibrary("maker_tests"); }
+    void SetUp() override
+    {
+        Window.SetFileChooser([this](TMakerWindow::TChoice choice) {
+            Asked.push_back(choice);
+            return Answer;
+        });
+        Window.SetCloseQuestion([this] {
+            ++Questions;
+            return CloseAnswer;
+        });
+    }
+    // Triggers the action as its shortcut would, and waits for the save it starts.
+    bool SaveWith(const char* action, const QString& path)
+    {
+        Answer = {path};
+        QSignalSpy saved(&Window, &TMakerWindow::Saved);
+        Window.FindAction(action)->trigger();
+        if (!saved.wait(120000))
+            return false;
+        EXPECT_EQ(saved.front().at(1).toString(), QString()) << "the save's error";
+        return saved.front().at(0).toBool();
+    }
+    bool ThumbnailsDone()
+    {
+        TPhotoList& list = Window.Photos();
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.data(list.index(row), Qt::DecorationRole).isNull() &&
+                list.data(list.index(row), TPhotoList::ProblemRole).toString().isEmpty())
+                return false;
+        return true;
+    }
+
+    TTempFolder Folder{"lumenfold-maker-test"};
+    TScopedEnv Cache{"XDG_CACHE_HOME", Folder.File("cache")};
+    TScopedEnv Player{"LUMENFOLD_PLAYER", std::string(BUILT_PLAYER)};
+    TMakerWindow Window;
+    QStringList Answer;
+    std::vector<TMakerWindow::TChoice> Asked;
+    QMessageBox::StandardButton CloseAnswer = QMessageBox::Cancel;
+    int Questions = 0;
+};
+
+TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
+{
+    const std::string dir = Folder.File("phone");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/trip")));
+    ASSERT_TRUE(WriteJpeg(dir + "/1-plain.jpg", 64, 32));
+    ASSERT_TRUE(WriteJpeg(dir + "/2-turned.jpg", 64, 32, 6)) << "exiftool";
+    ASSERT_TRUE(WritePng(dir + "/trip/3-screen.png", 40, 30));
+    WriteBytes(dir + "/4-broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 4, 5});
+    const bool heic = WriteHeic(dir + "/trip/5-phone.heic", 48, 32);
+    size_t expected = heic ? 4 : 3;
+
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    Answer = {QString::fromStdString(dir)};
+    Window.FindAction("AddFolderWithSubfolders")->trigger();
+    ASSERT_EQ(Window.Photos().rowCount(), int(expected + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailsDone(); }, 60000));
+    EXPECT_EQ(Window.Photos().Usable().size(), expected);
+    EXPECT_TRUE(Window.StatusText().startsWith(QString::number(expected) + " photos"))
+        << Window.StatusText().toStdString();
+    EXPECT_NE(Window.StatusText().indexOf("1 left out"), -1) << Window.StatusText().toStdString();
+
+    // The turned photo first, by dragging (the list's move) and by Delete on the broken one.
+    Window.Photos().Move({1}, 0);
+    Window.PhotoView().setCurrentIndex(Window.Photos().index(2));
+    EXPECT_EQ(Window.Photos().data(Window.Photos().index(2), Qt::DisplayRole).toString(), "4-broken.jpg");
+    Window.PhotoView().setFocus();
+    QTest::keyClick(&Window.PhotoView(), Qt::Key_Delete);
+    ASSERT_EQ(Window.Photos().rowCount(), int(expected));
+    EXPECT_TRUE(Window.Modified());
+
+    const QString album = QString::fromStdString(Folder.File("Trip.scr"));
+    ASSERT_TRUE(SaveWith("Save", album));
+    EXPECT_EQ(Asked.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
+    EXPECT_FALSE(Window.Modified());
+    QJsonObject json = Inspect(album);
+    EXPECT_EQ(json["PhotoCount"].toInt(), int(expected));
+    EXPECT_EQ(json["GeneratorName"].toString(), "lumenfold-maker");
+    EXPECT_EQ(json["EffectList"].toArray().size(), 35);
+    std::vector<QSize> sizes = StoredSizes(album);
+    ASSERT_EQ(sizes.size(), expected);
+    EXPECT_EQ(sizes[0], QSize(32, 64)) << "the turned photo, upright";
+    EXPECT_EQ(sizes[1], QSize(64, 32));
+    EXPECT_EQ(sizes[2], QSize(40, 30)) << "the PNG, as JPEG";
+
+    // Opened again: the stored photos come back; one removed, saved in place.
+    TMakerWindow again;
+    again.SetFileChooser([](TMakerWindow::TChoice) { return QStringList(); });
+    again.OpenPaths({album});
+    EXPECT_EQ(again.FileName(), album);
+    ASSERT_EQ(again.Photos().rowCount(), int(expected));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !again.Photos().data(again.Photos().index(0), Qt::DecorationRole).isNull(); }, 60000));
+    EXPECT_EQ(again.Photos().data(again.Photos().index(0), Qt::DecorationRole).value<QImage>().size(), QSize(80, 160))
+        << "thumbnailed upright from its block";
+    again.Photos().Remove({1});
+    QSignalSpy saved(&again, &TMakerWindow::Saved);
+    again.FindAction("Save")->trigger();
+    ASSERT_TRUE(saved.wait(120000));
+    EXPECT_TRUE(saved.front().at(0).toBool()) << saved.front().at(1).toString().toStdString();
+    std::vector<QSize> after = StoredSizes(album);
+    ASSERT_EQ(after.size(), expected - 1);
+    EXPECT_EQ(after[0], QSize(32, 64));
+    EXPECT_EQ(after[1], QSize(40, 30));
+    EXPECT_EQ(again.Photos().rowCount(), int(expected - 1)) << "the list now reads the saved album";
+    EXPECT_FALSE(again.Modified());
+    EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files), QStringList{"Trip.scr"})
+        << "no temporary file left";
+}
+
+TEST_F(MakerWindow, CancelLeavesNothingAndCloseAsksAboutChanges)
+{
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(WriteJpeg(Folder.File("p" + std::to_string(i) + ".jpg"), 640, 480));
+    Window.OpenPaths({QString::fromStdString(Folder.Path())});
+    ASSERT_EQ(Window.Photos().rowCount(), 40);
+    Window.SetOptions([&] {
+        TMakerOptions o = Window.Options();
+        o.MaxWidth = 320, o.MaxHeight = 200; // every photo re-encoded: a slower save
+        return o;
+    }());
+    QSignalSpy saved(&Window, &TMakerWindow::Saved);
+    ASSERT_TRUE(Window.SaveTo(QString::fromStdString(Folder.File("never.scr"))));
+    EXPECT_TRUE(Window.Saving());
+    Window.CancelSave();
+    ASSERT_TRUE(saved.wait(60000));
+    EXPECT_FALSE(saved.front().at(0).toBool());
+    EXPECT_EQ(saved.front().at(1).toString(), "cancelled");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Folder.File("never.scr"))));
+    EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList({"*.scr*", ".*scr*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+
+    // Unsaved changes: Cancel keeps the window, Discard closes it.
+    Window.show();
+    EXPECT_FALSE(Window.close());
+    EXPECT_EQ(Questions, 1);
+    EXPECT_TRUE(Window.isVisible());
+    CloseAnswer = QMessageBox::Discard;
+    EXPECT_TRUE(Window.close());
+    EXPECT_EQ(Questions, 2);
+}
+
+TEST_F(MakerWindow, EveryCommandHasAKeyAndEveryControlAName)
+{
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    // The standard keys.
+    const std::pair<const char*, QKeySequence::StandardKey> standard[] = {
+        {"OpenAlbum", QKeySequence::Open}, {"Save", QKeySequence::Save}, {"SaveAs", QKeySequence::SaveAs},
+        {"Remove", QKeySequence::Delete},  {"Undo", QKeySequence::Undo}, {"Redo", QKeySequence::Redo},
+        {"Quit", QKeySequence::Quit},
+    };
+    for (const auto& [name, key] : standard) {
+        QAction* action = Window.FindAction(name);
+        ASSERT_TRUE(action) << name;
+        EXPECT_FALSE(action->shortcut().isEmpty()) << name;
+        for (const QKeySequence& desktop : QKeySequence::keyBindings(key))
+            EXPECT_TRUE(action->shortcuts().contains(desktop)) << name << " " << desktop.toString().toStdString();
+    }
+    // Every menu command has a key of its own, and none is given twice.
+    QSet<QString> keys;
+    for (QAction* menu : Window.menuBar()->actions())
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            EXPECT_FALSE(a->shortcut().isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(keys.contains(a->shortcut().toString())) << a->shortcut().toString().toStdString();
+            keys.insert(a->shortcut().toString());
+        }
+    // The empty window's drop area, and then the grid, by keyboard.
+    Answer = {QString::fromStdString(Folder.Path())};
+    ASSERT_TRUE(WriteJpeg(Folder.File("a.jpg"), 16, 16));
+    QTest::keyClick(&Window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Window.Photos().rowCount(), 1) << "Ctrl+Shift+F added the folder";
+    QTest::keyClick(&Window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Window.Photos().rowCount(), 0) << "Ctrl+Z took it back";
+
+    // Every control that takes the focus tells a screen reader what it is.
+    for (bool empty : {true, false}) {
+        if (!empty)
+            Window.OpenPaths({QString::fromStdString(Folder.File("a.jpg"))});
+        for (QWidget* w : Window.findChildren<QWidget*>()) {
+            // A spin box's own text field speaks as the spin box.
+            if (!w->isVisibleTo(&Window) || w->focusPolicy() == Qt::NoFocus || qobject_cast<QMenuBar*>(w) ||
+                qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_TRUE(a) << w->metaObject()->className();
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty())
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Albums as inputs: a file whose trailer holds an album (one the packer or
+// the maker wrote, or one appended to any other program image; the
+// container's offsets are absolute, so the trailer finds it whatever the
+// image is) gives its photos as they are stored, and its music and choices.
+#include "album/AlbumContainer.h"
+
+#include <optional>
+#include <string>
+
+namespace lf::pack {
+
+// The album Path carries, or nothing when it carries none or is not a
+// regular file. Raises EPackError when the album's directory or music
+// point past the end of the file: its blocks could not be copied.
+std::optional<TAlbumContainer> ReadAlbumInput(const std::string& path);
+
+// The presentation Album (read from Path) carries; the default when it
+// carries none or Path cannot be read again.
+TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumContainer& album);
+
+// Whether Path carries an album, without raising.
+bool CarriesAlbum(const std::string& path);
+
+} // namespace lf::pack
