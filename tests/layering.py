@@ -47,7 +47,9 @@ ALLOWED = {
     "tools": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools"},
               {"qt", "xcb", "jpeg", "vips", "pixman", "sdl", "fluidsynth"}),
     # The album maker: the packer's library under a Qt window; nothing uses it.
-    "maker": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools/pack", "maker"}, {"qt", "vips"}),
+    # Its transitions pane paints the demo pictures with the demo album's own code.
+    "maker": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools/pack", "tools/DemoPhotos", "maker"},
+              {"qt", "vips"}),
 }
 
 PROJECT_FOLDERS = ("platform/", "album/", "effects/", "settings/", "music/", "show/", "shell/", "tools/", "maker/",
