@@ -32,6 +32,9 @@ TOpenedAlbum OpenAlbum(const QString& path)
     opened.Options.EffectOrder = h.EffectOrder;
     if (h.MusicSize > 0)
         opened.Options.MusicAlbum = file;
+    const TPresentation presentation = pack::ReadAlbumInputPresentation(file, *album);
+    opened.Options.Backdrop = presentation.Backdrop;
+    opened.Options.Caption = presentation.Caption;
     return opened;
 }
 
@@ -49,6 +52,8 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
     o.Effects = options.Effects;
     o.Photo = {options.MaxWidth, options.MaxHeight, options.Quality, options.KeepMetadata};
     o.GeneratorName = "lumenfold-maker";
+    o.Presentation = {options.Backdrop, options.Caption, {}};
+    o.PresentationGiven = true;
     return o;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // What the maker stores besides the photos: the show's choices, the music
 // and how photos are made ready. A plain record that every pane edits.
+#include "album/Presentation.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@ struct TMakerOptions {
     int MaxWidth = 0, MaxHeight = 0;         // 0: keep the size
     int Quality = 90;
     bool KeepMetadata = false;
+    // The captions come from each photo when saving (a stored photo keeps
+    // its own); Text only comes from an opened album.
+    TBackdrop Backdrop = TBackdrop::Black;
+    TCaptionKind Caption = TCaptionKind::None;
     bool operator==(const TMakerOptions&) const = default;
 };
 

@@ -3,6 +3,10 @@
 #include "maker/AlbumJob.h"
 #include "maker/PhotoList.h"
 #include "maker/Thumbnailer.h"
+#include "maker/panes/MusicPane.h"
+#include "maker/panes/PreviewPane.h"
+#include "maker/panes/ScreenSaverSetup.h"
+#include "maker/panes/TransitionsPane.h"
 #include "tools/pack/AlbumInput.h"
 #include "tools/pack/PackError.h"
 
@@ -12,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -137,6 +143,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     FTabs->setObjectName("Panes");
     FTabs->setAccessibleName(tr("Album panes"));
     FTabs->addTab(FView, tr("&Photos"));
+    BuildPanes();
 
     FPages = new QStackedWidget;
     FPages->addWidget(BuildDropArea());
@@ -244,6 +251,17 @@ QWidget* TMakerWindow::BuildOptionsForm()
                       "removed."));
     note->setWordWrap(true);
     layout->addRow(note);
+    FBackdrop = new QComboBox;
+    FBackdrop->setObjectName("Backdrop");
+    FBackdrop->setAccessibleName(tr("Around a photo of other proportions"));
+    FBackdrop->addItems({tr("Black"), tr("A blurred copy of the photo")});
+    layout->addRow(tr("Aro&und a photo:"), FBackdrop);
+    FCaption = new QComboBox;
+    FCaption->setObjectName("Caption");
+    FCaption->setAccessibleName(tr("Caption in a corner of each photo"));
+    // In TCaptionKind's order; the last only for an opened album's texts.
+    FCaption->addItems({tr("None"), tr("The date taken"), tr("The file's name"), tr("The album's own texts")});
+    layout->addRow(tr("Ca&ption:"), FCaption);
     ShowOptions();
     auto edited = [this] {
         TMakerOptions o = FOptions;
@@ -251,6 +269,8 @@ QWidget* TMakerWindow::BuildOptionsForm()
         o.MaxWidth = c.Width, o.MaxHeight = c.Height;
         o.Quality = FQuality->value();
         o.KeepMetadata = FKeepMetadata->isChecked();
+        o.Backdrop = TBackdrop(std::max(0, FBackdrop->currentIndex()));
+        o.Caption = TCaptionKind(std::max(0, FCaption->currentIndex()));
         if (!(o == FOptions)) {
             FOptions = o;
             Q_EMIT OptionsChanged();
@@ -259,6 +279,8 @@ QWidget* TMakerWindow::BuildOptionsForm()
     connect(FMaxSize, &QComboBox::currentIndexChanged, this, edited);
     connect(FQuality, &QSpinBox::valueChanged, this, edited);
     connect(FKeepMetadata, &QCheckBox::toggled, this, edited);
+    connect(FBackdrop, &QComboBox::currentIndexChanged, this, edited);
+    connect(FCaption, &QComboBox::currentIndexChanged, this, edited);
     return form;
 }
 
@@ -268,10 +290,22 @@ void TMakerWindow::ShowOptions()
     for (int i = 0; i < int(std::size(SizeChoices)); ++i)
         if (SizeChoices[i].Width == FOptions.MaxWidth && SizeChoices[i].Height == FOptions.MaxHeight)
             size = i;
-    const QSignalBlocker b1(FMaxSize), b2(FQuality), b3(FKeepMetadata);
+    const QSignalBlocker b1(FMaxSize), b2(FQuality), b3(FKeepMetadata), b4(FBackdrop), b5(FCaption), b6(FTransitions),
+        b7(FMusic);
     FMaxSize->setCurrentIndex(size);
     FQuality->setValue(FOptions.Quality);
     FKeepMetadata->setChecked(FOptions.KeepMetadata);
+    FBackdrop->setCurrentIndex(int(FOptions.Backdrop));
+    // The album's own texts can be kept, not chosen anew: they come with it.
+    qobject_cast<QStandardItemModel*>(FCaption->model())
+        ->item(int(TCaptionKind::Text))
+        ->setEnabled(FOptions.Caption == TCaptionKind::Text);
+    FCaption->setCurrentIndex(int(FOptions.Caption));
+    FTransitions->SetChosenEffects(FOptions.Effects);
+    FTransitions->SetEffectOrder(FOptions.EffectOrder);
+    FTransitions->SetPhotoOrder(FOptions.PhotoOrder);
+    if (QString::fromStdString(FOptions.Music) != FMusic->MusicFile())
+        FMusic->SetMusicFile(QString::fromStdString(FOptions.Music));
 }
 
 void TMakerWindow::BuildActions()
@@ -290,6 +324,9 @@ void TMakerWindow::BuildActions()
          [this] { OpenFromDialog(); });
     make(file, tr("&Save"), "Save", StandardKeys(QKeySequence::Save, "Ctrl+S"), [this] { Save(); });
     make(file, tr("Save &as…"), "SaveAs", StandardKeys(QKeySequence::SaveAs, "Ctrl+Shift+S"), [this] { SaveAs(); });
+    file->addSeparator();
+    make(file, tr("&Use as screen saver…"), "UseAsScreenSaver", {QKeySequence(tr("Ctrl+Shift+U"))},
+         [this] { UseAsScreenSaver(); });
     file->addSeparator();
     make(file, tr("&Quit"), "Quit", StandardKeys(QKeySequence::Quit, "Ctrl+Q"), [this] { close(); });
 
@@ -322,6 +359,83 @@ void TMakerWindow::BuildActions()
          [this] { FPhotos->Sort(TPhotoList::TSort::Name); });
     make(photos, tr("Sort by &date taken"), "SortByDate", {QKeySequence(tr("Ctrl+Shift+T"))},
          [this] { FPhotos->Sort(TPhotoList::TSort::Date); });
+}
+
+void TMakerWindow::BuildPanes()
+{
+    FTransitions = new TTransitionsPane;
+    FTransitions->setObjectName("TransitionsPane");
+    FTabs->addTab(FTransitions, tr("T&ransitions"));
+    connect(FTransitions, &TTransitionsPane::Changed, this, [this] {
+        TMakerOptions o = FOptions;
+        o.Effects = FTransitions->ChosenEffects();
+        o.EffectOrder = FTransitions->EffectOrder();
+        o.PhotoOrder = FTransitions->PhotoOrder();
+        SetOptions(o);
+    });
+    FMusic = new TMusicPane;
+    FMusic->setObjectName("MusicPane");
+    FTabs->addTab(FMusic, tr("&Music"));
+    connect(FMusic, &TMusicPane::Changed, this, [this] {
+        TMakerOptions o = FOptions;
+        o.Music = FMusic->MusicFile().toStdString();
+        SetOptions(o);
+    });
+    FPreview = new TPreviewPane;
+    FPreview->setObjectName("PreviewPane");
+    FPreview->SetAlbumWriter([this](const std::string& path) { WritePreviewAlbum(path); });
+    FTabs->addTab(FPreview, tr("Pre&view"));
+    connect(FTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FTabs->widget(index) == FTransitions)
+            ShowTransitionPhotos();
+        else
+            FPreview->Stop(); // a show playing out of sight costs for nothing
+    });
+}
+
+void TMakerWindow::ShowTransitionPhotos()
+{
+    // The user's own first two photos, as far as their thumbnails are in;
+    // the demo pictures stand in for the rest.
+    QImage photos[2];
+    for (int i = 0, row = 0; i < 2 && row < FPhotos->rowCount(); ++row) {
+        QVariant v = FPhotos->data(FPhotos->index(row), Qt::DecorationRole);
+        if (v.canConvert<QImage>() && !v.value<QImage>().isNull())
+            photos[i++] = v.value<QImage>();
+    }
+    FTransitions->SetPhotos(photos[0], photos[1]);
+}
+
+void TMakerWindow::WritePreviewAlbum(const std::string& path)
+{
+    auto photos = FPhotos->Usable();
+    if (photos.empty())
+        throw std::runtime_error(tr("Add photos to see the show.").toStdString());
+    // The same pipeline as saving, off the GUI thread; the window stays
+    // live meanwhile.
+    TSaveJob job(SaveOptions(QString::fromStdString(path), photos, FOptions));
+    QEventLoop loop;
+    QString failure;
+    connect(&job, &TSaveJob::Finished, &loop, [&](bool cancelled, const QString& error) {
+        failure = cancelled ? tr("The preview was stopped.") : error;
+        loop.quit();
+    });
+    job.Start();
+    loop.exec();
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
+}
+
+bool TMakerWindow::UseAsScreenSaver()
+{
+    if (FFileName.isEmpty() || Modified()) {
+        ShowError(tr("Save the album first: the screen saver plays the saved file."));
+        return false;
+    }
+    auto* setup = new TScreenSaverSetup(FFileName, this);
+    setup->setAttribute(Qt::WA_DeleteOnClose);
+    setup->show();
+    return true;
 }
 
 QAction* TMakerWindow::FindAction(const QString& objectName) const { return findChild<QAction*>(objectName); }

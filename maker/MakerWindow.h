@@ -22,6 +22,12 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 
+namespace lf {
+class TMusicPane;
+class TPreviewPane;
+class TTransitionsPane;
+} // namespace lf
+
 namespace lf::maker {
 
 class TPhotoList;
@@ -56,6 +62,12 @@ public:
     TPhotoList& Photos() { return *FPhotos; }
     QListView& PhotoView() { return *FView; }
     QTabWidget& Tabs() { return *FTabs; }
+    TTransitionsPane& Transitions() { return *FTransitions; }
+    TMusicPane& Music() { return *FMusic; }
+    TPreviewPane& Preview() { return *FPreview; }
+    // "Use as screen saver" for the saved album; false (with the reason
+    // shown) while there is none or it has unsaved changes.
+    bool UseAsScreenSaver();
     const TMakerOptions& Options() const { return FOptions; }
     void SetOptions(const TMakerOptions& options);
     const QString& FileName() const { return FFileName; }
@@ -78,6 +90,9 @@ private:
     QWidget* BuildDropArea();
     QWidget* BuildOptionsForm();
     void ShowOptions();
+    void BuildPanes();
+    void ShowTransitionPhotos();
+    void WritePreviewAlbum(const std::string& path);
     void Refresh();
     void AddFromDialog(TChoice choice, bool recursive);
     void OpenFromDialog();
@@ -104,6 +119,10 @@ private:
     QComboBox* FMaxSize = nullptr;
     QSpinBox* FQuality = nullptr;
     QCheckBox* FKeepMetadata = nullptr;
+    QComboBox *FBackdrop = nullptr, *FCaption = nullptr;
+    TTransitionsPane* FTransitions = nullptr;
+    TMusicPane* FMusic = nullptr;
+    TPreviewPane* FPreview = nullptr;
 };
 
 } // namespace lf::maker

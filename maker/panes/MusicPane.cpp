@@ -102,7 +102,7 @@ bool TMusicPane::SetMusicFile(const QString& path)
     }
     UpdateButtons();
     if (FFile != before)
-        emit Changed();
+        Q_EMIT Changed();
     return true;
 }
 

@@ -33,7 +33,7 @@ public:
     void Stop();
     bool Playing() const { return FSound != nullptr; }
 
-signals:
+Q_SIGNALS:
     void Changed();
 
 private:

@@ -97,7 +97,7 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
             listed ? tr("Done. %1").arg(said)
                    : tr("The album could not be listed: %1").arg(said.isEmpty() ? tr("exit code %1").arg(code) : said));
         FUse->setEnabled(true);
-        emit Finished(listed);
+        Q_EMIT Finished(listed);
     });
     connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
@@ -105,7 +105,7 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
         FStatus->setText(
             tr("The album could not be listed: %1 cannot be started (%2).").arg(FAddCommand, FProcess->errorString()));
         FUse->setEnabled(true);
-        emit Finished(false);
+        Q_EMIT Finished(false);
     });
 }
 

@@ -32,7 +32,7 @@ public:
     QPushButton* CopyButton(int index) const;
     static constexpr int LineCount = 3;
 
-signals:
+Q_SIGNALS:
     void Finished(bool listed);
 
 private:

@@ -75,7 +75,7 @@ TTransitionsPane::TTransitionsPane(QWidget* parent) : QWidget(parent)
         preview->setToolTip(tr("Transition %1").arg(effect));
         connect(box, &QCheckBox::toggled, this, [this] {
             if (!FQuiet)
-                emit Changed();
+                Q_EMIT Changed();
         });
         int row = (effect - 1) / Columns * 2, column = (effect - 1) % Columns;
         cells->addWidget(preview, row, column);
@@ -102,7 +102,7 @@ TTransitionsPane::TTransitionsPane(QWidget* parent) : QWidget(parent)
     for (TOrderBox* box : {FEffectOrder, FPhotoOrder})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
             if (!FQuiet)
-                emit Changed();
+                Q_EMIT Changed();
         });
 
     FTimer = new QTimer(this);
@@ -143,7 +143,7 @@ void TTransitionsPane::SetChosenEffects(const std::vector<uint8_t>& effects)
         FBoxes[i]->setChecked(std::find(effects.begin(), effects.end(), uint8_t(i + 1)) != effects.end());
     FQuiet = false;
     if (ChosenEffects() != before)
-        emit Changed();
+        Q_EMIT Changed();
 }
 
 uint8_t TTransitionsPane::EffectOrder() const { return FEffectOrder->Order(); }

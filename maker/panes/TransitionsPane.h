@@ -49,7 +49,7 @@ public:
     QCheckBox* EffectBox(int effect) const;
     const TTransitionPreview* Preview(int effect) const;
 
-signals:
+Q_SIGNALS:
     // The chosen effects or an order changed (by the user or a setter).
     void Changed();
 
@@ -63,7 +63,7 @@ private:
     TOrderBox* FEffectOrder = nullptr;
     TOrderBox* FPhotoOrder = nullptr;
     QTimer* FTimer = nullptr;
-    bool FQuiet = false; // setters emit one Changed, not one per box
+    bool FQuiet = false; // setters Q_EMIT one Changed, not one per box
 };
 
 } // namespace lf

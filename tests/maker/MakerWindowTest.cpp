@@ -4,6 +4,7 @@
 // Also: cancelling a save, the question on close, the keyboard and the
 // accessible names.
 #include "maker/MakerWindow.h"
+#include "maker/panes/TransitionsPane.h"
 #include "maker/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
@@ -14,6 +15,8 @@
 #include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,6 +130,12 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     ASSERT_EQ(Window.Photos().rowCount(), int(expected));
     EXPECT_TRUE(Window.Modified());
 
+    // The other panes edit the same album: a transition left out, a blurred
+    // backdrop and the file names as captions.
+    Window.Transitions().EffectBox(7)->click();
+    Window.findChild<QComboBox*>("Backdrop")->setCurrentIndex(int(TBackdrop::Blur));
+    Window.findChild<QComboBox*>("Caption")->setCurrentIndex(int(TCaptionKind::Name));
+
     const QString album = QString::fromStdString(Folder.File("Trip.scr"));
     ASSERT_TRUE(SaveWith("Save", album));
     EXPECT_EQ(Asked.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
@@ -134,7 +143,12 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     QJsonObject json = Inspect(album);
     EXPECT_EQ(json["PhotoCount"].toInt(), int(expected));
     EXPECT_EQ(json["GeneratorName"].toString(), "lumenfold-maker");
-    EXPECT_EQ(json["EffectList"].toArray().size(), 35);
+    EXPECT_EQ(json["EffectList"].toArray().size(), 34);
+    EXPECT_FALSE(json["EffectList"].toArray().contains(7));
+    EXPECT_EQ(json["Backdrop"].toString(), "blur");
+    EXPECT_EQ(json["Caption"].toString(), "name");
+    ASSERT_EQ(json["Captions"].toArray().size(), qsizetype(expected));
+    EXPECT_EQ(json["Captions"].toArray()[0].toString(), "2-turned");
     std::vector<QSize> sizes = StoredSizes(album);
     ASSERT_EQ(sizes.size(), expected);
     EXPECT_EQ(sizes[0], QSize(32, 64)) << "the turned photo, upright";
@@ -161,6 +175,11 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     EXPECT_EQ(after[0], QSize(32, 64));
     EXPECT_EQ(after[1], QSize(40, 30));
     EXPECT_EQ(again.Photos().rowCount(), int(expected - 1)) << "the list now reads the saved album";
+    EXPECT_EQ(again.Options().Backdrop, TBackdrop::Blur);
+    QJsonArray captions = Inspect(album)["Captions"].toArray();
+    ASSERT_EQ(captions.size(), qsizetype(expected - 1));
+    EXPECT_EQ(captions[0].toString(), "2-turned") << "a stored photo keeps its caption";
+    EXPECT_EQ(captions[1].toString(), "3-screen");
     EXPECT_FALSE(again.Modified());
     EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files), QStringList{"Trip.scr"})
         << "no temporary file left";

@@ -63,6 +63,13 @@ std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhot
     case TCaptionKind::Text:
         break;
     }
+    if (captionsFile.empty()) {
+        // No caption file (the maker, saving an opened album again): the
+        // stored photos keep their texts.
+        for (const auto& photo : photos)
+            captions.push_back(photo.Stored && photo.CaptionKind == kind ? photo.Caption : std::string());
+        return captions;
+    }
     captions = ReadCaptionLines(captionsFile);
     if (captions.size() != photos.size())
         throw EPackError("the caption file " + Printable(captionsFile) + " has " + std::to_string(captions.size()) +
