@@ -1,5 +1,6 @@
 #include "album/AlbumBrowser.h"
 
+#include "album/AlbumExtension.h"
 #include "platform/raster/Canvas.h"
 #include "platform/raster/DeviceContext.h"
 #include "platform/raster/JpegImage.h"
@@ -64,6 +65,7 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
     }
     // The generator's name and maker are not kept: nothing reads them.
     FHeader = album.Header;
+    FPresentation = ReadAlbumExtension(*FStream, album);
     FPhotos = std::move(album.Photos);
     if (!FPhotos.empty())
         LoadReporting(0);

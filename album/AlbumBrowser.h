@@ -86,8 +86,8 @@ public:
     uint8_t SetEffectOrder(uint8_t value);
     // Applies from the next load on; the current photo is not refitted.
     void SetViewSize(int32_t width, int32_t height);
-    // How fitted photos are presented (backdrop, caption); applies from the
-    // next load on, as SetViewSize.
+    // Replaces the album's own presentation (backdrop, caption); applies
+    // from the next load on, as SetViewSize.
     void SetPresentation(const TPresentation& value) { FPresentation = value; }
     // The view size becomes Width x Height and the current photo is loaded
     // again at it: a reload, not a slide change, so OnChange is not called.
@@ -109,6 +109,9 @@ public:
     std::string ExtractMusic(const std::string& exeName);
 
     bool Valid() const { return FValid; }
+    // How the album asks its photos to be presented: read once with the
+    // container; the default for an album without it (or no album).
+    const TPresentation& Presentation() const { return FPresentation; }
 
     // Called after a new current photo has been loaded, and when the status
     // changes; on the thread that caused it.

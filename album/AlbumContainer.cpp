@@ -1,5 +1,6 @@
 #include "album/AlbumContainer.h"
 
+#include "album/AlbumExtension.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 
@@ -146,10 +147,12 @@ TAlbumContainer ReadAlbumContainer(TStream& stream)
 
 std::vector<uint8_t> EncodeAlbumTail(const TAlbumHeader& header, const std::string& generatorName,
                                      const std::string& generatorMaker, const std::vector<TPhotoEntry>& photos,
-                                     uint32_t headerOffset)
+                                     uint32_t headerOffset, const TPresentation& presentation)
 {
-    std::vector<uint8_t> out(AlbumHeaderSize);
-    EncodeHeader(header, out.data());
+    std::vector<uint8_t> out = EncodePresentation(presentation);
+    size_t headerAt = out.size();
+    out.resize(headerAt + AlbumHeaderSize);
+    EncodeHeader(header, out.data() + headerAt);
     AppendText(out, generatorName);
     AppendText(out, generatorMaker);
     for (const auto& entry : photos) {

@@ -1,12 +1,16 @@
 #pragma once
 // The album container appended to the player's executable:
 //
-//   [program image][photo 0]...[photo n-1][music][header 284][name][maker][directory 8*n][trailer 8]
+//   [program image][photo 0]...[photo n-1][music][extension][header 284][name][maker][directory 8*n][trailer 8]
 //
 // The trailer (last 8 bytes) holds the header's absolute offset and the
 // signature EE FF EE FF. Every offset is absolute in the program file, so a
 // container belongs to the image size it was written for. All integers are
 // little-endian; records are decoded field by field, never by casting bytes.
+// The extension block (AlbumExtension.h) is optional and found from the
+// header backwards; this reader never looks at it, nor at where the photo
+// and music blocks lie.
+#include "album/Presentation.h"
 #include "platform/core/Order.h"
 
 #include <array>
@@ -76,10 +80,11 @@ struct TAlbumContainer {
 // that the file holds that many bytes.
 TAlbumContainer ReadAlbumContainer(TStream& stream);
 
-// The bytes that follow the music block: header, both texts, directory and
-// trailer, given the absolute offset at which the header will stand.
+// The bytes that follow the music block: the extension block for
+// Presentation (none for the default), then header, both texts, directory
+// and trailer, given the absolute offset at which the header will stand.
 std::vector<uint8_t> EncodeAlbumTail(const TAlbumHeader& header, const std::string& generatorName,
                                      const std::string& generatorMaker, const std::vector<TPhotoEntry>& photos,
-                                     uint32_t headerOffset);
+                                     uint32_t headerOffset, const TPresentation& presentation = {});
 
 } // namespace lf

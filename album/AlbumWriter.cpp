@@ -1,11 +1,14 @@
 #include "album/AlbumWriter.h"
 
+#include "album/AlbumExtension.h"
+
 #include <algorithm>
 
 namespace lf {
 
 std::optional<TAlbumLayout> LayoutAlbum(int64_t imageSize, const std::vector<int64_t>& photoSizes, int64_t musicSize,
-                                        const std::string& generatorName, const std::string& generatorMaker)
+                                        const std::string& generatorName, const std::string& generatorMaker,
+                                        const TPresentation& presentation)
 {
     if (photoSizes.size() > size_t(MaxPhotoCount) || imageSize < 0 || musicSize < 0)
         return std::nullopt;
@@ -28,6 +31,10 @@ std::optional<TAlbumLayout> LayoutAlbum(int64_t imageSize, const std::vector<int
     }
     layout.MusicOffset = musicSize > 0 ? uint32_t(at) : 0;
     if (!grow(at, musicSize))
+        return std::nullopt;
+    int64_t extensionSize = int64_t(EncodePresentation(presentation).size());
+    layout.ExtensionOffset = extensionSize > 0 ? uint32_t(at) : 0;
+    if (!grow(at, extensionSize))
         return std::nullopt;
     layout.HeaderOffset = uint32_t(at);
     int64_t tail = AlbumHeaderSize + 4 + 4 + int64_t(photoSizes.size()) * PhotoEntrySize + AlbumTrailerSize;

@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes, as a whole program file, to the container reader.
-// A text running past the end may raise the stream read error; anything else
-// thrown, any sanitizer report or a broken invariant below is a fault.
+// Feeds arbitrary bytes, as a whole program file, to the container reader
+// and then to the extension reader. A text running past the end may raise
+// the stream read error; anything else thrown (the extension reader throws
+// nothing), any sanitizer report or a broken invariant below is a fault.
 #include "album/AlbumContainer.h"
+#include "album/AlbumExtension.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
 
@@ -35,10 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
+    TPresentation presentation = ReadAlbumExtension(stream, album);
+    for (const auto& caption : presentation.Captions)
+        Check(caption.size() <= MaxCaptionBytes && CleanCaption(caption) == caption);
+    // What was read is what a writer would store again.
+    auto block = EncodePresentation(presentation);
+    auto again = DecodePresentation(block.data(), block.size() - (block.empty() ? 0 : ExtensionFooterSize));
+    Check(again && *again == presentation);
+
     if (!album.Valid) {
         // Only the signature decides; an invalid album holds nothing.
         Check(size < 8 || Get32(data + size - 4) != AlbumSignature);
         Check(album.Header == TAlbumHeader{});
+        Check(presentation == TPresentation{});
         Check(album.Photos.empty() && album.GeneratorName.empty() && album.GeneratorMaker.empty());
         return 0;
     }

@@ -28,9 +28,10 @@ void Save(const std::string& path, const std::vector<uint8_t>& bytes)
 
 // An image of ImageSize bytes, Photos tiny JPEG-like blocks, optional music.
 std::vector<uint8_t> Album(size_t imageSize, int photos, size_t musicSize, const std::string& name,
-                           const std::string& maker)
+                           const std::string& maker, const TPresentation& presentation = {})
 {
-    test::TTestAlbum album{.HeaderValue = 4000, .GeneratorName = name, .GeneratorMaker = maker};
+    test::TTestAlbum album{
+        .HeaderValue = 4000, .GeneratorName = name, .GeneratorMaker = maker, .Presentation = presentation};
     for (int i = 0; i < 35; ++i)
         album.Effects.push_back(uint8_t(i + 1));
     for (int i = 0; i < photos; ++i) {
@@ -134,6 +135,10 @@ int main(int argc, char** argv)
         Save(dir + "album-music", Album(64, 3, 40, "Lumenfold Demo", "Lumenfold"));
         Save(dir + "album-silent", Album(16, 2, 0, "", "Lumenfold"));
         Save(dir + "album-empty", Album(0, 0, 0, "", ""));
+        Save(dir + "album-presented", Album(32, 3, 24, "Lumenfold Pack", "Lumenfold",
+                                            {.Backdrop = TBackdrop::Blur,
+                                             .Caption = TCaptionKind::Text,
+                                             .Captions = {"Beach", "", "Grand-mère 🎂"}}));
     } else if (kind == "slide-load") {
         Save(dir + "two-photos", PhotoAlbum({Jpeg(dir, 16, 12, false), Jpeg(dir, 12, 20, true)}, {}));
         Save(dir + "wide-with-music", PhotoAlbum({Jpeg(dir, 200, 8, false)}, Midi(480, 0x07)));

@@ -136,6 +136,20 @@ TEST_F(Browser, OpensTheAlbumWithPhotoZeroFitted)
     EXPECT_TRUE(Near(shown.Pixel(15, 13), PhotoColour(0)));
 }
 
+// The presentation comes with the album; an album written without one
+// presents as the default.
+TEST_F(Browser, ReadsThePresentationWithTheAlbum)
+{
+    auto plan = Photos(2);
+    plan.Presentation = {.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Name, .Captions = {"Garden", "Pond"}};
+    TScreenBrowser dressed(WriteAlbum(plan), 16, 16);
+    EXPECT_EQ(dressed.Presentation(), plan.Presentation);
+    EXPECT_EQ(dressed.GetPhotoCount(), 2);
+
+    TScreenBrowser plain(WriteAlbum(Photos(2), "Plain.scr"), 16, 16);
+    EXPECT_EQ(plain.Presentation(), TPresentation{});
+}
+
 TEST_F(Browser, ConstructionFailsWithTheFileOrPhotoError)
 {
     EXPECT_THROW(
@@ -439,6 +453,24 @@ TEST_F(Browser, CaptionsAreDrawnIntoThePhotoBeforeItIsShown)
     b.SetPresentation({.Caption = TCaptionKind::None, .Captions = {"a", "b", "c", "d"}});
     b.Next();
     EXPECT_TRUE(calls.empty());
+}
+
+// The album's own options hold from the photo loaded with the album on.
+TEST_F(Browser, TheAlbumsPresentationAppliesFromTheFirstPhoto)
+{
+    auto plan = PortraitPhotos(1);
+    plan.Presentation = {.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Name, .Captions = {"IMG_0042"}};
+    std::vector<std::string> captions;
+    auto draw = [&](TBitmap&, const TRect&, TCaptionKind kind, const std::string& caption) {
+        EXPECT_EQ(kind, TCaptionKind::Name);
+        captions.push_back(caption);
+    };
+    TScreenBrowser b(WriteAlbum(plan), 96, 54, draw);
+    EXPECT_EQ(b.Presentation(), plan.Presentation);
+    EXPECT_EQ(captions, std::vector<std::string>{"IMG_0042"});
+    TBitmap shown;
+    b.AssignPhotoTo(&shown);
+    EXPECT_NE(shown.Pixel(0, 0), 0u) << "the bars are still black";
 }
 
 TEST_F(Browser, LoadPhotoAsIsGivesThePhotoAtItsOwnSize)

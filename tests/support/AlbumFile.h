@@ -4,6 +4,7 @@
 // the album's tail, laid out as the packer lays them out. Every test that
 // needs an album file makes it here.
 #include "album/AlbumContainer.h"
+#include "album/AlbumExtension.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +27,9 @@ struct TTestAlbum {
     // When not empty, stored as the directory instead of the photos' own
     // entries (entries that lie, or that no photo backs).
     std::vector<TPhotoEntry> Entries{};
+    // Stored in the extension block before the header; the default stores
+    // none, as albums were written before the block existed.
+    TPresentation Presentation{};
 };
 
 // Appends Album to File (the program's bytes so far). Returns what the
@@ -55,8 +59,10 @@ inline TAlbumContainer AppendAlbum(std::vector<uint8_t>& file, const TTestAlbum&
     }
     written.GeneratorName = album.GeneratorName;
     written.GeneratorMaker = album.GeneratorMaker;
-    written.Trailer = {uint32_t(file.size()), AlbumSignature};
-    auto tail = EncodeAlbumTail(h, album.GeneratorName, album.GeneratorMaker, written.Photos, uint32_t(file.size()));
+    auto headerOffset = uint32_t(file.size() + EncodePresentation(album.Presentation).size());
+    written.Trailer = {headerOffset, AlbumSignature};
+    auto tail =
+        EncodeAlbumTail(h, album.GeneratorName, album.GeneratorMaker, written.Photos, headerOffset, album.Presentation);
     file.insert(file.end(), tail.begin(), tail.end());
     return written;
 }

@@ -1,31 +1,13 @@
 #include "tools/pack/Printable.h"
 
+#include "platform/core/Utf8.h"
+
 #include <cstdint>
 #include <cstdio>
 
 namespace lf::pack {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at Text[I] (2 to 4 bytes:
-// no overlong forms, no surrogates, nothing past U+10FFFF), else 0.
-size_t Utf8Length(std::string_view text, size_t i)
-{
-    auto byte = [&](size_t k) { return k < text.size() ? uint8_t(text[k]) : uint8_t(0); };
-    auto tail = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    uint8_t b = byte(i), next = byte(i + 1);
-    if (b >= 0xC2 && b <= 0xDF)
-        return tail(i + 1) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        bool second = b == 0xE0 ? next >= 0xA0 && next <= 0xBF : b == 0xED ? next >= 0x80 && next <= 0x9F : tail(i + 1);
-        return second && tail(i + 2) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        bool second = b == 0xF0 ? next >= 0x90 && next <= 0xBF : b == 0xF4 ? next >= 0x80 && next <= 0x8F : tail(i + 1);
-        return second && tail(i + 2) && tail(i + 3) ? 4 : 0;
-    }
-    return 0;
-}
 
 void AppendHex(std::string& out, uint8_t b)
 {
