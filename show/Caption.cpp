@@ -58,27 +58,30 @@ void DrawCaption(TBitmap& bitmap, const TRect& photoRect, const QString& text)
         return;
     const int32_t size = CaptionPixelSize(bitmap.Height());
     const int32_t margin = std::max(2, size * 2 / 3);
-    // The caption's room: the right half of the photo, in a band at its
-    // bottom. A photo too small for the text leaves it out.
-    const int32_t roomWidth = photoRect.Width() / 2 - margin;
+    // The caption's room: a band at the bottom of the photo from its middle
+    // on to the right, reaching past the photo's edge into the backdrop
+    // when a narrow photo leaves no room for the text. A photo too low for
+    // the band leaves the caption out.
+    const int32_t left = photoRect.Left + photoRect.Width() / 2 + margin, right = bitmap.Width() - margin;
     const int32_t roomHeight = size * 3 / 2;
-    if (roomWidth < 2 * size || roomHeight + 2 * margin > photoRect.Height() / 3)
+    if (right - left < 2 * size || roomHeight + 2 * margin > photoRect.Height() / 3)
         return;
-    const QRect room(photoRect.Right - margin - roomWidth, photoRect.Bottom - margin - roomHeight, roomWidth,
-                     roomHeight);
+    const QRect room(left, photoRect.Bottom - margin - roomHeight, right - left, roomHeight);
 
     QFont font;
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(size);
     const QFontMetrics metrics(font);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, roomWidth - size / 2);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, room.width() - size / 2);
     if (shown.isEmpty())
         return;
     QPainterPath path;
     path.addText(0, 0, font, shown);
     const QRectF box = path.boundingRect();
-    // Right-aligned, on the room's baseline.
-    path.translate(room.right() + 1 - size / 4 - box.right(), room.bottom() + 1 - metrics.descent());
+    // Right-aligned to the photo's corner where it fits, else as far right
+    // as the room needs; on the room's baseline.
+    const double end = std::clamp(double(photoRect.Right - margin), left + box.width() + size / 4.0, double(right));
+    path.translate(end - box.right(), room.bottom() + 1 - metrics.descent());
 
     const int32_t stride =
         bitmap.Height() > 1 ? int32_t((bitmap.ScanLine(1) - bitmap.ScanLine(0)) * 4) : bitmap.Width() * 4;

@@ -2,8 +2,9 @@
 // Captions: a short text (the date a photo was taken, its name, a line of
 // the album maker's) drawn small into the bottom-right corner of a fitted
 // photo when it is loaded, light with a dark outline so that it reads on any
-// photo. It keeps to the right half and the bottom band of the photo, never
-// its centre; too long a text is cut short with an ellipsis.
+// photo. It keeps right of the photo's middle in a band at its bottom, never
+// over its centre, running on into the backdrop beside a narrow photo; too
+// long a text is cut short with an ellipsis.
 //
 // Drawn with Qt's painter on an image over the bitmap's own pixels, on
 // whichever thread loads the photo: Qt paints text on a QImage from any
@@ -33,8 +34,9 @@ QString CaptionText(TCaptionKind kind, const std::string& stored, const QLocale&
 int32_t CaptionPixelSize(int32_t viewHeight);
 
 // Draws Text into the bottom-right corner of PhotoRect of Bitmap (sized as
-// the view). Draws nothing when the photo is too small to carry a caption
-// beside its centre.
+// the view), right of the photo's middle; past the photo's right edge where
+// it is too narrow for the text. Draws nothing when the photo is too low
+// to carry a caption below its centre.
 void DrawCaption(TBitmap& bitmap, const TRect& photoRect, const QString& text);
 
 // The caption hook for a browser: the album's captions as the user reads

@@ -73,7 +73,8 @@ void PrintTo(const TDrawCase& c, std::ostream* os)
 class CaptionDrawing : public testing::TestWithParam<TDrawCase> {};
 
 // Light text with a dark outline, only in the bottom-right corner of the
-// photo: never left of its middle, never above its lowest third.
+// photo: never left of its middle, never above its lowest third (beside a
+// narrow photo it may run on into the bars).
 TEST_P(CaptionDrawing, StaysInTheCornerOfThePhoto)
 {
     const auto& c = GetParam();
@@ -92,7 +93,6 @@ TEST_P(CaptionDrawing, StaysInTheCornerOfThePhoto)
                 continue;
             ++changed;
             ASSERT_GE(x, r.Left + r.Width() / 2) << "caption pixel left of the middle at " << x << "," << y;
-            ASSERT_LT(x, r.Right) << x << "," << y;
             ASSERT_GE(y, r.Bottom - r.Height() / 3) << "caption pixel above the lowest third at " << x << "," << y;
             ASSERT_LT(y, r.Bottom) << x << "," << y;
             light += RedOf(p) > 200 && GreenOf(p) > 200 && BlueOf(p) > 200;
@@ -113,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TDrawCase{900, 1600, 1920, 1080, "6/1/19", true},
                     TDrawCase{1600, 900, 1920, 1080, "IMG_0042", true},
                     TDrawCase{640, 480, 640, 360, "A very long caption that would run across the whole photo", true},
-                    TDrawCase{400, 300, 152, 112, "01.06.19", true}, // the preview
-                    TDrawCase{30, 40, 152, 112, "01.06.19", false},  // a photo too small to carry it
+                    TDrawCase{400, 300, 152, 112, "01.06.19", true},   // the preview
+                    TDrawCase{300, 400, 152, 112, "1 Jun 2019", true}, // narrow: on into the bar
+                    TDrawCase{30, 40, 152, 112, "01.06.19", false},    // a photo too small to carry it
                     TDrawCase{400, 300, 8, 6, "6/1/19", false}));
 
 TEST(CaptionDrawingEdges, AnEmptyTextOrBitmapDrawsNothing)
