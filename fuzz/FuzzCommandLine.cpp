@@ -1,6 +1,6 @@
-// Feeds arbitrary arguments (NUL-separated bytes) to start-up's mode choice,
-// the hosted show's window choice and the preview's window-handle
-// conversion. The choice is total (the daemon's forms, else one of four modes
+// Feeds arbitrary arguments (NUL-separated bytes) to start-up's --album
+// split, mode choice, the hosted show's window choice and the preview's
+// window-handle conversion. The choice is total (the daemon's forms, else one of four modes
 // from the first two characters only); the conversions either give a number
 // or raise an error with the text in quotes.
 #include "platform/core/SysUtils.h"
@@ -37,6 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size)
         args.push_back(current);
+
+    // --album FILE in front is taken off whole, or refused without a file;
+    // anything else passes to the mode choice as it is.
+    try {
+        TAlbumOption album = SplitAlbumOption(args);
+        Check(album.Given == (args.size() >= 2 && args[0] == "--album"));
+        if (album.Given)
+            Check(album.File == args[1] && !album.File.empty() &&
+                  album.Rest == std::vector<std::string>(args.begin() + 2, args.end()));
+        else
+            Check(album.Rest == args && album.File.empty());
+    } catch (const std::runtime_error&) {
+        Check(!args.empty() && args[0] == "--album" && (args.size() < 2 || args[1].empty()));
+    }
 
     TSaverMode mode = ChooseMode(args);
     Check(mode == TSaverMode::Configure || mode == TSaverMode::Show || mode == TSaverMode::Preview ||

@@ -9,13 +9,21 @@ set -euo pipefail
 me=$(basename "$0")
 usage() {
     cat <<EOF
-Usage: $me [--name NAME] [--file FILE] ALBUM
-       $me --remove ALBUM [--file FILE]
+Usage: $me [--name NAME] [--player PLAYER] [--file FILE] ALBUM
+       $me --remove ALBUM [--player PLAYER] [--file FILE]
 
 Adds the album ALBUM (a program file made by lumenfold-pack) to the
 "programs:" list of xscreensaver's settings file, as the line
 
     "NAME"  /absolute/path/ALBUM --root  \\n\\
+
+or, with --player, played by the installed player PLAYER (for an album
+made for another machine, or any file that carries one):
+
+    "NAME"  /usr/bin/lumenfold --album /absolute/path/ALBUM --root  \\n\\
+
+A path with characters other than letters, digits and _./+,:@%=- is put
+in single quotes.
 
 The file as it was is kept as FILE.bak. An album already in the list is
 left as it is. Choose it in xscreensaver-settings afterwards (Mode: "Only
@@ -29,6 +37,8 @@ Options:
   --name NAME     the name xscreensaver-settings shows
                   (default: "Lumenfold: " and the album's name without .scr)
   --remove ALBUM  unlist ALBUM instead of adding one
+  --player PLAYER list ALBUM as played by PLAYER --album ALBUM; PLAYER
+                  must run here and accept the album (checked)
   --file FILE     the settings file (default: ~/.xscreensaver); when it does
                   not exist, a file holding just this list is made
   -h, --help      this text
@@ -41,7 +51,7 @@ EOF
 
 fail() { echo "$me: $1" >&2; exit "${2:-2}"; }
 
-name= file= album= remove=
+name= file= album= remove= player=
 while (($#)); do
     case $1 in
     -h | --help) usage; exit 0 ;;
@@ -51,6 +61,7 @@ while (($#)); do
         [ -z "$album" ] || fail "one album at a time (see --help)"
         remove=1 album=$2; shift 2 ;;
     --file) (($# >= 2)) || fail "--file needs a value"; file=$2; shift 2 ;;
+    --player) (($# >= 2)) || fail "--player needs a value"; player=$2; shift 2 ;;
     --) shift; break ;;
     -*) fail "unknown option $1 (see --help)" ;;
     *) [ -z "$album" ] || fail "one album at a time (see --help)"; album=$1; shift ;;
@@ -65,9 +76,17 @@ if [ -n "$remove" ]; then
     [ -z "$name" ] || fail "--name has no meaning with --remove: the album's path picks its line"
     # An album already deleted is unlisted all the same.
     album=$(realpath -m -- "$album")
+    [ -z "$player" ] || player=$(realpath -m -- "$player")
+elif [ -n "$player" ]; then
+    [ -f "$player" ] && [ -x "$player" ] || fail "$player: not an executable file"
+    [ -f "$album" ] || fail "$album: no such file"
+    # The player says why it cannot play the album, on stderr.
+    "$player" --album "$album" --version >/dev/null || fail "$album: $player cannot play it"
+    player=$(realpath -- "$player")
+    album=$(realpath -- "$album")
 else
     [ -f "$album" ] || fail "$album: no such file"
-    [ -x "$album" ] || fail "$album: not executable (albums made by lumenfold-pack are)"
+    [ -x "$album" ] || fail "$album: not executable (albums made by lumenfold-pack are; see --player)"
     # xscreensaver starts hacks from its own folder with its own PATH: the
     # album goes in by its absolute path.
     album=$(realpath -- "$album")
@@ -77,11 +96,22 @@ fi
 # The line lands inside an X resource value and is run by sh: refuse what
 # would change its meaning rather than escape it in two languages at once.
 case $name in *[\"\\]* | *[[:cntrl:]]*) fail "the name may not hold a quote, a backslash or a control character" ;; esac
-case $album in *[\'\\]* | *[[:cntrl:]]*) fail "$album: a path with a quote, a backslash or a control character cannot be listed; move or rename the album" ;; esac
-case $album in
-*[!A-Za-z0-9_./+,:@%=-]*) command="'$album' --root" ;;
-*) command="$album --root" ;;
-esac
+for path in "$album" ${player:+"$player"}; do
+    case $path in *[\'\\]* | *[[:cntrl:]]*) fail "$path: a path with a quote, a backslash or a control character cannot be listed; move or rename it" ;; esac
+done
+# A path as sh reads it: bare when every character is safe, else in single
+# quotes (which no path here holds).
+word() {
+    case $1 in
+    *[!A-Za-z0-9_./+,:@%=-]*) printf "'%s'" "$1" ;;
+    *) printf '%s' "$1" ;;
+    esac
+}
+if [ -n "$player" ]; then
+    command="$(word "$player") --album $(word "$album") --root"
+else
+    command="$(word "$album") --root"
+fi
 entry="\"$name\"  $command"
 
 : "${file:=${HOME:?HOME is not set}/.xscreensaver}"

@@ -4,6 +4,7 @@
 #include "platform/qt/ErrorBox.h"
 #include "platform/raster/Canvas.h"
 #include "platform/x11/X11Window.h"
+#include "shell/AlbumSource.h"
 #include "shell/FatalError.h"
 #include "shell/HostWindow.h"
 
@@ -34,7 +35,7 @@ THostedShow::THostedShow(std::unique_ptr<TX11Window> host, bool playMusic)
     FWidth = r.Width();
     FHeight = r.Height();
     FStage.SetPixelStore(FrameStore());
-    FShow = std::make_unique<TShow>(*this, ExeName(), TShowSettings::Load(), playMusic);
+    FShow = std::make_unique<TShow>(*this, AlbumFileName(), TShowSettings::Load(), playMusic);
     FShow->OnCannotGoOn = EndOnFatalError;
 }
 

@@ -36,6 +36,21 @@ bool ParseWindowId(const std::string& text, uint32_t& id)
     return true;
 }
 
+TAlbumOption SplitAlbumOption(const std::vector<std::string>& args)
+{
+    TAlbumOption option;
+    if (args.empty() || args.front() != "--album") {
+        option.Rest = args;
+        return option;
+    }
+    if (args.size() < 2 || args[1].empty())
+        throw std::runtime_error("--album needs the file that carries the album");
+    option.Given = true;
+    option.File = args[1];
+    option.Rest.assign(args.begin() + 2, args.end());
+    return option;
+}
+
 THostedTarget ChooseHostedTarget(const std::vector<std::string>& args, const char* xscreensaverWindow)
 {
     THostedTarget target;

@@ -6,6 +6,7 @@
 #include "platform/core/SysUtils.h"
 #include "settings/OptionDialog.h"
 #include "platform/x11/X11Window.h"
+#include "shell/AlbumSource.h"
 #include "shell/HostWindow.h"
 #include "shell/HostedShow.h"
 #include "shell/PreviewThread.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -117,7 +119,7 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
         if (marker.AlreadyExists())
             return 0; // another preview runs: leave its window alone
         wnd = StrToInt(args.size() > 1 ? args[1] : std::string());
-        TPreviewThread thread(uint32_t(wnd), ExeName());
+        TPreviewThread thread(uint32_t(wnd), AlbumFileName());
         thread.WaitFor();
         return 0;
     } catch (const std::exception& e) {
@@ -177,7 +179,7 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
         return fail(e.what());
     }
     if (!show->Valid())
-        return fail("this program file carries no album to show");
+        return fail(AlbumFileName() + " carries no album to show");
     OnTermination([&] {
         if (show)
             show->EndShow();
@@ -230,11 +232,26 @@ static int RunMode(int argc, char** argv, const std::vector<std::string>& args)
 
 int RunScreenSaver(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
     IgnoreBrokenPipes();
     InstallTermination();
     GuardDisplayConnection();
-    return FinishTermination(RunMode(argc, argv, args));
+    // --album FILE is taken off before the mode (and Qt) see the arguments:
+    // a file named like an option of either must not be taken for one. A
+    // file that cannot be played is refused on stderr in every mode, before
+    // any window opens.
+    TAlbumOption album;
+    try {
+        album = SplitAlbumOption(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+        if (album.Given)
+            UseAlbumFile(album.File);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumenfold: %s\n", e.what());
+        return FinishTermination(1);
+    }
+    std::vector<char*> modeArgv(argv, argv + std::min(argc, 1));
+    modeArgv.insert(modeArgv.end(), argv + std::min(argc, album.Given ? 3 : 1), argv + argc);
+    modeArgv.push_back(nullptr);
+    return FinishTermination(RunMode(int(modeArgv.size() - 1), modeArgv.data(), album.Rest));
 }
 
 } // namespace lf

@@ -29,6 +29,17 @@ THostedTarget ChooseHostedTarget(const std::vector<std::string>& args, const cha
 // A window id: decimal, or hexadecimal after 0x; 1 to 2^32 - 1.
 bool ParseWindowId(const std::string& text, uint32_t& id);
 
+// The album file named before the mode: "--album FILE" as the first two
+// arguments. Rest holds the arguments after it (all of Args when Given is
+// false), which keep the meaning they have without it. Fails
+// (std::runtime_error) on --album without a file.
+struct TAlbumOption {
+    bool Given = false;
+    std::string File;
+    std::vector<std::string> Rest;
+};
+TAlbumOption SplitAlbumOption(const std::vector<std::string>& args);
+
 // Start-up: chooses the mode from argv and runs it; the program's exit code.
 // An error that escapes a mode is shown in the error box and gives 1. A
 // mode ended by a termination signal ends by that signal (Termination.h).

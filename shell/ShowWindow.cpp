@@ -4,6 +4,7 @@
 #include "platform/qt/ErrorBox.h"
 #include "platform/raster/Canvas.h"
 #include "platform/x11/X11Window.h"
+#include "shell/AlbumSource.h"
 #include "shell/FatalError.h"
 #include "shell/HostWindow.h"
 #include "shell/ScreenCovers.h"
@@ -37,7 +38,7 @@ bool IsSystemKey(const QKeyEvent* key)
 
 } // namespace
 
-TfmMain::TfmMain() : TfmMain(ExeName(), TShowSettings::Load()) {}
+TfmMain::TfmMain() : TfmMain(AlbumFileName(), TShowSettings::Load()) {}
 
 TfmMain::TfmMain(const std::string& albumFile, const TShowSettings& settings)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)

@@ -5,8 +5,12 @@ namespace lf {
 std::string UsageText()
 {
     return "Usage: ALBUM [MODE]\n"
+           "       lumenfold --album FILE [MODE]\n"
            "A photo-slideshow screen saver: the album is the program file itself.\n"
            "\n"
+           "  --album FILE     play the album carried by FILE (an album made for another\n"
+           "                   machine, or any file with an album appended) in any mode;\n"
+           "                   it comes first, the mode after it\n"
            "  /c               the options dialog (also with no argument)\n"
            "  /s               the full-screen show; a key or a mouse move ends it\n"
            "  /p ID            a preview painted into the host window ID\n"

@@ -31,8 +31,11 @@ ALLOWED = {
     "platform/x11": (X11, {"xcb"}),
     "album": (RASTER | {"album"}, set()),
     # The container stands alone: the packer and the fuzzer link it by itself.
-    "album/AlbumContainer": (CORE | {"album/AlbumContainer"}, set()),
-    "album/AlbumWriter": (CORE | {"album/AlbumContainer", "album/AlbumWriter"}, set()),
+    "album/AlbumContainer": (CORE | {"album/AlbumContainer", "album/AlbumExtension", "album/Presentation"}, set()),
+    "album/AlbumExtension": (CORE | {"album/AlbumContainer", "album/AlbumExtension", "album/Presentation"}, set()),
+    "album/AlbumWriter": (CORE | {"album/AlbumContainer", "album/AlbumExtension", "album/AlbumWriter",
+                                  "album/Presentation"}, set()),
+    "album/Presentation": (CORE | {"album/Presentation"}, set()),
     "effects": (RASTER | THREADS | {"effects"}, set()),
     "settings": (CORE | {"settings"}, set()),
     # The dialog alone is a Qt widget.

@@ -172,4 +172,29 @@ for args in "--name X --remove Holiday.scr" "--remove Holiday.scr Holiday.scr" "
     [ "$code" -eq 2 ] && [ -s out.txt ] && cmp -s "$file" expected.full ||
         fail "'$args': exit code $code, or the file changed: $(cat out.txt)"
 done
+# --player: an album that is no program (another machine's, or a data file)
+# listed as played by the installed player, quoted where its path needs it;
+# a player that refuses the album lists nothing. A stand-in player accepts
+# what begins with "album".
+mkdir -p bin "my albums"
+printf '#!/bin/sh\n[ "$1" = --album ] && head -c 5 "$2" | grep -q album && exit 0\necho "lumenfold: $2: carries no album" >&2\nexit 1\n' > bin/lumenfold
+chmod +x bin/lumenfold
+printf 'album bytes' > "my albums/Other.scr"
+printf 'photos' > "my albums/Plain.scr"
+cp settings "$file" && rm -f "$file.bak"
+playerline="  \"Lumenfold: Other\"  $HOME/bin/lumenfold --album '$HOME/my albums/Other.scr' --root  \\n"
+for run in 1 2; do
+    "$add" --player bin/lumenfold "my albums/Other.scr" >out.txt 2>&1 || fail "--player run $run: $(cat out.txt)"
+done
+grep -q 'already' out.txt || fail "--player: the second run did not find the album: $(cat out.txt)"
+[ "$(grep -cF -- "$playerline" "$file")" -eq 1 ] || fail "--player: the line is not as expected:"$'\n'"$(cat "$file")"
+cp "$file" listed
+set +e
+"$add" --player bin/lumenfold "my albums/Plain.scr" >out.txt 2>&1
+code=$?
+set -e
+[ "$code" -eq 2 ] && grep -q 'carries no album' out.txt && cmp -s "$file" listed ||
+    fail "--player with a file it cannot play: exit code $code: $(cat out.txt)"
+"$add" --remove "my albums/Other.scr" --player bin/lumenfold >out.txt 2>&1 && cmp -s "$file" settings ||
+    fail "--player: --remove did not take the line off: $(cat out.txt)"
 echo "ok"

@@ -1,12 +1,19 @@
 // What lumenfold-pack does to the photos of a real collection: turns them
 // upright, shrinks them, converts other formats, strips their metadata,
-// and reads folders.
+// reads folders, and captions them.
+#include "album/AlbumExtension.h"
 #include "platform/raster/JpegImage.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/tools/PackFixture.h"
 #include "tools/pack/JpegMeta.h"
+#include "tools/pack/Printable.h"
 
 #include <vips/vips.h>
+
+// After GLib's headers: Qt's "signals" keyword would break them.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +22,7 @@
 
 using namespace lf;
 using namespace lf::test;
+using lf::pack::Printable;
 
 namespace {
 
@@ -568,6 +576,110 @@ TEST_F(PackTool, PhoneFolderBecomesAnUprightPrivateAlbum)
         EXPECT_EQ(tags.find("GPS"), std::string::npos) << i << ": " << tags;
         EXPECT_EQ(tags.find("Orientation"), std::string::npos) << i << ": " << tags;
     }
+}
+
+TPresentation PresentationOf(const std::string& path)
+{
+    TFileStream stream(path, TFileMode::OpenRead);
+    return ReadAlbumExtension(stream, ReadAlbumContainer(stream));
+}
+
+// The date caption comes from the EXIF the stored photo no longer has; the
+// name caption from the file's name; the options show in --inspect. An
+// album packed without them has no extension block: its header follows the
+// last photo, as it always did.
+TEST_F(PackTool, StoresThePresentationWithDatesReadBeforeTheMetadataGoes)
+{
+    WriteAll(Dir + "IMG_10.jpg", PhoneJpeg(Jpeg(Reference(16, 8)), 1));
+    WriteAll(Dir + "Beach day.jpeg", Jpeg(Reference(8, 8)));
+    auto run = Pack({"-o", Dir + "plain.scr", Dir + "player", Dir + "IMG_10.jpg", Dir + "Beach day.jpeg"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TAlbumContainer plain = ReadAlbum(Dir + "plain.scr");
+    EXPECT_EQ(plain.Trailer.HeaderOffset, plain.Photos[1].Offset + plain.Photos[1].Size);
+    EXPECT_EQ(PresentationOf(Dir + "plain.scr"), TPresentation{});
+
+    run = Pack({"-o", Dir + "dated.scr", "--backdrop", "blur", "--caption", "date", Dir + "player", Dir + "IMG_10.jpg",
+                Dir + "Beach day.jpeg"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(PresentationOf(Dir + "dated.scr"), (TPresentation{.Backdrop = TBackdrop::Blur,
+                                                                .Caption = TCaptionKind::Date,
+                                                                .Captions = {"2024-05-06 07:08:09", ""}}));
+    WriteAll(Dir + "stored.jpg", AlbumPhotos(Dir + "dated.scr")[0]);
+    EXPECT_EQ(ExifTool(Dir + "stored.jpg").find("DateTimeOriginal"), std::string::npos) << "metadata removed";
+    EXPECT_EQ(AlbumPhotos(Dir + "dated.scr"), AlbumPhotos(Dir + "plain.scr")) << "the photos are stored the same";
+
+    run = Pack(
+        {"-o", Dir + "named.scr", "--caption", "name", Dir + "player", Dir + "IMG_10.jpg", Dir + "Beach day.jpeg"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(PresentationOf(Dir + "named.scr"),
+              (TPresentation{.Caption = TCaptionKind::Name, .Captions = {"IMG_10", "Beach day"}}));
+
+    run = Pack({"--inspect", Dir + "dated.scr", "--json"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.Out)).object();
+    EXPECT_EQ(json["Backdrop"].toString(), "blur") << run.Out;
+    EXPECT_EQ(json["Caption"].toString(), "date");
+    EXPECT_EQ(json["Captions"].toArray(), (QJsonArray{"2024-05-06 07:08:09", ""}));
+    run = Pack({"--inspect", Dir + "named.scr"});
+    EXPECT_NE(run.Out.find("Backdrop       black\n  Caption        name\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\"Beach day\""), std::string::npos) << run.Out;
+    run = Pack({"--inspect", Dir + "plain.scr", "--json"});
+    json = QJsonDocument::fromJson(QByteArray::fromStdString(run.Out)).object();
+    EXPECT_EQ(json["Caption"].toString(), "none") << run.Out;
+    EXPECT_TRUE(json["Captions"].toArray().isEmpty());
+}
+
+// A caption file gives one caption per photo; anything that cannot be
+// matched to the photos is refused (exit 2) and leaves no album behind.
+TEST_F(PackTool, CaptionFileGivesALinePerPhoto)
+{
+    WriteAll(Dir + "a.jpg", Jpeg(Reference(8, 8)));
+    WriteAll(Dir + "b.jpg", Jpeg(Reference(16, 8)));
+    struct TCase {
+        std::string File;
+        std::vector<std::string> Options, Captions;
+        std::string Refusal; // empty: packed
+    };
+    const TCase cases[] = {
+        {"one\r\ntwo\r\n", {}, {"one", "two"}, ""},
+        {"\xEF\xBB\xBF"
+         "Grand-mère 🎂\ntwo",
+         {"--caption", "file"},
+         {"Grand-mère 🎂", "two"},
+         ""},
+        {"one\n\n", {}, {"one", ""}, ""},
+        {"a\x1b[2Jb\tc\x7F\nz\n", {}, {"a[2Jb c", "z"}, ""},
+        {std::string(300, 'x') + "\nz\n", {}, {std::string(MaxCaptionBytes, 'x'), "z"}, ""},
+        {"one\n", {}, {}, "has 1 line for 2 photos"},
+        {"one\ntwo\nthree\n", {}, {}, "has 3 lines for 2 photos"},
+        {"", {}, {}, "has 0 lines for 2 photos"},
+        {"one\n\xFF\n", {}, {}, "line 2 of the caption file"},
+        {"one\ntwo\n", {"--caption", "date"}, {}, "--captions gives the captions of --caption file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Printable(c.File));
+        WriteAll(Dir + "captions.txt", c.File);
+        std::vector<std::string> args = {"-o", Dir + "album.scr", "--captions", Dir + "captions.txt"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.insert(args.end(), {Dir + "player", Dir + "a.jpg", Dir + "b.jpg"});
+        auto run = Pack(args);
+        if (c.Refusal.empty()) {
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+            EXPECT_EQ(PresentationOf(Dir + "album.scr"),
+                      (TPresentation{.Caption = TCaptionKind::Text, .Captions = c.Captions}));
+        } else {
+            EXPECT_EQ(run.ExitCode, 2);
+            EXPECT_NE(run.Err.find(c.Refusal), std::string::npos) << run.Err;
+            EXPECT_FALSE(fs::exists(Dir + "album.scr"));
+        }
+        fs::remove(Dir + "album.scr");
+    }
+    auto run = Pack({"-o", Dir + "album.scr", "--caption", "file", Dir + "player", Dir + "a.jpg"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("--caption file needs --captions FILE"), std::string::npos) << run.Err;
+    run = Pack({"-o", Dir + "album.scr", "--backdrop", "grey", Dir + "player", Dir + "a.jpg"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("--backdrop takes black or blur"), std::string::npos) << run.Err;
 }
 
 } // namespace

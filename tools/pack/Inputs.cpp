@@ -229,10 +229,16 @@ std::vector<std::string> CollectPhotos(const std::vector<std::string>& args, con
     return photos;
 }
 
-std::string PhotoDate(const std::string& path)
+std::string ExifOriginalDate(const std::string& path)
 {
     std::string date = ExifDate(path);
-    if (IsExifDate(date))
+    return IsExifDate(date) ? date : std::string();
+}
+
+std::string PhotoDate(const std::string& path)
+{
+    std::string date = ExifOriginalDate(path);
+    if (!date.empty())
         return date;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)

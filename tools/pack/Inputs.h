@@ -41,5 +41,8 @@ std::vector<std::string> CollectPhotos(const std::vector<std::string>& args, con
 // The photo's EXIF original date as "YYYY:MM:DD HH:MM:SS", else its
 // modification time in the same form.
 std::string PhotoDate(const std::string& path);
+// The photo's EXIF original date alone, read from the file as given (so
+// before any metadata is removed); empty when it has none that is a date.
+std::string ExifOriginalDate(const std::string& path);
 
 } // namespace lf::pack

@@ -1,6 +1,7 @@
 #include "tools/pack/Inspect.h"
 
 #include "album/AlbumContainer.h"
+#include "album/AlbumExtension.h"
 #include "tools/pack/Inputs.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/Printable.h"
@@ -31,6 +32,35 @@ std::string JsonString(const std::string& s)
     return out + "\"";
 }
 
+// Captions come from the reader as UTF-8 without control characters: only
+// quotes and backslashes need escaping, and the rest stays readable.
+std::string JsonUtf8(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+const char* BackdropName(TBackdrop backdrop) { return backdrop == TBackdrop::Blur ? "blur" : "black"; }
+
+const char* CaptionName(TCaptionKind kind)
+{
+    switch (kind) {
+    case TCaptionKind::Date:
+        return "date";
+    case TCaptionKind::Name:
+        return "name";
+    case TCaptionKind::Text:
+        return "file";
+    default:
+        return "none";
+    }
+}
+
 const char* OrderName(uint8_t order)
 {
     switch (order) {
@@ -45,10 +75,12 @@ const char* OrderName(uint8_t order)
     }
 }
 
-void PrintJson(const TAlbumContainer& a)
+void PrintJson(const TAlbumContainer& a, const TPresentation& p)
 {
     const TAlbumHeader& h = a.Header;
-    std::string effects, photos;
+    std::string effects, photos, captions;
+    for (size_t i = 0; i < p.Captions.size(); ++i)
+        captions += std::string(i ? ",\n    " : "\n    ") + JsonUtf8(p.Captions[i]);
     for (int i = 0; i < h.EffectCount; ++i)
         effects += (i ? "," : "") + std::to_string(h.EffectList[size_t(i)]);
     for (size_t i = 0; i < a.Photos.size(); ++i)
@@ -63,14 +95,16 @@ void PrintJson(const TAlbumContainer& a)
         "  \"EffectCount\": %u,\n  \"EffectList\": [%s],\n  \"EffectOrder\": %u,\n"
         "  \"PhotoCount\": %u,\n  \"Padding\": %u,\n"
         "  \"GeneratorName\": %s,\n  \"GeneratorMaker\": %s,\n"
-        "  \"Photos\": [%s%s]\n}\n",
+        "  \"Photos\": [%s%s],\n"
+        "  \"Backdrop\": \"%s\",\n  \"Caption\": \"%s\",\n  \"Captions\": [%s%s]\n}\n",
         a.Valid ? "true" : "false", a.Trailer.HeaderOffset, a.Trailer.Signature, h.Reserved, h.PhotoOrder,
         h.HeaderValue, h.MusicOffset, h.MusicSize, JsonString(MusicExtText(h)).c_str(), h.EffectCount, effects.c_str(),
         h.EffectOrder, h.PhotoCount, h.Padding, JsonString(a.GeneratorName).c_str(),
-        JsonString(a.GeneratorMaker).c_str(), photos.c_str(), photos.empty() ? "" : "\n  ");
+        JsonString(a.GeneratorMaker).c_str(), photos.c_str(), photos.empty() ? "" : "\n  ", BackdropName(p.Backdrop),
+        CaptionName(p.Caption), captions.c_str(), captions.empty() ? "" : "\n  ");
 }
 
-void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer& a)
+void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer& a, const TPresentation& p)
 {
     const TAlbumHeader& h = a.Header;
     std::printf("%s: %lld bytes\n", Printable(path).c_str(), (long long)fileSize);
@@ -89,6 +123,10 @@ void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer&
     std::printf("Photos\n");
     for (size_t i = 0; i < a.Photos.size(); ++i)
         std::printf("  %5zu  Offset %10u  Size %10u\n", i, a.Photos[i].Offset, a.Photos[i].Size);
+    std::printf("Presentation\n  Backdrop       %s\n  Caption        %s\n", BackdropName(p.Backdrop),
+                CaptionName(p.Caption));
+    for (size_t i = 0; i < p.Captions.size(); ++i)
+        std::printf("  %5zu  %s\n", i, JsonUtf8(p.Captions[i]).c_str());
 }
 
 } // namespace
@@ -97,10 +135,11 @@ int Inspect(const std::string& path, bool json)
 {
     auto stream = OpenInput(path);
     TAlbumContainer album = ReadAlbumContainer(*stream);
+    TPresentation presentation = ReadAlbumExtension(*stream, album);
     if (json)
-        PrintJson(album);
+        PrintJson(album, presentation);
     else if (album.Valid)
-        PrintText(path, stream->Size(), album);
+        PrintText(path, stream->Size(), album, presentation);
     else
         std::printf("%s carries no album\n", Printable(path).c_str());
     return album.Valid ? 0 : ExitNoAlbum;

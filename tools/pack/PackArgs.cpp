@@ -61,19 +61,33 @@ Options:
   --header-value N         a value 0-65535 stored in the header (default: 0)
   --generator-name TEXT    the authoring product's name (default: lumenfold-pack)
   --generator-maker TEXT   its maker's name (default: Lumenfold)
+  --backdrop KIND          what fills the screen around a photo of other
+                           proportions: black or blur (a blurred, darkened
+                           copy of the photo) (default: black)
+  --caption KIND           a small text in a corner of each photo: none, date
+                           (the EXIF original date, read before the metadata
+                           is removed; none when absent), name (the file name
+                           without its extension) or file (from --captions)
+                           (default: none)
+  --captions FILE          one caption per line, UTF-8, in the album's photo
+                           order (after --sort); as many lines as photos.
+                           Implies --caption file. Control characters are
+                           removed; a caption is cut at 200 bytes.
 
 On a terminal a progress bar shows the count, the current file and the time
 left; otherwise, from 10 photos on, a line is printed every tenth photo and
 at the last. The last line on stdout says how much smaller the photos
 became. Ctrl-C leaves nothing behind.
 
---inspect prints the trailer, every header field, both texts and the
-directory of FILE, as text or with --json as one JSON object.
+--inspect prints the trailer, every header field, both texts, the
+directory and the presentation (backdrop, caption kind and captions) of
+FILE, as text or with --json as one JSON object.
 
 Exit codes: 0 done; 1 (--inspect) the file carries no album;
 2 refused or failed (bad arguments, an input missing or unreadable, a file
 that is not an image or that the show cannot decode, music that is not what
-its extension says, too many photos or effects, a container past 2 GiB),
+its extension says, too many photos or effects, a container past 2 GiB, a
+caption file whose lines are not UTF-8 or do not match the photos' count),
 no output left.
 )";
 
@@ -121,6 +135,28 @@ void ParseMaxSize(const std::string& text, TPhotoOptions& photo)
     photo.MaxHeight = int(ParseNumber(text.substr(x + 1), 1, 65535, "the largest height"));
 }
 
+TBackdrop ParseBackdrop(const std::string& text)
+{
+    if (text == "black")
+        return TBackdrop::Black;
+    if (text == "blur")
+        return TBackdrop::Blur;
+    throw EPackError("--backdrop takes black or blur, not " + Quote(text));
+}
+
+TCaptionKind ParseCaption(const std::string& text)
+{
+    if (text == "none")
+        return TCaptionKind::None;
+    if (text == "date")
+        return TCaptionKind::Date;
+    if (text == "name")
+        return TCaptionKind::Name;
+    if (text == "file")
+        return TCaptionKind::Text;
+    throw EPackError("--caption takes none, date, name or file, not " + Quote(text));
+}
+
 // Sets the option named A from its value; false when A is not an option
 // that takes one.
 template <typename F>
@@ -151,7 +187,15 @@ bool ParseValueOption(const std::string& a, F value, TCommand& c)
         o.InputOptions.Sort = ParseSort(value());
     else if (a == "--max-size")
         ParseMaxSize(value(), o.Photo);
-    else if (a == "--quality")
+    else if (a == "--backdrop")
+        o.Presentation.Backdrop = ParseBackdrop(value());
+    else if (a == "--caption")
+        o.Presentation.Caption = ParseCaption(value());
+    else if (a == "--captions") {
+        o.CaptionsFile = value();
+        if (o.CaptionsFile.empty())
+            throw EPackError("--captions needs a file");
+    } else if (a == "--quality")
         o.Photo.Quality = int(ParseNumber(value(), 1, 100, "the quality"));
     else
         return false;
@@ -189,7 +233,7 @@ TCommand ParseCommandLine(const std::vector<std::string>& args)
 {
     TCommand c;
     c.Options.Effects = ParseEffects("1-" + std::to_string(EffectCount));
-    bool musicExtGiven = false;
+    bool musicExtGiven = false, captionGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -203,6 +247,7 @@ TCommand ParseCommandLine(const std::vector<std::string>& args)
         }
         if (ParseValueOption(a, value, c)) {
             musicExtGiven |= a == "--music-ext";
+            captionGiven |= a == "--caption";
         } else if (a == "--json") {
             c.Json = true;
         } else if (a == "--recursive") {
@@ -224,6 +269,13 @@ TCommand ParseCommandLine(const std::vector<std::string>& args)
         throw EPackError("--music-ext needs an extension");
     if (musicExtGiven && c.Options.Music.empty())
         throw EPackError("--music-ext needs --music");
+    TPackOptions& o = c.Options;
+    if (!o.CaptionsFile.empty() && !captionGiven)
+        o.Presentation.Caption = TCaptionKind::Text;
+    if (!o.CaptionsFile.empty() && o.Presentation.Caption != TCaptionKind::Text)
+        throw EPackError("--captions gives the captions of --caption file, not of another kind");
+    if (o.CaptionsFile.empty() && o.Presentation.Caption == TCaptionKind::Text)
+        throw EPackError("--caption file needs --captions FILE");
     if (c.Kind == TCommand::Inspect && !c.Options.Inputs.empty())
         throw EPackError("--inspect takes one file");
     return c;

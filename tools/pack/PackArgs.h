@@ -1,5 +1,6 @@
 #pragma once
 // lumenfold-pack's command line: what to do, and the options of a packing run.
+#include "album/Presentation.h"
 #include "tools/pack/Inputs.h"
 #include "tools/pack/Photo.h"
 
@@ -23,6 +24,9 @@ struct TPackOptions {
     std::string GeneratorName = "lumenfold-pack", GeneratorMaker = "Lumenfold";
     TInputOptions InputOptions;
     TPhotoOptions Photo;
+    // Backdrop and caption kind; the captions are made when packing.
+    TPresentation Presentation;
+    std::string CaptionsFile; // with the Text caption kind only
 };
 
 struct TCommand {

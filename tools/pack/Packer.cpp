@@ -2,6 +2,7 @@
 
 #include "album/AlbumWriter.h"
 #include "effects/EffectNumbers.h"
+#include "tools/pack/Captions.h"
 #include "tools/pack/Music.h"
 #include "tools/pack/OutputFile.h"
 #include "tools/pack/PackError.h"
@@ -162,6 +163,11 @@ void Pack(TPackOptions o)
         std::fprintf(stderr, "lumenfold-pack: left out %zu file%s in the folders that %s, e.g. %s\n", skipped.size(),
                      skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is not an image" : "are not images",
                      Printable(skipped.front()).c_str());
+    // Before the photos are converted: a caption file that does not fit
+    // them is refused at once, and dates are read while the metadata is
+    // still there.
+    TPresentation presentation = o.Presentation;
+    presentation.Captions = MakeCaptions(presentation.Caption, photos, o.CaptionsFile);
 
     TOutputFile out(o.Output);
     TSpool spool(o.Output);
@@ -171,7 +177,7 @@ void Pack(TPackOptions o)
     for (const auto& p : stored)
         photoSizes.push_back(p.Size);
     int64_t musicSize = o.Music.empty() ? 0 : OpenInput(o.Music)->Size();
-    auto layout = LayoutAlbum(imageSize, photoSizes, musicSize, o.GeneratorName, o.GeneratorMaker);
+    auto layout = LayoutAlbum(imageSize, photoSizes, musicSize, o.GeneratorName, o.GeneratorMaker, presentation);
     if (!layout)
         throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
     TAlbumHeader header =
@@ -182,7 +188,8 @@ void Pack(TPackOptions o)
         spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
     if (musicSize > 0)
         CopyBlock(*OpenInput(o.Music), out.Stream(), musicSize);
-    auto tail = EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset);
+    auto tail =
+        EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset, presentation);
     out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
     if (out.Stream().Size() != layout->FileSize)
         throw EWriteError();
