@@ -49,7 +49,8 @@ void SwapInto(TBitmap& source, TBitmap& target)
 int32_t TAlbumBrowser::EffectCursor() { return ProgramEffectCursor.load(std::memory_order_relaxed); }
 void TAlbumBrowser::ResetEffectCursor() { ProgramEffectCursor.store(-1, std::memory_order_relaxed); }
 
-TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t height)
+TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t height, TDrawCaption drawCaption)
+    : FDrawCaption(std::move(drawCaption))
 {
     Randomize();
     SetViewSize(width, height);
@@ -109,7 +110,24 @@ void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
     FBackBitmap.SetSize(FViewWidth, FViewHeight);
     FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
     FFitter.Fit(photo, FBackBitmap);
+    Present(FBackBitmap, FitRect(photo.Width(), photo.Height(), FViewWidth, FViewHeight));
     SwapInto(FBackBitmap, bitmap);
+}
+
+// Into the back bitmap, which nothing else sees yet: the current photo stays
+// on show meanwhile, and a transition never waits for this.
+void TAlbumBrowser::Present(TBitmap& bitmap, const TRect& photoRect)
+{
+    if (bitmap.Empty())
+        return;
+    if (FPresentation.Backdrop == TBackdrop::Blur)
+        FBackdrop.Paint(bitmap, photoRect);
+    if (FPresentation.Caption == TCaptionKind::None || !FDrawCaption || FLoadingIndex < 0 ||
+        size_t(FLoadingIndex) >= FPresentation.Captions.size())
+        return;
+    const std::string& caption = FPresentation.Captions[size_t(FLoadingIndex)];
+    if (!caption.empty())
+        FDrawCaption(bitmap, photoRect, FPresentation.Caption, caption);
 }
 
 int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
@@ -125,6 +143,11 @@ void TAlbumBrowser::LoadReporting(int32_t index)
         std::fprintf(stderr, "lumenfold: photo %d of %zu (offset %u, %u bytes) cannot be shown: %s\n", index,
                      FPhotos.size(), entry.Offset, entry.Size, why.c_str());
     };
+    FLoadingIndex = index;
+    struct TLoading {
+        int32_t& Index;
+        ~TLoading() { Index = -1; }
+    } loading{FLoadingIndex};
     try {
         LoadPhoto(FBitmap, entry, false);
     } catch (const EJpegError& e) {

@@ -12,6 +12,7 @@
 // So a paint sees the old photo or the new one, never half of each, and is
 // kept waiting only for the swap, not for the decoding.
 #include "album/AlbumContainer.h"
+#include "album/Backdrop.h"
 #include "album/PhotoFit.h"
 #include "album/Presentation.h"
 #include "platform/raster/Bitmap.h"
@@ -38,11 +39,18 @@ enum class TBrowserStatus : uint8_t {
 class TAlbumBrowser {
 public:
     using TNotify = std::function<void(TAlbumBrowser& sender)>;
+    // Draws Caption (as stored, of Kind) small into Bitmap, which holds a
+    // photo just fitted at PhotoRect, before it becomes the current photo.
+    // Text needs a font library the album does not link: whoever shows the
+    // album supplies it.
+    using TDrawCaption =
+        std::function<void(TBitmap& bitmap, const TRect& photoRect, TCaptionKind kind, const std::string& caption)>;
 
     // Re-seeds the random generator, opens FileName (the program's own
     // file), reads its container and loads photo 0 fitted to Width x Height.
     // Fails with the error of the file, the container or the photo.
-    TAlbumBrowser(const std::string& fileName, int32_t width, int32_t height);
+    // DrawCaption, when given, draws the captions the album asks for.
+    TAlbumBrowser(const std::string& fileName, int32_t width, int32_t height, TDrawCaption drawCaption = {});
     virtual ~TAlbumBrowser();
     TAlbumBrowser(const TAlbumBrowser&) = delete;
     TAlbumBrowser& operator=(const TAlbumBrowser&) = delete;
@@ -78,6 +86,9 @@ public:
     uint8_t SetEffectOrder(uint8_t value);
     // Applies from the next load on; the current photo is not refitted.
     void SetViewSize(int32_t width, int32_t height);
+    // Replaces the album's own presentation (backdrop, caption); applies
+    // from the next load on, as SetViewSize.
+    void SetPresentation(const TPresentation& value) { FPresentation = value; }
     // The view size becomes Width x Height and the current photo is loaded
     // again at it: a reload, not a slide change, so OnChange is not called.
     void Refit(int32_t width, int32_t height);
@@ -120,17 +131,24 @@ protected:
     TAlbumHeader FHeader;
     int32_t FPhotoIndex = 0;
     int32_t FViewWidth = 0, FViewHeight = 0;
+    TPresentation FPresentation;
 
 private:
     void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const;
     // LoadPhoto of photo Index into FBitmap, saying on stderr what failed.
     void LoadReporting(int32_t index);
+    // The backdrop and the caption, drawn into a photo just fitted at
+    // PhotoRect of Bitmap.
+    void Present(TBitmap& bitmap, const TRect& photoRect);
 
     // Kept between loads: the block, the back bitmap and the fitter's rows.
     std::vector<uint8_t> FBlock;
     TBitmap FBackBitmap;
     TPhotoFitter FFitter;
-    TPresentation FPresentation;
+    TBackdropPainter FBackdrop;
+    TDrawCaption FDrawCaption;
+    // The photo LoadReporting is loading (its caption), or -1.
+    int32_t FLoadingIndex = -1;
 };
 
 // The name the show and the preview create the browser by.

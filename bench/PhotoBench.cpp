@@ -1,14 +1,19 @@
 // One slide load (read the block from the program file, decode, fit) of a
 // 24-megapixel 4:2:0 photo, against libjpeg decoding the same file alone
-// into a reused row, measured in the same run. Prints the ratios at the end.
+// into a reused row, measured in the same run; and the slide load with the
+// blurred backdrop or a date caption against the plain one. Prints the
+// ratios at the end.
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/JpegError.h"
+#include "show/Caption.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,28 +24,39 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
 
 constexpr int32_t PhotoWidth = 6000, PhotoHeight = 4000;
 
+std::vector<uint8_t> EncodePhoto(int32_t width, int32_t height)
+{
+    return lf::test::EncodeJpeg({.Width = width, .Height = height, .Quality = 90},
+                                [&](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(width, height, y, rgb); });
+}
+
 const std::vector<uint8_t>& Photo()
 {
-    static const std::vector<uint8_t> photo =
-        lf::test::EncodeJpeg({.Width = PhotoWidth, .Height = PhotoHeight, .Quality = 90},
-                             [](int32_t y, uint8_t* rgb) { lf::test::PhotoLikeRow(PhotoWidth, PhotoHeight, y, rgb); });
+    static const std::vector<uint8_t> photo = EncodePhoto(PhotoWidth, PhotoHeight);
     return photo;
 }
 
-// A program file holding the photo, removed at exit.
+// Photo 1 of the album: the same pixels count standing up, the photo with
+// the widest bars on a landscape screen.
+constexpr int32_t PortraitPhoto = 1;
+
+// A program file holding the photos, removed at exit.
 struct TAlbumFile {
     std::string Path;
     TAlbumFile()
     {
         Path = std::filesystem::temp_directory_path() / ("lf-photo-bench-" + std::to_string(getpid()) + ".scr");
         lf::test::WriteAlbumFile(Path, std::vector<uint8_t>(4096, 0x90),
-                                 {.Photos = {Photo()}, .GeneratorName = "bench", .GeneratorMaker = "bench"});
+                                 {.Photos = {Photo(), EncodePhoto(PhotoHeight, PhotoWidth)},
+                                  .GeneratorName = "bench",
+                                  .GeneratorMaker = "bench"});
     }
     ~TAlbumFile() { std::filesystem::remove(Path); }
 };
@@ -99,6 +115,26 @@ lf::TScreenBrowser& Browser(int64_t width, int64_t height)
     return *browser;
 }
 
+// The same with the album presented: Kind 0 the blurred backdrop, 1 a date
+// caption on every photo.
+lf::TScreenBrowser& PresentedBrowser(int64_t width, int64_t height, int64_t kind)
+{
+    static std::map<std::tuple<int64_t, int64_t, int64_t>, std::unique_ptr<lf::TScreenBrowser>> browsers;
+    auto& browser = browsers[{width, height, kind}];
+    if (!browser) {
+        browser =
+            std::make_unique<lf::TScreenBrowser>(AlbumPath(), int32_t(width), int32_t(height), lf::CaptionDrawer());
+        if (kind == 0)
+            browser->SetPresentation({.Backdrop = lf::TBackdrop::Blur, .Captions = {}});
+        else
+            browser->SetPresentation(
+                {.Caption = lf::TCaptionKind::Date, .Captions = std::vector<std::string>(2, "2019-06-01 12:34:56")});
+        browser->GoTo(0);
+        browser->GoTo(0);
+    }
+    return *browser;
+}
+
 // GoTo the current photo: the browser reads, decodes and fits it again, as
 // every slide change does.
 void SlideLoad(benchmark::State& state)
@@ -135,6 +171,26 @@ void SlideLoadVsDecode(benchmark::State& state)
     }
 }
 
+// A slide load presented (range 2: 0 blurred backdrop, 1 date caption) and
+// plain, back to back, of photo range 3 (0 landscape, 1 portrait).
+void PresentedVsPlain(benchmark::State& state)
+{
+    auto& plain = Browser(state.range(0), state.range(1));
+    auto& presented = PresentedBrowser(state.range(0), state.range(1), state.range(2));
+    const int32_t photo = int32_t(state.range(3));
+    auto& ratios =
+        PairRatios[std::string(state.range(2) == 0 ? "Blur/" : "Date caption/") + std::to_string(state.range(0)) + "x" +
+                   std::to_string(state.range(1)) + (photo == PortraitPhoto ? " portrait" : " landscape")];
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        plain.GoTo(photo);
+        double t1 = ThreadSeconds();
+        presented.GoTo(photo);
+        double t2 = ThreadSeconds();
+        ratios.push_back((t2 - t1) / (t1 - t0));
+    }
+}
+
 BENCHMARK(DecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SlideLoad)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 // The same for libjpeg writing 4-byte pixels: what the pixel format costs.
@@ -155,6 +211,12 @@ void BgrxDecodeVsDecode(benchmark::State& state)
 
 BENCHMARK(BgrxDecodeVsDecode)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(SlideLoadVsDecode)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PresentedVsPlain)
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, PortraitPhoto}})
+    ->Args({3840, 2160, 0, 0})
+    ->Args({3840, 2160, 0, PortraitPhoto})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 // Keeps every repetition's CPU time by benchmark, for the medians: on a
 // shared machine the wall clock mostly measures the neighbours.
@@ -183,6 +245,11 @@ int main(int argc, char** argv)
 {
     // Repetitions interleaved by default, so that a busy neighbour on the
     // machine slows all candidates alike; the command line can override.
+    // Captions are drawn with Qt's fonts, which need the GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
     std::vector<char*> args(argv, argv + argc);
     std::string reps = "--benchmark_repetitions=7", interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, {reps.data(), interleave.data()});
@@ -200,13 +267,13 @@ int main(int argc, char** argv)
             "%.1f ms):\n",
             base);
         for (const auto& [name, times] : reporter.Times)
-            if (name != "DecodeOnly/0" && name.find("VsDecode") == std::string::npos)
+            if (name != "DecodeOnly/0" && name.find("Vs") == std::string::npos)
                 std::printf("  %-22s %6.1f ms = %.3fx\n", name.c_str(), Median(times), Median(times) / base);
     }
     if (!PairRatios.empty())
-        std::printf("\nmedian of paired ratios (slide load / decode only, back to back):\n");
+        std::printf("\nmedian of paired ratios (slide load / decode only, presented / plain; back to back):\n");
     for (const auto& [name, ratios] : PairRatios)
-        std::printf("  %-22s %.3fx  (%zu pairs)\n", name.c_str(), Median(ratios), ratios.size());
+        std::printf("  %-34s %.3fx  (%zu pairs)\n", name.c_str(), Median(ratios), ratios.size());
     benchmark::Shutdown();
     return 0;
 }

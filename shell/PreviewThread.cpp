@@ -3,6 +3,7 @@
 #include "album/AlbumBrowser.h"
 #include "platform/core/Ticks.h"
 #include "shell/Termination.h"
+#include "show/Caption.h"
 
 #include <cstdio>
 
@@ -15,7 +16,7 @@ TPreviewThread::TPreviewThread(uint32_t wnd, const std::string& fileName) : FWnd
     TRect r = FWindow->Geometry().value_or(TRect{});
     FWidth = r.Right - r.Left;
     FHeight = r.Bottom - r.Top;
-    FBrowser = std::make_unique<TScreenBrowser>(fileName, FWidth, FHeight);
+    FBrowser = std::make_unique<TScreenBrowser>(fileName, FWidth, FHeight, CaptionDrawer());
     FBrowser->SetPhotoOrder(OrderCode(TOrder::Forward));
     Start();
 }

@@ -6,6 +6,7 @@
 #include "platform/qt/ErrorBox.h"
 #include "platform/raster/Canvas.h"
 #include "show/BrowserThread.h"
+#include "show/Caption.h"
 #include "show/ShowSurface.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
         MakeEffectPlayer(FFrame.Canvas(), width, height, uint16_t(WrapMul(FSettings.EffectDelay, EffectDelayUnitMs)));
 
     uint32_t loadStart = GetTickCount();
-    FBrowser = std::make_unique<TScreenBrowser>(albumFile, width, height);
+    FBrowser = std::make_unique<TScreenBrowser>(albumFile, width, height, CaptionDrawer());
     FStartLog = OpenLog("LUMENFOLD_START_LOG", false);
     if (FStartLog)
         std::fprintf(FStartLog, "main %u\ncreate %u\nload %u\n", ProgramStartTick, loadStart,

@@ -1,4 +1,5 @@
 #include "album/AlbumBrowser.h"
+#include "album/PhotoFit.h"
 #include "platform/raster/Canvas.h"
 #include "platform/raster/DeviceContext.h"
 #include "platform/raster/JpegImage.h"
@@ -344,6 +345,132 @@ TEST_F(Browser, ViewSizeAppliesFromTheNextLoad)
     EXPECT_TRUE(Near(shown.Pixel(4, 3), PhotoColour(1)));
     EXPECT_TRUE(Near(shown.Pixel(35, 26), PhotoColour(1)));
     EXPECT_EQ(shown.Pixel(36, 15), 0u);
+}
+
+// Photos taller than wide with a texture, so that any change shows.
+TTestAlbum PortraitPhotos(int count)
+{
+    TTestAlbum s;
+    for (int i = 0; i < count; ++i)
+        s.Photos.push_back(EncodeJpeg({.Width = 60 + 4 * i, .Height = 90},
+                                      [&](int32_t y, uint8_t* rgb) { PhotoLikeRow(60 + 4 * i, 90, y, rgb); }));
+    return s;
+}
+
+// The fitted photo of Jpeg as the fitter alone makes it.
+void FitAlone(const std::vector<uint8_t>& jpeg, TBitmap& target, int32_t w, int32_t h)
+{
+    TJpegImage photo(jpeg.data(), jpeg.size());
+    target.SetSize(w, h);
+    FitPhoto(photo, target);
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b, const TRect& r)
+{
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) {
+                ADD_FAILURE() << "first difference at " << x << "," << y;
+                return false;
+            }
+    return true;
+}
+
+// The default presentation is today's: the fitted photo on black, byte for
+// byte; the blurred backdrop changes the bars and nothing else.
+TEST_F(Browser, TheBackdropFillsOnlyTheBars)
+{
+    auto plan = PortraitPhotos(2);
+    const int32_t w = 96, h = 54;
+    TBitmap alone, shown;
+    FitAlone(plan.Photos[0], alone, w, h);
+    const TRect r = FitRect(60, 90, w, h);
+    TScreenBrowser b(WriteAlbum(plan), w, h);
+    b.AssignPhotoTo(&shown);
+    EXPECT_TRUE(SamePixels(shown, alone, {0, 0, w, h}));
+    b.SetPresentation({.Backdrop = TBackdrop::Black, .Captions = {}});
+    b.Next();
+    b.AssignPhotoTo(&shown);
+    FitAlone(plan.Photos[1], alone, w, h);
+    EXPECT_TRUE(SamePixels(shown, alone, {0, 0, w, h}));
+
+    b.SetPresentation({.Backdrop = TBackdrop::Blur, .Captions = {}});
+    b.First();
+    b.AssignPhotoTo(&shown);
+    FitAlone(plan.Photos[0], alone, w, h);
+    EXPECT_TRUE(SamePixels(shown, alone, r));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x : {0, r.Left - 1, r.Right, w - 1})
+            ASSERT_NE(shown.Pixel(x, y), 0u) << "black bar pixel at " << x << "," << y;
+}
+
+// The caption hook sees each photo's own caption, of the album's kind, with
+// the photo's place, and draws before the photo is shown; photos without a
+// caption, and albums without captions, never call it.
+TEST_F(Browser, CaptionsAreDrawnIntoThePhotoBeforeItIsShown)
+{
+    struct TCall {
+        TRect PhotoRect;
+        TCaptionKind Kind;
+        std::string Caption;
+    };
+    std::vector<TCall> calls;
+    auto draw = [&](TBitmap& bitmap, const TRect& photoRect, TCaptionKind kind, const std::string& caption) {
+        calls.push_back({photoRect, kind, caption});
+        bitmap.ScanLine(photoRect.Top)[photoRect.Left] = RGB(1, 2, 3); // a mark to find
+    };
+    auto plan = Photos(4);
+    TScreenBrowser b(WriteAlbum(plan), 40, 30, draw);
+    EXPECT_TRUE(calls.empty()) << "no captions asked for";
+
+    b.SetPresentation({.Caption = TCaptionKind::Date, .Captions = {"2019-06-01 12:00:00", "", "2020-01-02 03:04:05"}});
+    std::vector<uint32_t> marks;
+    b.OnChange = [&](TAlbumBrowser& sender) {
+        TBitmap copy;
+        sender.AssignPhotoTo(&copy);
+        marks.push_back(copy.Pixel(4, 3));
+    };
+    for (int i = 0; i < 4; ++i)
+        b.Advance();
+    // Photos 1, 2, 3, 0: photo 1's caption is empty, photo 3 has none.
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Caption, "2020-01-02 03:04:05");
+    EXPECT_EQ(calls[1].Caption, "2019-06-01 12:00:00");
+    for (const auto& c : calls) {
+        EXPECT_EQ(c.Kind, TCaptionKind::Date);
+        EXPECT_EQ(c.PhotoRect, FitRect(32, 24, 40, 30));
+    }
+    ASSERT_EQ(marks.size(), 4u);
+    EXPECT_NE(marks[0], RGB(1, 2, 3));
+    EXPECT_EQ(marks[1], RGB(1, 2, 3));
+    EXPECT_NE(marks[2], RGB(1, 2, 3));
+    EXPECT_EQ(marks[3], RGB(1, 2, 3));
+
+    // A photo loaded as it is, outside the slide order, has no caption.
+    calls.clear();
+    TBitmap target;
+    b.LoadPhoto(target, {100, uint32_t(plan.Photos[0].size())}, true);
+    b.SetPresentation({.Caption = TCaptionKind::None, .Captions = {"a", "b", "c", "d"}});
+    b.Next();
+    EXPECT_TRUE(calls.empty());
+}
+
+// The album's own options hold from the photo loaded with the album on.
+TEST_F(Browser, TheAlbumsPresentationAppliesFromTheFirstPhoto)
+{
+    auto plan = PortraitPhotos(1);
+    plan.Presentation = {.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Name, .Captions = {"IMG_0042"}};
+    std::vector<std::string> captions;
+    auto draw = [&](TBitmap&, const TRect&, TCaptionKind kind, const std::string& caption) {
+        EXPECT_EQ(kind, TCaptionKind::Name);
+        captions.push_back(caption);
+    };
+    TScreenBrowser b(WriteAlbum(plan), 96, 54, draw);
+    EXPECT_EQ(b.Presentation(), plan.Presentation);
+    EXPECT_EQ(captions, std::vector<std::string>{"IMG_0042"});
+    TBitmap shown;
+    b.AssignPhotoTo(&shown);
+    EXPECT_NE(shown.Pixel(0, 0), 0u) << "the bars are still black";
 }
 
 TEST_F(Browser, LoadPhotoAsIsGivesThePhotoAtItsOwnSize)

@@ -52,16 +52,22 @@ inline std::vector<uint8_t> TestPhoto(int index, int32_t w, int32_t h)
 }
 
 // The player with an album of Photos and Effects appended.
-// With Music, the album also carries a music block of those bytes (".mid").
+// With Music, the album also carries a music block of those bytes (".mid");
+// Presentation is stored as the album's options.
 inline std::string PackAlbum(const std::string& dir, const std::vector<std::vector<uint8_t>>& photos,
-                             const std::vector<uint8_t>& effects, const std::vector<uint8_t>& music = {})
+                             const std::vector<uint8_t>& effects, const std::vector<uint8_t>& music = {},
+                             const TPresentation& presentation = {})
 {
     std::ifstream in(PlayerPath(), std::ios::binary);
     std::vector<uint8_t> player((std::istreambuf_iterator<char>(in)), {});
     std::string path = dir + "/Album.scr";
-    WriteAlbumFile(
-        path, std::move(player),
-        {.Photos = photos, .Music = music, .Effects = effects, .GeneratorName = "test", .GeneratorMaker = "test"});
+    WriteAlbumFile(path, std::move(player),
+                   {.Photos = photos,
+                    .Music = music,
+                    .Effects = effects,
+                    .GeneratorName = "test",
+                    .GeneratorMaker = "test",
+                    .Presentation = presentation});
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
