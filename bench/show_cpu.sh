@@ -12,7 +12,12 @@
 # is what a show running for hours pays. The load average is printed first:
 # on a busy machine the figures mean little.
 #   bench/show_cpu.sh [BUILD_DIR] [SECONDS_PD2] [SECONDS_PD10] [MODE]
-# MODE: /s (default), or --root for the hosted show at nice 10.
+# MODE: /s (default), or --root for the hosted show at nice 10; or
+# presentation: the demo album against a copy packed with a blurred backdrop
+# and name captions, PhotoDelay 2 / EffectDelay 4, music off, in alternating
+# runs (three of SECONDS_PD2 each) so that a change in the machine's load
+# falls on both. Target: the copy within 10 % of the plain album (player and
+# X server together).
 set -euo pipefail
 build=${1:-build/release}
 seconds_short=${2:-40}
@@ -57,6 +62,29 @@ measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS PLAY_SOUND
   awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$3" \
     'BEGIN { printf "%.2f %.2f\n", 100 * p / hz / s, 100 * x / hz / s }'
 }
+
+if [ "$show_mode" = presentation ]; then
+  show_mode=/s
+  plain=$album
+  dressed=$work/Dressed.scr
+  "$build/tools/lumenfold-pack" -o "$dressed" --backdrop blur --caption name "$plain" >/dev/null
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  total_plain=0 total_dressed=0
+  for round in 1 2 3; do
+    album=$plain; read -r p x <<< "$(measure 2 4 "$seconds_short" 0)"
+    total_plain=$(awk -v a="$total_plain" -v p="$p" -v x="$x" 'BEGIN { print a + p + x }')
+    album=$dressed; read -r p x <<< "$(measure 2 4 "$seconds_short" 0)"
+    total_dressed=$(awk -v a="$total_dressed" -v p="$p" -v x="$x" 'BEGIN { print a + p + x }')
+    echo "  round $round: plain and dressed so far $total_plain % / $total_dressed % (player + X server, summed)"
+  done
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  awk -v a="$total_plain" -v b="$total_dressed" 'BEGIN {
+    r = b / a
+    printf "blurred backdrop and captions against none, PhotoDelay 2: %.3fx (target <= 1.10x) %s\n", r,
+      (r <= 1.10 ? "ok" : "MISSED")
+    exit(r <= 1.10 ? 0 : 1) }'
+  exit
+fi
 
 status=0
 report() { # LABEL SECONDS TARGET "player server"
