@@ -6,7 +6,9 @@
 #include "platform/x11/X11Window.h"
 #include "shell/FatalError.h"
 #include "shell/HostWindow.h"
+#include "shell/KeyboardGrab.h"
 #include "shell/ScreenCovers.h"
+#include "shell/Termination.h"
 #include "show/FramePainter.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace lf {
@@ -47,7 +50,10 @@ TfmMain::TfmMain(const std::string& albumFile, const TShowSettings& settings)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    setWindowState(Qt::WindowMaximized);
+    setCursor(Qt::BlankCursor);
+    FNative = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!FNative)
+        setWindowState(Qt::WindowMaximized);
     FormCreate(albumFile, settings);
 }
 
@@ -57,8 +63,34 @@ TfmMain::~TfmMain()
     FormClose();
 }
 
-int32_t TfmMain::SurfaceWidth() const { return ScreenSize().width(); }
-int32_t TfmMain::SurfaceHeight() const { return ScreenSize().height(); }
+// Natively the compositor decides the size; until it has, the screen's.
+int32_t TfmMain::SurfaceWidth() const { return FGivenSize.isEmpty() ? ScreenSize().width() : FGivenSize.width(); }
+int32_t TfmMain::SurfaceHeight() const { return FGivenSize.isEmpty() ? ScreenSize().height() : FGivenSize.height(); }
+
+void TfmMain::Open()
+{
+    if (!FNative) {
+        show();
+        return;
+    }
+    if (QScreen* screen = PrimaryScreen()) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+    showFullScreen();
+}
+
+void TfmMain::resizeEvent(QResizeEvent*)
+{
+    if (!FNative || Closing())
+        return;
+    QSize given = size() * devicePixelRatio();
+    if (given.isEmpty() || given == FGivenSize)
+        return;
+    FGivenSize = given;
+    FPixelRatio = devicePixelRatio();
+    FShow->Resize(SurfaceWidth(), SurfaceHeight());
+}
 
 void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& settings)
 {
@@ -101,16 +133,29 @@ void TfmMain::FormShow()
 {
     // The primary monitor, wherever it stands on the desktop; the others
     // are covered in black.
-    QScreen* screen = PrimaryScreen();
-    QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
-    setGeometry(area);
+    if (!FNative) {
+        QScreen* screen = PrimaryScreen();
+        QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
+        setGeometry(area);
+        // Without a window manager nothing gives us the keyboard: take it,
+        // as a screen saver does, so that any key press reaches the show;
+        // never play without it.
+        if (!GrabX11Keyboard(uint32_t(winId()), KeyboardPatience, TerminationRequested)) {
+            if (!TerminationRequested()) {
+                std::fprintf(stderr,
+                             "lumenfold: another program holds the keyboard; the show does not start "
+                             "without it\n");
+                FKeyboardRefused = true;
+            }
+            EndShow();
+            return;
+        }
+        activateWindow();
+        grabKeyboard();
+        grabMouse();
+    }
     ShowFrameWindow();
     PlaceCovers();
-    // Without a window manager nothing gives us the keyboard: take it,
-    // as a screen saver does, so that any key press reaches the show.
-    activateWindow();
-    grabKeyboard();
-    grabMouse();
     FShow->Start();
 }
 
@@ -134,10 +179,46 @@ void TfmMain::ShowFrameWindow()
     FDirectPresent = true;
 }
 
+// A black window, full screen on Screen (natively) or over Area.
+static std::unique_ptr<QWidget> MakeCover(QScreen* screen, const QRect& area)
+{
+    // A Wayland compositor places windows itself and lets them take focus.
+    auto cover =
+        std::make_unique<QWidget>(nullptr, screen ? Qt::Window | Qt::FramelessWindowHint
+                                                  : Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                                        Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    cover->setObjectName("fmCover");
+    cover->setAttribute(Qt::WA_QuitOnClose, false);
+    cover->setAttribute(Qt::WA_ShowWithoutActivating);
+    cover->setCursor(Qt::BlankCursor);
+    QPalette palette = cover->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    cover->setPalette(palette);
+    cover->setAutoFillBackground(true);
+    if (screen) {
+        // Qt moves a window to the screen its geometry lies on: both agree.
+        cover->setScreen(screen);
+        cover->setGeometry(screen->geometry());
+        cover->showFullScreen();
+    } else {
+        cover->setGeometry(area);
+        cover->show();
+    }
+    return cover;
+}
+
 void TfmMain::PlaceCovers()
 {
     FCovers.clear();
     QScreen* primary = PrimaryScreen();
+    if (FNative) {
+        // Outputs are separate surfaces here, never overlapping areas of
+        // one desktop: each other output gets a cover of its own.
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != primary)
+                FCovers.push_back(MakeCover(screen, {}));
+        return;
+    }
     std::vector<TRect> screens;
     size_t primaryIndex = 0;
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -146,27 +227,24 @@ void TfmMain::PlaceCovers()
         QRect g = screen->geometry();
         screens.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
     }
-    for (const TRect& r : ScreenCovers(screens, primaryIndex)) {
-        auto cover =
-            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                   Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
-        cover->setObjectName("fmCover");
-        cover->setAttribute(Qt::WA_QuitOnClose, false);
-        cover->setAttribute(Qt::WA_ShowWithoutActivating);
-        QPalette palette = cover->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        cover->setPalette(palette);
-        cover->setAutoFillBackground(true);
-        cover->setGeometry(r.Left, r.Top, r.Width(), r.Height());
-        cover->show();
-        FCovers.push_back(std::move(cover));
-    }
+    for (const TRect& r : ScreenCovers(screens, primaryIndex))
+        FCovers.push_back(MakeCover(nullptr, QRect(r.Left, r.Top, r.Width(), r.Height())));
 }
 
 void TfmMain::FollowScreens()
 {
     if (Closing())
         return;
+    if (FNative) {
+        // The compositor sends the new size (resizeEvent) once the window
+        // is full screen on the output that is primary now.
+        if (FShown) {
+            if (QScreen* screen = PrimaryScreen(); screen && screen != this->screen())
+                Open();
+            PlaceCovers();
+        }
+        return;
+    }
     FShow->Resize(SurfaceWidth(), SurfaceHeight());
     if (FShown) {
         if (QScreen* screen = PrimaryScreen())
