@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <cstdio>
@@ -303,28 +304,40 @@ void TfmMain::AppMessage(QEvent* event)
         if (!IsSystemKey(static_cast<QKeyEvent*>(event)))
             EndShow();
         break;
-    case QEvent::MouseMove: {
-        QPoint pos = QCursor::pos(); // where the pointer is now, not the event's copy
-        bool moved = false;
-        if (!FFirstMousePos.HaveX) {
-            FFirstMousePos.X = pos.x();
-            FFirstMousePos.HaveX = true;
-        } else {
-            moved = std::abs(pos.x() - FFirstMousePos.X) > 5;
-        }
-        if (!FFirstMousePos.HaveY) {
-            FFirstMousePos.Y = pos.y();
-            FFirstMousePos.HaveY = true;
-        } else {
-            moved = moved || std::abs(pos.y() - FFirstMousePos.Y) > 5;
-        }
-        if (moved)
-            EndShow();
+    case QEvent::MouseMove:
+        // Where the pointer is now, not the event's copy; a Wayland client
+        // learns where the pointer is only from its events.
+        PointerAt(FNative ? static_cast<QMouseEvent*>(event)->globalPosition().toPoint() : QCursor::pos());
         break;
-    }
+    case QEvent::Enter:
+        // A compositor that hides an idle cursor (sway's hide_cursor) takes
+        // the pointer away from the surface, and the next move brings it
+        // back as an enter, with no motion of its own.
+        if (FNative)
+            PointerAt(static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+        break;
     default:
         break;
     }
+}
+
+void TfmMain::PointerAt(const QPoint& pos)
+{
+    bool moved = false;
+    if (!FFirstMousePos.HaveX) {
+        FFirstMousePos.X = pos.x();
+        FFirstMousePos.HaveX = true;
+    } else {
+        moved = std::abs(pos.x() - FFirstMousePos.X) > 5;
+    }
+    if (!FFirstMousePos.HaveY) {
+        FFirstMousePos.Y = pos.y();
+        FFirstMousePos.HaveY = true;
+    } else {
+        moved = moved || std::abs(pos.y() - FFirstMousePos.Y) > 5;
+    }
+    if (moved)
+        EndShow();
 }
 
 void TfmMain::EndShow()

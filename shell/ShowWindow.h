@@ -16,6 +16,7 @@
 #include "show/Show.h"
 #include "show/ShowSurface.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <memory>
@@ -61,6 +62,8 @@ private:
     void FormCreate(const std::string& albumFile, const TShowSettings& settings);
     void FormShow();
     void AppMessage(QEvent* event);
+    // The 5-pixel rule for a pointer now at Pos.
+    void PointerAt(const QPoint& pos);
     void FollowScreens();
     void PlaceCovers();
 
