@@ -39,6 +39,8 @@ PACKAGES=(
   # under a headless sway with a bar, swayidle to start it, grim for
   # screenshots and wtype for keys
   qt6-wayland sway swayidle grim wtype
+  # the tests' virtual pointer: a Wayland client made with wayland-scanner
+  libwayland-dev libwayland-bin
 )
 
 missing=()
