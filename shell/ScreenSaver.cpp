@@ -146,11 +146,12 @@ int RunShow(int argc, char** argv)
         return 0; // stopped while the window was being made: it is closed already
     fmMain->Open();
     // The show can end inside show() itself (a termination signal while an
-    // error of FormShow is on the screen, or no keyboard to be had): no
-    // close would then end the loop.
+    // error of FormShow is on the screen): no close would then end the loop.
     if (fmMain->Closing())
-        return fmMain->KeyboardRefused() ? 1 : 0;
+        return 0;
     int code = app.exec();
+    if (fmMain->KeyboardRefused())
+        code = 1;
     fmMain.reset(); // stops and waits for the pacing thread if still running
     return code;
 }

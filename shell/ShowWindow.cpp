@@ -6,15 +6,14 @@
 #include "platform/x11/X11Window.h"
 #include "shell/FatalError.h"
 #include "shell/HostWindow.h"
-#include "shell/KeyboardGrab.h"
 #include "shell/ScreenCovers.h"
-#include "shell/Termination.h"
 #include "show/FramePainter.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <cstdio>
@@ -132,29 +131,48 @@ void TfmMain::showEvent(QShowEvent*)
 
 void TfmMain::FormShow()
 {
-    // The primary monitor, wherever it stands on the desktop; the others
-    // are covered in black.
-    if (!FNative) {
-        QScreen* screen = PrimaryScreen();
-        QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
-        setGeometry(area);
-        // Without a window manager nothing gives us the keyboard: take it,
-        // as a screen saver does, so that any key press reaches the show;
-        // never play without it.
-        if (!GrabX11Keyboard(uint32_t(winId()), KeyboardPatience, TerminationRequested)) {
-            if (!TerminationRequested()) {
-                std::fprintf(stderr,
-                             "lumenfold: another program holds the keyboard; the show does not start "
-                             "without it\n");
-                FKeyboardRefused = true;
-            }
-            EndShow();
-            return;
-        }
-        activateWindow();
-        grabKeyboard();
-        grabMouse();
+    if (FNative) {
+        StartShow();
+        return;
     }
+    // The primary monitor, wherever it stands on the desktop.
+    QScreen* screen = PrimaryScreen();
+    QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
+    setGeometry(area);
+    // Without a window manager nothing gives us the keyboard: take it, as a
+    // screen saver does, so that any key press reaches the show; never play
+    // without it. The grab needs the window on the screen, which Qt puts
+    // there after this show event.
+    FKeyboard.Take(uint32_t(winId()), KeyboardPatience,
+                   [this](bool held) { RunHandler([this, held] { KeyboardTaken(held); }); });
+}
+
+void TfmMain::KeyboardTaken(bool held)
+{
+    if (Closing())
+        return;
+    if (!held) {
+        std::fprintf(stderr, "lumenfold: another program holds the keyboard; the show does not start without it\n");
+        FKeyboardRefused = true;
+        EndShow();
+        return;
+    }
+    // No grab of Qt's on top: it would report every key to this window,
+    // those meant for an error box over the show too. The grab held gives
+    // a key for a window of ours to that window, and every other key here.
+    activateWindow();
+    grabMouse();
+    StartShow();
+    // The window was exposed while the show waited, and stayed black: the
+    // current photo now, as an expose would bring it.
+    FShow->Paint();
+    FShow->Invalidate({0, 0, FShow->Frame().Width(), FShow->Frame().Height()});
+}
+
+void TfmMain::StartShow()
+{
+    FStarted = true;
+    // The other monitors are covered in black.
     ShowFrameWindow();
     PlaceCovers();
     FShow->Start();
@@ -281,6 +299,11 @@ void TfmMain::paintEvent(QPaintEvent*)
     // With a frame window over it, nothing of this window is ever seen.
     if (!FShow || FDirectPresent)
         return;
+    // Black until the show holds the keyboard: no photo before it starts.
+    if (!FStarted) {
+        QPainter(this).fillRect(rect(), Qt::black);
+        return;
+    }
     if (!FPresentOnly)
         RunHandler([this] { FShow->Paint(); });
     PaintFrame(*this, FShow->Frame(), FPixelRatio);
@@ -352,6 +375,7 @@ void TfmMain::closeEvent(QCloseEvent*) { FormClose(); }
 
 void TfmMain::FormClose()
 {
+    FKeyboard.Release();
     FCovers.clear();
     if (FShow)
         FShow->Close();

@@ -13,6 +13,7 @@
 // the window puts the changed area on the screen. A paint request of the
 // window system paints the current photo into the frame first (FormPaint);
 // the show's own requests only present.
+#include "shell/KeyboardGrab.h"
 #include "show/Show.h"
 #include "show/ShowSurface.h"
 
@@ -61,6 +62,8 @@ protected:
 private:
     void FormCreate(const std::string& albumFile, const TShowSettings& settings);
     void FormShow();
+    void KeyboardTaken(bool held);
+    void StartShow();
     void AppMessage(QEvent* event);
     // The 5-pixel rule for a pointer now at Pos.
     void PointerAt(const QPoint& pos);
@@ -78,6 +81,7 @@ private:
     // Native on a Wayland compositor: full-screen states instead of
     // geometry, and no grabs (Qt's Wayland platform has none for windows).
     bool FNative = false;
+    TKeyboardGrab FKeyboard;
     bool FKeyboardRefused = false;
     // What the compositor gave the window, in device pixels (natively only;
     // empty until it said).
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<TShow> FShow;
     qreal FPixelRatio = 1;
     bool FShown = false;
+    bool FStarted = false;
     bool FPresentOnly = false;
     bool FCursorHidden = false;
     // Black windows over the monitors other than the primary one.

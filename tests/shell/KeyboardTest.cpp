@@ -72,8 +72,9 @@ TEST_F(Keyboard, GrabLetGoWithinTheWaitTheShowStarts)
     EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
 }
 
-// A window of another client with the keyboard focus when the show starts
-// does not receive the key that ends the show.
+// A window of another client with the keyboard focus when the show starts,
+// or taking it while the show plays, does not receive the key that ends
+// the show.
 TEST_F(Keyboard, TypedKeysReachNoOtherWindow)
 {
     uint32_t witness = xcb_generate_id(Screen->C);
@@ -87,6 +88,10 @@ TEST_F(Keyboard, TypedKeysReachNoOtherWindow)
 
     auto player = Start();
     ASSERT_TRUE(WaitFor(Photo0, 10s)) << player->Stderr();
+    // The other window takes the focus back while the show plays (a
+    // program that pops up): the keyboard stays the show's all the same.
+    xcb_set_input_focus(Screen->C, XCB_INPUT_FOCUS_POINTER_ROOT, witness, XCB_CURRENT_TIME);
+    Screen->Sync();
     Xdotool(Server.Display(), "key a");
     EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
     Screen->Sync();
