@@ -37,6 +37,12 @@ PACKAGES=(
   xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils
   # bench/show_start.sh decodes its photo alone through libturbojpeg
   libturbojpeg0
+  # the show as a Wayland client (Qt's Wayland platform); its end-to-end tests
+  # under a headless sway with a bar, swayidle to start it, grim for
+  # screenshots and wtype for keys
+  qt6-wayland sway swayidle grim wtype
+  # the tests' virtual pointer: a Wayland client made with wayland-scanner
+  libwayland-dev libwayland-bin
 )
 
 missing=()
@@ -49,6 +55,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# sway refuses to run as root: run as root (as CI is), the Wayland tests run
+# the compositor and its clients as this unprivileged user.
+if [ "$(id -u)" -eq 0 ] && ! getent passwd lumenfold-test >/dev/null; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin lumenfold-test
 fi
 
 [ "${SETUP_NO_BUILD:-}" = 1 ] && exit 0

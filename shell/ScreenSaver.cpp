@@ -16,6 +16,12 @@
 #include "shell/Usage.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +56,59 @@ static bool HaveDisplay()
     return true;
 }
 
+static bool NonEmpty(const char* value) { return value && *value; }
+
+// The compositor's socket answers: $WAYLAND_DISPLAY, a name in
+// $XDG_RUNTIME_DIR or an absolute path, as libwayland reads it.
+static bool WaylandReachable()
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!NonEmpty(name))
+        return false;
+    std::string path = name[0] == '/' ? std::string(name) : std::string(runtime ? runtime : "") + "/" + name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    path.copy(address.sun_path, path.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+static bool HaveQtWayland()
+{
+    QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    return !platforms.entryList({"libqwayland*.so"}, QDir::Files).isEmpty();
+}
+
+// Under a Wayland session an X11 client gets no keyboard the compositor does
+// not give it, and XWayland gives it none while the focus is on a Wayland
+// window: the keys meant to end the show would go to that window. The show
+// runs as a Wayland client there, whatever QT_QPA_PLATFORM asks for, or not
+// at all.
+static bool ChooseShowPlatform()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (NonEmpty(platform) && std::string(platform).rfind("xcb", 0) != 0)
+        return true; // another platform of Qt's, chosen on purpose
+    if (!WaylandReachable())
+        return true;
+    if (!HaveQtWayland()) {
+        std::fprintf(stderr,
+                     "lumenfold: a Wayland session needs Qt's Wayland platform for the show (the "
+                     "qt6-wayland package); it does not play without the keyboard\n");
+        return false;
+    }
+    if (NonEmpty(platform))
+        std::fprintf(stderr, "lumenfold: a Wayland session: the show runs natively, not through %s\n", platform);
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    return true;
+}
+
 int RunConfigure(int argc, char** argv)
 {
     if (!HaveDisplay())
@@ -71,7 +130,7 @@ int RunConfigure(int argc, char** argv)
 
 int RunShow(int argc, char** argv)
 {
-    if (!HaveDisplay())
+    if (!ChooseShowPlatform() || !HaveDisplay())
         return 1;
     QApplication app(argc, argv);
     InstallQtMainLoop();
@@ -87,12 +146,14 @@ int RunShow(int argc, char** argv)
     OnTermination([&] { fmMain->EndShow(); });
     if (TerminationRequested())
         return 0; // stopped while the window was being made: it is closed already
-    fmMain->show();
+    fmMain->Open();
     // The show can end inside show() itself (a termination signal while an
     // error of FormShow is on the screen): no close would then end the loop.
     if (fmMain->Closing())
         return 0;
     int code = app.exec();
+    if (fmMain->KeyboardRefused())
+        code = 1;
     fmMain.reset(); // stops and waits for the pacing thread if still running
     return code;
 }
@@ -119,6 +180,15 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
         if (marker.AlreadyExists())
             return 0; // another preview runs: leave its window alone
         wnd = StrToInt(args.size() > 1 ? args[1] : std::string());
+        // Nothing would show: say why once (the exit code stays a quiet end).
+        if (!app) {
+            std::fprintf(stderr, "lumenfold: the preview draws into an X11 host's window, and DISPLAY is not set\n");
+            return 0;
+        }
+        if (!TX11Window(uint32_t(wnd)).Exists()) {
+            std::fprintf(stderr, "lumenfold: no window 0x%x to preview in\n", uint32_t(wnd));
+            return 0;
+        }
         TPreviewThread thread(uint32_t(wnd), AlbumFileName());
         thread.WaitFor();
         return 0;
@@ -154,7 +224,12 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
         return fail(e.what());
     }
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    // A Wayland session has no daemon's window to host the show, and
+    // XWayland's root window is seen by nobody.
+    bool wayland = NonEmpty(std::getenv("WAYLAND_DISPLAY"));
+    if (wayland && (!NonEmpty(display) || target.Window == 0))
+        return fail("hosted mode needs an X11 screen-saver daemon's window; on Wayland use /s");
+    if (!NonEmpty(display))
         return fail("no display to show on (DISPLAY is not set)");
     auto window =
         target.Window ? std::make_unique<TX11Window>(target.Window) : std::make_unique<TX11Window>(TX11Window::TRoot{});

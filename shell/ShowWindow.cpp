@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace lf {
@@ -48,7 +51,10 @@ TfmMain::TfmMain(const std::string& albumFile, const TShowSettings& settings)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    setWindowState(Qt::WindowMaximized);
+    setCursor(Qt::BlankCursor);
+    FNative = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!FNative)
+        setWindowState(Qt::WindowMaximized);
     FormCreate(albumFile, settings);
 }
 
@@ -58,8 +64,34 @@ TfmMain::~TfmMain()
     FormClose();
 }
 
-int32_t TfmMain::SurfaceWidth() const { return ScreenSize().width(); }
-int32_t TfmMain::SurfaceHeight() const { return ScreenSize().height(); }
+// Natively the compositor decides the size; until it has, the screen's.
+int32_t TfmMain::SurfaceWidth() const { return FGivenSize.isEmpty() ? ScreenSize().width() : FGivenSize.width(); }
+int32_t TfmMain::SurfaceHeight() const { return FGivenSize.isEmpty() ? ScreenSize().height() : FGivenSize.height(); }
+
+void TfmMain::Open()
+{
+    if (!FNative) {
+        show();
+        return;
+    }
+    if (QScreen* screen = PrimaryScreen()) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+    showFullScreen();
+}
+
+void TfmMain::resizeEvent(QResizeEvent*)
+{
+    if (!FNative || Closing())
+        return;
+    QSize given = size() * devicePixelRatio();
+    if (given.isEmpty() || given == FGivenSize)
+        return;
+    FGivenSize = given;
+    FPixelRatio = devicePixelRatio();
+    FShow->Resize(SurfaceWidth(), SurfaceHeight());
+}
 
 void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& settings)
 {
@@ -100,18 +132,50 @@ void TfmMain::showEvent(QShowEvent*)
 
 void TfmMain::FormShow()
 {
-    // The primary monitor, wherever it stands on the desktop; the others
-    // are covered in black.
+    if (FNative) {
+        StartShow();
+        return;
+    }
+    // The primary monitor, wherever it stands on the desktop.
     QScreen* screen = PrimaryScreen();
     QRect area = screen ? screen->geometry() : QRect(0, 0, 0, 0);
     setGeometry(area);
+    // Without a window manager nothing gives us the keyboard: take it, as a
+    // screen saver does, so that any key press reaches the show; never play
+    // without it. The grab needs the window on the screen, which Qt puts
+    // there after this show event.
+    FKeyboard.Take(uint32_t(winId()), KeyboardPatience,
+                   [this](bool held) { RunHandler([this, held] { KeyboardTaken(held); }); });
+}
+
+void TfmMain::KeyboardTaken(bool held)
+{
+    if (Closing())
+        return;
+    if (!held) {
+        std::fprintf(stderr, "lumenfold: another program holds the keyboard; the show does not start without it\n");
+        FKeyboardRefused = true;
+        EndShow();
+        return;
+    }
+    // No grab of Qt's on top: it would report every key to this window,
+    // those meant for an error box over the show too. The grab held gives
+    // a key for a window of ours to that window, and every other key here.
+    activateWindow();
+    grabMouse();
+    StartShow();
+    // The window was exposed while the show waited, and stayed black: the
+    // current photo now, as an expose would bring it.
+    FShow->Paint();
+    FShow->Invalidate({0, 0, FShow->Frame().Width(), FShow->Frame().Height()});
+}
+
+void TfmMain::StartShow()
+{
+    FStarted = true;
+    // The other monitors are covered in black.
     ShowFrameWindow();
     PlaceCovers();
-    // Without a window manager nothing gives us the keyboard: take it,
-    // as a screen saver does, so that any key press reaches the show.
-    activateWindow();
-    grabKeyboard();
-    grabMouse();
     FShow->Start();
 }
 
@@ -135,10 +199,46 @@ void TfmMain::ShowFrameWindow()
     FDirectPresent = true;
 }
 
+// A black window, full screen on Screen (natively) or over Area.
+static std::unique_ptr<QWidget> MakeCover(QScreen* screen, const QRect& area)
+{
+    // A Wayland compositor places windows itself and lets them take focus.
+    auto cover =
+        std::make_unique<QWidget>(nullptr, screen ? Qt::Window | Qt::FramelessWindowHint
+                                                  : Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                                        Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    cover->setObjectName("fmCover");
+    cover->setAttribute(Qt::WA_QuitOnClose, false);
+    cover->setAttribute(Qt::WA_ShowWithoutActivating);
+    cover->setCursor(Qt::BlankCursor);
+    QPalette palette = cover->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    cover->setPalette(palette);
+    cover->setAutoFillBackground(true);
+    if (screen) {
+        // Qt moves a window to the screen its geometry lies on: both agree.
+        cover->setScreen(screen);
+        cover->setGeometry(screen->geometry());
+        cover->showFullScreen();
+    } else {
+        cover->setGeometry(area);
+        cover->show();
+    }
+    return cover;
+}
+
 void TfmMain::PlaceCovers()
 {
     FCovers.clear();
     QScreen* primary = PrimaryScreen();
+    if (FNative) {
+        // Outputs are separate surfaces here, never overlapping areas of
+        // one desktop: each other output gets a cover of its own.
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != primary)
+                FCovers.push_back(MakeCover(screen, {}));
+        return;
+    }
     std::vector<TRect> screens;
     size_t primaryIndex = 0;
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -147,27 +247,24 @@ void TfmMain::PlaceCovers()
         QRect g = screen->geometry();
         screens.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
     }
-    for (const TRect& r : ScreenCovers(screens, primaryIndex)) {
-        auto cover =
-            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                   Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
-        cover->setObjectName("fmCover");
-        cover->setAttribute(Qt::WA_QuitOnClose, false);
-        cover->setAttribute(Qt::WA_ShowWithoutActivating);
-        QPalette palette = cover->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        cover->setPalette(palette);
-        cover->setAutoFillBackground(true);
-        cover->setGeometry(r.Left, r.Top, r.Width(), r.Height());
-        cover->show();
-        FCovers.push_back(std::move(cover));
-    }
+    for (const TRect& r : ScreenCovers(screens, primaryIndex))
+        FCovers.push_back(MakeCover(nullptr, QRect(r.Left, r.Top, r.Width(), r.Height())));
 }
 
 void TfmMain::FollowScreens()
 {
     if (Closing())
         return;
+    if (FNative) {
+        // The compositor sends the new size (resizeEvent) once the window
+        // is full screen on the output that is primary now.
+        if (FShown) {
+            if (QScreen* screen = PrimaryScreen(); screen && screen != this->screen())
+                Open();
+            PlaceCovers();
+        }
+        return;
+    }
     FShow->Resize(SurfaceWidth(), SurfaceHeight());
     if (FShown) {
         if (QScreen* screen = PrimaryScreen())
@@ -203,6 +300,11 @@ void TfmMain::paintEvent(QPaintEvent*)
     // With a frame window over it, nothing of this window is ever seen.
     if (!FShow || FDirectPresent)
         return;
+    // Black until the show holds the keyboard: no photo before it starts.
+    if (!FStarted) {
+        QPainter(this).fillRect(rect(), Qt::black);
+        return;
+    }
     if (!FPresentOnly)
         RunHandler([this] { FShow->Paint(); });
     PaintFrame(*this, FShow->Frame(), FPixelRatio);
@@ -226,28 +328,40 @@ void TfmMain::AppMessage(QEvent* event)
         if (!IsSystemKey(static_cast<QKeyEvent*>(event)))
             EndShow();
         break;
-    case QEvent::MouseMove: {
-        QPoint pos = QCursor::pos(); // where the pointer is now, not the event's copy
-        bool moved = false;
-        if (!FFirstMousePos.HaveX) {
-            FFirstMousePos.X = pos.x();
-            FFirstMousePos.HaveX = true;
-        } else {
-            moved = std::abs(pos.x() - FFirstMousePos.X) > 5;
-        }
-        if (!FFirstMousePos.HaveY) {
-            FFirstMousePos.Y = pos.y();
-            FFirstMousePos.HaveY = true;
-        } else {
-            moved = moved || std::abs(pos.y() - FFirstMousePos.Y) > 5;
-        }
-        if (moved)
-            EndShow();
+    case QEvent::MouseMove:
+        // Where the pointer is now, not the event's copy; a Wayland client
+        // learns where the pointer is only from its events.
+        PointerAt(FNative ? static_cast<QMouseEvent*>(event)->globalPosition().toPoint() : QCursor::pos());
         break;
-    }
+    case QEvent::Enter:
+        // A compositor that hides an idle cursor (sway's hide_cursor) takes
+        // the pointer away from the surface, and the next move brings it
+        // back as an enter, with no motion of its own.
+        if (FNative)
+            PointerAt(static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+        break;
     default:
         break;
     }
+}
+
+void TfmMain::PointerAt(const QPoint& pos)
+{
+    bool moved = false;
+    if (!FFirstMousePos.HaveX) {
+        FFirstMousePos.X = pos.x();
+        FFirstMousePos.HaveX = true;
+    } else {
+        moved = std::abs(pos.x() - FFirstMousePos.X) > 5;
+    }
+    if (!FFirstMousePos.HaveY) {
+        FFirstMousePos.Y = pos.y();
+        FFirstMousePos.HaveY = true;
+    } else {
+        moved = moved || std::abs(pos.y() - FFirstMousePos.Y) > 5;
+    }
+    if (moved)
+        EndShow();
 }
 
 void TfmMain::EndShow()
@@ -262,6 +376,7 @@ void TfmMain::closeEvent(QCloseEvent*) { FormClose(); }
 
 void TfmMain::FormClose()
 {
+    FKeyboard.Release();
     FCovers.clear();
     if (FShow)
         FShow->Close();

@@ -197,6 +197,32 @@ TEST_F(HostedMode, StartUpErrorsGoToStderr)
     EXPECT_NE(player.Stderr().find("XSCREENSAVER_WINDOW 'none'"), std::string::npos) << player.Stderr();
 }
 
+// A Wayland session has no daemon's window to host the show (XWayland's
+// root window is seen by nobody) and no host for a preview: each says what
+// it needs, with its usual exit code.
+TEST_F(HostedMode, OnWaylandItSaysWhatItNeeds)
+{
+    const char* hosted = "hosted mode needs an X11 screen-saver daemon's window; on Wayland use /s";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Display;
+        int Code;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"--root"}, "", 1, hosted},
+        {{"-window-id", "0x1234"}, "", 1, hosted},
+        {{"--root"}, Server.Display(), 1, hosted},
+        {{"/p", "4660"}, "", 0, "the preview draws into an X11 host's window, and DISPLAY is not set"},
+    };
+    WriteSettings(Dir, 1, 2);
+    for (const auto& c : cases) {
+        TPlayer player(AlbumPath, c.Args, c.Display, Dir, {{"WAYLAND_DISPLAY", "wayland-77"}});
+        EXPECT_EQ(player.WaitExit(5s), c.Code) << c.Args[0] << " " << c.Display;
+        EXPECT_NE(player.Stderr().find(c.Message), std::string::npos) << player.Stderr();
+    }
+}
+
 // An error while the show runs (the music cannot be written) is a line on
 // stderr; the show goes on, with no box for nobody to answer.
 TEST_F(HostedMode, ErrorDuringTheShowShowsNoBox)

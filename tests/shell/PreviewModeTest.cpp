@@ -136,7 +136,7 @@ TEST_F(PreviewMode, BadHandlesAndOtherModes)
         {{"/p"}, 1, "'' is not a valid integer value"},
         {{"/p", "abc"}, 1, "'abc' is not a valid integer value"},
         {{"/p", "12abc"}, 1, "'12abc' is not a valid integer value"},
-        {{"/p", "$1A"}, 0, nullptr}, // window 26 does not exist: one try, then the end
+        {{"/p", "$1A"}, 0, "no window 0x1a to preview in"}, // one line, then the end
         {{"/a", "1234"}, 0, nullptr},
         {{"/xs"}, 0, nullptr},
     };

@@ -1,0 +1,167 @@
+// The show on a Wayland desktop end to end: a headless sway with a bar, two
+// outputs and an ordinary window holding the focus (the "terminal" that
+// logs its keys); the real player started as the desktop's user would, its
+// outputs read back with grim.
+#include "E2eSupport.h"
+#include "SwaySupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace lf;
+using namespace lf::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class WaylandShow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"sway", "swaymsg", "grim", "wtype"})
+            if (!HaveProgram(program))
+                GTEST_SKIP() << program << " is not installed";
+        Sway = std::make_unique<TSway>("");
+        ASSERT_EQ(Sway->Error(), "");
+        ASSERT_EQ(Sway->Run("swaymsg -q create_output"), 0) << "a second output";
+        ASSERT_TRUE(WaitFor([&] { return Sway->Shot("HEADLESS-2", Shot); }, 10s)) << Sway->Log();
+        Album = PackAlbum(Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900)}, {5});
+        WriteSettings(Dir, 3, 2);
+        Sway->Who.Give(Dir);
+        chmod(Dir.c_str(), 0755);
+        FittedPhoto(Album, 800, 600, 0, Photo0);
+
+        // The "terminal": a window with the keyboard focus, logging keys.
+        Witness =
+            Sway->Spawn({LUMENFOLD_KEY_WITNESS, Dir + "/keys"}, Dir + "/witness.log", {{"QT_QPA_PLATFORM", "wayland"}});
+        ASSERT_TRUE(WaitFor([&] { return TSway::Slurp(Dir + "/keys").find("focus") != std::string::npos; }, 15s))
+            << TSway::Slurp(Dir + "/witness.log");
+    }
+    void TearDown() override
+    {
+        if (Witness > 0) {
+            kill(-Witness, SIGKILL);
+            waitpid(Witness, nullptr, 0);
+        }
+    }
+
+    std::unique_ptr<TPlayer> Start(const std::vector<std::pair<std::string, std::string>>& extra = {})
+    {
+        auto env = Sway->Env();
+        env.insert(env.end(), extra.begin(), extra.end());
+        const TSwayIdentity& who = Sway->Who;
+        return std::make_unique<TPlayer>(Album, std::vector<std::string>{"/s"}, "", Dir, env, [&who] { who.Become(); });
+    }
+    // The show's photo over the whole first output, the second one black.
+    // Why says what was seen last otherwise.
+    bool Covers(std::chrono::milliseconds timeout)
+    {
+        TBitmap second;
+        return WaitFor(
+            [&] {
+                if (!Sway->Shot("HEADLESS-1", Shot) || !Sway->Shot("HEADLESS-2", second))
+                    return Say("no screenshot");
+                if (!Same(Shot, Photo0))
+                    return Say("the first output is not the photo: " + FirstDifference(Shot, Photo0));
+                if (second.Width() != 640 || !AllBlack(second))
+                    return Say("the second output is not black: " + FirstDifference(second, TBitmap(640, 480)));
+                return true;
+            },
+            timeout, 50ms);
+    }
+    bool Say(const std::string& why)
+    {
+        Why = why;
+        return false;
+    }
+    static std::string FirstDifference(const TBitmap& a, const TBitmap& b)
+    {
+        char text[96];
+        if (a.Width() != b.Width() || a.Height() != b.Height()) {
+            std::snprintf(text, sizeof text, "%dx%d, not %dx%d", a.Width(), a.Height(), b.Width(), b.Height());
+            return text;
+        }
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                if (a.Pixel(x, y) != b.Pixel(x, y)) {
+                    std::snprintf(text, sizeof text, "%06x at %d,%d, not %06x", unsigned(a.Pixel(x, y)), x, y,
+                                  unsigned(b.Pixel(x, y)));
+                    return text;
+                }
+        return "same";
+    }
+    std::string Keys() { return TSway::Slurp(Dir + "/keys"); }
+
+    TTempFolder Folder{"lf-wayland"};
+    std::string Dir = Folder.Path();
+    std::unique_ptr<TSway> Sway;
+    pid_t Witness = -1;
+    std::string Album;
+    TBitmap Photo0, Shot;
+    std::string Why;
+};
+
+} // namespace
+
+// Full screen over the bar and the other window on the first output, black
+// on the second, fitted to the output; a key ends it and reaches nobody
+// else. The player is asked for XWayland on purpose: it goes native.
+TEST_F(WaylandShow, CoversBothOutputsAndKeepsTheKeyFromOtherWindows)
+{
+    auto player = Start({{"QT_QPA_PLATFORM", "xcb"}});
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+    EXPECT_EQ(player->Stderr().find("grabbing"), std::string::npos) << player->Stderr();
+
+    ASSERT_EQ(Sway->Run("wtype a"), 0);
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+    EXPECT_EQ(Keys().find("key"), std::string::npos) << "the other window got a key:\n" << Keys();
+}
+
+// Pointer moves as the seat reports them: three moves of one pixel keep
+// the show, one of ten ends it.
+TEST_F(WaylandShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
+{
+    ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor set 400 300"), 0);
+    auto player = Start();
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor move 1 0"), 0);
+    EXPECT_FALSE(player->WaitExit(1s)) << "ended by one-pixel moves\n" << player->Stderr();
+    ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor move 10 0"), 0);
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+}
+
+TEST_F(WaylandShow, TerminationSignalEndsIt)
+{
+    auto player = Start();
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+    kill(player->Pid(), SIGTERM);
+    EXPECT_EQ(player->WaitExit(5s), 128 + SIGTERM) << player->Stderr();
+}
+
+// swayidle starts the show once the seat has been idle, in both forms the
+// README gives: waiting for it (-w), or in the background with a pidfile
+// and a resume that ends it. A key ends it and reaches nobody else.
+TEST_F(WaylandShow, SwayidleStartsItOnIdle)
+{
+    if (!HaveProgram("swayidle"))
+        GTEST_SKIP() << "swayidle is not installed";
+    const std::vector<std::vector<std::string>> forms = {
+        {"-w", "timeout", "1", "'" + Album + "' /s"},
+        {"timeout", "1", "'" + Album + "' /s & echo $! > \"$XDG_RUNTIME_DIR/lumenfold.pid\"", "resume",
+         "kill \"$(cat \"$XDG_RUNTIME_DIR/lumenfold.pid\")\""},
+    };
+    for (const auto& form : forms) {
+        std::vector<std::string> argv{"swayidle"};
+        argv.insert(argv.end(), form.begin(), form.end());
+        pid_t idle =
+            Sway->Spawn(argv, Dir + "/swayidle.log",
+                        {{"XDG_CONFIG_HOME", Dir}, {"SDL_AUDIODRIVER", "dummy"}, {"LUMENFOLD_UNATTENDED", "1"}});
+        bool covered = Covers(20s);
+        bool ended = covered && Sway->Run("wtype a") == 0 && WaitFor([&] { return !Covers(0ms); }, 5s);
+        kill(-idle, SIGKILL); // swayidle and the show it started
+        waitpid(idle, nullptr, 0);
+        EXPECT_TRUE(covered) << form[0] << ": " << Why << "\n" << TSway::Slurp(Dir + "/swayidle.log");
+        EXPECT_TRUE(ended) << form[0] << ": a key did not end it";
+        EXPECT_EQ(Keys().find("key"), std::string::npos) << "the other window got a key:\n" << Keys();
+    }
+}
