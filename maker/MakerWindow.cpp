@@ -186,6 +186,10 @@ TMakerWindow::TMakerWindow(QWidget* parent)
 
 TMakerWindow::~TMakerWindow()
 {
+    // The children go in QWidget's destructor, after this one: the undo
+    // stack and the tabs then still signal, and must not reach this window.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     // The job's thread posts to the window; it ends first.
     FJob.reset();
     FThumbnailer->WaitForDone();

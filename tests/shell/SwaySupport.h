@@ -111,6 +111,7 @@ public:
         }
         chmod(Runtime.Path().c_str(), 0700);
         Who.Give(Runtime.Path());
+        ShareSuppressions();
         std::ofstream(Runtime.File("config")) << "xwayland disable\n"
                                               << "output HEADLESS-1 mode 800x600 position 0 0\n"
                                               << "output HEADLESS-2 mode 640x480 position 800 0\n"
@@ -140,7 +141,7 @@ public:
         // appeared (wtype's own comes and goes with each run).
         // And a pointer, for the cursor and the seat's cursor commands.
         FKeyboard = Spawn({"wtype", "-s", "86400000"}, Runtime.File("keyboard.log"));
-        FPointer = Spawn({LUMENFOLD_VIRTUAL_POINTER}, Runtime.File("pointer.log"));
+        FPointer = Spawn({Reachable(LUMENFOLD_VIRTUAL_POINTER)}, Runtime.File("pointer.log"));
         if (!WaitFor([&] { return Run("swaymsg -t get_seats | grep -q '\"capabilities\": 3'") == 0; },
                      std::chrono::seconds(10), std::chrono::milliseconds(20)))
             FError = "no keyboard and pointer on the seat:\n" + Slurp(Runtime.File("keyboard.log")) +
@@ -148,6 +149,8 @@ public:
     }
     ~TSway()
     {
+        if (!FLsanOptions.empty())
+            setenv("LSAN_OPTIONS", FLsanOptions.c_str(), 1);
         for (pid_t device : {FKeyboard, FPointer})
             if (device > 0) {
                 kill(-device, SIGKILL);
@@ -163,6 +166,18 @@ public:
     }
     TSway(const TSway&) = delete;
     TSway& operator=(const TSway&) = delete;
+
+    // A program of the build tree where the compositor's user can run it:
+    // the build tree may lie in a folder only its owner enters (a home).
+    std::string Reachable(const std::string& program) const
+    {
+        if (!Who.Switch)
+            return program;
+        std::string copy = Runtime.File(std::filesystem::path(program).filename());
+        std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+        Who.Give(copy);
+        return copy;
+    }
 
     // Empty once the compositor answers, else why not.
     const std::string& Error() const { return FError; }
@@ -238,6 +253,34 @@ public:
 
     TSwayIdentity Who;
     TTempFolder Runtime{"lf-sway"};
+
+private:
+    // The leak checker's suppression file, copied where the compositor's
+    // user can read it (a sanitizer that cannot read it stops the program),
+    // for the children started while this compositor runs.
+    void ShareSuppressions()
+    {
+        const char* options = std::getenv("LSAN_OPTIONS");
+        if (!Who.Switch || !options)
+            return;
+        std::string text = options;
+        const std::string key = "suppressions=";
+        size_t at = text.find(key);
+        if (at == std::string::npos)
+            return;
+        size_t end = text.find(':', at);
+        std::string path =
+            text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+        std::string copy = Runtime.File("lsan.supp");
+        std::error_code error;
+        if (!std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error))
+            return;
+        Who.Give(copy);
+        FLsanOptions = text;
+        text.replace(at + key.size(), path.size(), copy);
+        setenv("LSAN_OPTIONS", text.c_str(), 1);
+    }
+    std::string FLsanOptions; // as they were, when changed
 
 private:
     pid_t FPid = -1;

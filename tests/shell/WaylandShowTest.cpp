@@ -31,8 +31,8 @@ protected:
         FittedPhoto(Album, 800, 600, 0, Photo0);
 
         // The "terminal": a window with the keyboard focus, logging keys.
-        Witness =
-            Sway->Spawn({LUMENFOLD_KEY_WITNESS, Dir + "/keys"}, Dir + "/witness.log", {{"QT_QPA_PLATFORM", "wayland"}});
+        Witness = Sway->Spawn({Sway->Reachable(LUMENFOLD_KEY_WITNESS), Dir + "/keys"}, Dir + "/witness.log",
+                              {{"QT_QPA_PLATFORM", "wayland"}});
         ASSERT_TRUE(WaitFor([&] { return TSway::Slurp(Dir + "/keys").find("focus") != std::string::npos; }, 15s))
             << TSway::Slurp(Dir + "/witness.log");
     }
