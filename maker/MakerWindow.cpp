@@ -190,6 +190,7 @@ TMakerWindow::~TMakerWindow()
     // stack and the tabs then still signal, and must not reach this window.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
+    QObject::disconnect(&FPhotos->Undo(), nullptr, this, nullptr); // a member of the list, not a child
     // The job's thread posts to the window; it ends first.
     FJob.reset();
     FThumbnailer->WaitForDone();
