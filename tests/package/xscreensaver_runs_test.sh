@@ -57,8 +57,10 @@ wait_for 30 "xscreensaver to run the album" test -f "$home/ran.txt"
 grep -qx 'args: --root' "$home/ran.txt" || fail "the album ran with: $(cat "$home/ran.txt")"
 grep -qx 'window: 0x[0-9a-fA-F]*' "$home/ran.txt" || fail "no XSCREENSAVER_WINDOW: $(cat "$home/ran.txt")"
 grep -qx 'nice: 10' "$home/ran.txt" || fail "not at nice 10: $(cat "$home/ran.txt")"
-run xscreensaver-command -deactivate >/dev/null
-wait_for 30 "the album to end on SIGTERM" test -f "$home/ended.txt"
-run xscreensaver-command -exit >/dev/null
+# Asked again until the album has ended: under load a first request can
+# fail, and a failure here must say so rather than end the script unseen.
+deactivated() { run xscreensaver-command -deactivate >/dev/null 2>&1 || true; test -f "$home/ended.txt"; }
+wait_for 30 "the album to end on SIGTERM" deactivated
+run xscreensaver-command -exit >/dev/null 2>&1 || kill "$daemon" 2>/dev/null || true
 wait "$daemon" || true
 echo "ok: $(tr '\n' ' ' < "$home/ran.txt")"
