@@ -154,7 +154,8 @@ def stop(proc, mode):
     except subprocess.TimeoutExpired:
         proc.kill()
         sys.exit("show_start: the player did not end on SIGTERM")
-    if proc.returncode != 0:
+    # A clean end on SIGTERM ends by that signal, as a parent expects.
+    if proc.returncode not in (0, -signal.SIGTERM):
         sys.exit("show_start: the player (%s) ended with %d: %s" % (mode, proc.returncode, err.decode(errors="replace")))
     clear_root()
     wait_for(lambda d: d == black, 10, "a black screen after the show")
