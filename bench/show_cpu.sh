@@ -125,8 +125,10 @@ if [ "$show_mode" = wayland ]; then
   for ((round = 1; round <= rounds; round++)); do
     on_wayland='' measure 2 4 "$seconds_short" 0 >> "$work/x11"
     on_wayland=1 measure 2 4 "$seconds_short" 0 >> "$work/wayland"
+    read -r xp xs < <(tail -1 "$work/x11")
+    read -r wp ws < <(tail -1 "$work/wayland")
     printf '  round %s: X11 player %s %% + Xvfb %s %%; Wayland player %s %% + sway %s %%\n' \
-      "$round" $(tail -1 "$work/x11") $(tail -1 "$work/wayland")
+      "$round" "$xp" "$xs" "$wp" "$ws"
   done
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   # The median run of each by its total.
