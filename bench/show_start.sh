@@ -21,8 +21,11 @@
 # player's own note of its first present (LUMENFOLD_START_LOG, on the
 # monotonic clock), the screen checked to hold the photo right after it. The
 # X11 poll's figure is printed beside, to show how far the note stands from
-# the screen. Target: the Wayland figure at most 100 ms over X11's; missed,
-# the script exits 1. The decode alone is libjpeg-turbo's
+# the screen. The note is the player's hand-over of the frame: the
+# compositor's (or the X server's) step after it is in neither figure.
+# Target: the Wayland figure at most 100 ms over X11's; missed, the script
+# exits 1.
+# The decode alone is libjpeg-turbo's
 # (libturbojpeg) full-size decode of the same file in this process, the
 # decoder the player uses; `lumenfold-frames fit` (process start, decode,
 # fit and a PNG write) is printed beside it for reference.
