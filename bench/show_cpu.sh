@@ -17,7 +17,11 @@
 # and name captions, PhotoDelay 2 / EffectDelay 4, music off, in alternating
 # runs (three of SECONDS_PD2 each) so that a change in the machine's load
 # falls on both. Target: the copy within 10 % of the plain album (player and
-# X server together).
+# X server together). Or wayland: the demo album's native Wayland show on a
+# private headless 1920x1080 sway (bench/wayland_show.sh) against /s on the
+# Xvfb, PhotoDelay 2 / EffectDelay 4, music off, in alternating runs (three
+# of SECONDS_PD2 each). Target: the player and the compositor together at
+# most the player and the X server together (medians of the runs).
 set -euo pipefail
 build=${1:-build/release}
 seconds_short=${2:-40}
@@ -49,15 +53,38 @@ wait_for_render() {
   fi
 }
 
-# One run: prints "player% server%".
+# The show natively on the compositor instead of the Xvfb, when set.
+on_wayland=''
+wayland_show_start() { # PD ED SOUND
+  demo_show_settings "$1" "$2" "$3"
+  wayland_give "$work/Lumenfold ScreenSaver.INI"
+  on_sway "$sway_dir/$(basename "$album")" /s 2>"$work/stderr" & show=$!
+}
+
+# One run: prints "player% server%" (the server: the X server, or the
+# compositor).
 measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS PLAY_SOUND
-  demo_show_start "$1" "$2" "$4"
-  sleep 3 # start-up and the first paint are not the show's steady cost
+  local server=$xvfb log=$work/start
+  [ -n "$on_wayland" ] && server=$sway log=$sway_dir/start
+  rm -f "$log"
+  if [ -n "$on_wayland" ]; then
+    LUMENFOLD_START_LOG=$log wayland_show_start "$1" "$2" "$4"
+  else
+    LUMENFOLD_START_LOG=$log demo_show_start "$1" "$2" "$4"
+  fi
+  # Start-up and the first paint are not the show's steady cost: from its
+  # first photo on (the player notes it), after a few seconds more.
+  local deadline=$((SECONDS + 30))
+  until grep -qs '^shown' "$log"; do
+    [ $SECONDS -lt $deadline ] || { echo "the show noted no first photo within 30 s" >&2; exit 1; }
+    sleep 0.05
+  done
+  sleep 3
   [ "$4" = 1 ] && wait_for_render >&2
   local p0 x0 p1 x1
-  p0=$(ticks "$show"); x0=$(ticks "$xvfb")
+  p0=$(ticks "$show"); x0=$(ticks "$server")
   sleep "$3"
-  p1=$(ticks "$show"); x1=$(ticks "$xvfb")
+  p1=$(ticks "$show"); x1=$(ticks "$server")
   kill -TERM "$show"; wait "$show" 2>/dev/null || true; show=''
   awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$3" \
     'BEGIN { printf "%.2f %.2f\n", 100 * p / hz / s, 100 * x / hz / s }'
@@ -83,6 +110,34 @@ if [ "$show_mode" = presentation ]; then
     printf "blurred backdrop and captions against none, PhotoDelay 2: %.3fx (target <= 1.10x) %s\n", r,
       (r <= 1.10 ? "ok" : "MISSED")
     exit(r <= 1.10 ? 0 : 1) }'
+  exit
+fi
+
+if [ "$show_mode" = wayland ]; then
+  . "$(dirname "$0")/wayland_show.sh"
+  trap 'wayland_cleanup; demo_show_cleanup' EXIT
+  wayland_setup 1920x1080
+  wayland_give "$album"
+  show_mode=/s
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  : > "$work/x11"; : > "$work/wayland"
+  rounds=3
+  for ((round = 1; round <= rounds; round++)); do
+    on_wayland='' measure 2 4 "$seconds_short" 0 >> "$work/x11"
+    on_wayland=1 measure 2 4 "$seconds_short" 0 >> "$work/wayland"
+    read -r xp xs < <(tail -1 "$work/x11")
+    read -r wp ws < <(tail -1 "$work/wayland")
+    printf '  round %s: X11 player %s %% + Xvfb %s %%; Wayland player %s %% + sway %s %%\n' \
+      "$round" "$xp" "$xs" "$wp" "$ws"
+  done
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  # The median run of each by its total.
+  median() { awk '{ print $1 + $2 }' "$1" | sort -n | sed -n "$(((rounds + 1) / 2))p"; }
+  awk -v x="$(median "$work/x11")" -v w="$(median "$work/wayland")" -v s="$seconds_short" -v n="$rounds" 'BEGIN {
+    printf "PhotoDelay 2, EffectDelay 4, music off, over %ss, median of %d runs:\n", s, n
+    printf "  X11 /s: player + X server %.2f %%; native Wayland: player + compositor %.2f %% of one core\n", x, w
+    printf "  Wayland - X11: %+.2f points, ratio %.3fx (target <= 1.00x) %s\n", w - x, w / x, (w <= x ? "ok" : "MISSED")
+    exit(w <= x ? 0 : 1) }'
   exit
 fi
 

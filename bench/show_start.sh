@@ -13,7 +13,19 @@
 # saw it, so a figure is late by at most one poll (the mean poll time is
 # printed).
 # Modes: "s" is `ALBUM /s`; "root" is `ALBUM --root` drawing into the root
-# window, as xscreensaver runs it. The decode alone is libjpeg-turbo's
+# window, as xscreensaver runs it; "wayland" is `ALBUM /s` native on a
+# private headless sway of the same size (bench/wayland_show.sh), measured
+# against "s" in the same runs (it adds "s"). There the compositor's screen
+# copy renders a whole frame for each look (a quarter of a second here), too
+# slow and too costly to poll with: both figures are then taken from the
+# player's own note of its first present (LUMENFOLD_START_LOG, on the
+# monotonic clock), the screen checked to hold the photo right after it. The
+# X11 poll's figure is printed beside, to show how far the note stands from
+# the screen. The note is the player's hand-over of the frame: the
+# compositor's (or the X server's) step after it is in neither figure.
+# Target: the Wayland figure at most 100 ms over X11's; missed, the script
+# exits 1.
+# The decode alone is libjpeg-turbo's
 # (libturbojpeg) full-size decode of the same file in this process, the
 # decoder the player uses; `lumenfold-frames fit` (process start, decode,
 # fit and a PNG write) is printed beside it for reference.
@@ -38,7 +50,8 @@ for f in "$build/shell/lumenfold" "$build/tools/lumenfold-pack" "$build/tools/lu
 done
 
 work=$(mktemp -d)
-trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$(dirname "$0")/wayland_show.sh"
+trap 'kill "${xvfb:-}" 2>/dev/null || true; wayland_cleanup; rm -rf "$work"' EXIT
 if [ -z "$photo" ]; then
     # A 12-megapixel photo as a phone takes it: the demo's first photo
     # scaled up, with a camera's grain so that it is as large as one
@@ -55,8 +68,13 @@ printf '[ScreenSaver]\nPhotoDelay=10\nEffectDelay=4\nPlay Sound=1\n' > "$work/Lu
 exec 3< <(Xvfb -displayfd 1 -br -screen 0 "${size}x24" -nolisten tcp 2>/dev/null)
 xvfb=$!
 read -r -u 3 display
+if [[ " $modes " = *" wayland "* ]]; then
+    [[ " $modes " = *" s "* ]] || modes="s $modes"
+    wayland_setup "$size"
+    wayland_give "$work/Start.scr" "$work/Lumenfold ScreenSaver.INI"
+fi
 
-DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work SDL_AUDIODRIVER=dummy \
+LF_SWAY_DIR=$sway_dir LF_SWAY_AS="${sway_as[*]}" DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work SDL_AUDIODRIVER=dummy \
     python3 - "$work/Start.scr" "$photo" "$size" "$runs" "$modes" "$build/tools/lumenfold-frames" <<'EOF'
 import ctypes, ctypes.util, os, signal, statistics, subprocess, sys, time
 
@@ -126,7 +144,7 @@ def clear_root():
     xcb.xcb_clear_area(conn, 0, root, 0, 0, 0, 0)
     xcb.xcb_flush(conn)
 
-def wait_for(predicate, seconds, what):
+def wait_for(predicate, seconds, what, grab=grab):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         if predicate(grab()):
@@ -138,14 +156,51 @@ black = grab()
 if black.strip(b"\0"):
     sys.exit("show_start: the screen is not black before the show")
 
-ARGS = {"s": ["/s"], "root": ["--root"]}
+# --- the Wayland screen, through grim ------------------------------------------
+sway_dir = os.environ.get("LF_SWAY_DIR", "")
+sway_as = os.environ.get("LF_SWAY_AS", "").split()
+grim_env = dict(os.environ, XDG_RUNTIME_DIR=sway_dir, WAYLAND_DISPLAY="wayland-1")
+
+def grab_wayland():
+    return subprocess.run(["grim", "-t", "ppm", "-"], env=grim_env, stdout=subprocess.PIPE, check=True).stdout
+
+ARGS = {"s": ["/s"], "root": ["--root"], "wayland": ["/s"]}
 env = dict(os.environ)
 env.pop("XSCREENSAVER_WINDOW", None)
+env["LUMENFOLD_START_LOG"] = os.environ["TMPDIR"] + "/start"
+if sway_dir:
+    wayland_env = {k: v for k, v in env.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+    wayland_env.update(HOME=sway_dir, XDG_RUNTIME_DIR=sway_dir, XDG_CONFIG_HOME=sway_dir, TMPDIR=sway_dir,
+                       WAYLAND_DISPLAY="wayland-1", LUMENFOLD_START_LOG=sway_dir + "/start")
+    # What the compositor shows with no client: the screen between shows.
+    empty = grab_wayland()
+# Per mode: the command, its variables and how the screen is read and cleared.
+SCREENS = {"s": (grab, black), "root": (grab, black)}
+COMMANDS = {m: ([album] + ARGS[m], env) for m in ("s", "root")}
+if sway_dir:
+    SCREENS["wayland"] = (grab_wayland, empty)
+    COMMANDS["wayland"] = (sway_as + [sway_dir + "/" + os.path.basename(album), "/s"], wayland_env)
 
 def start(mode):
+    argv, variables = COMMANDS[mode]
+    try:
+        os.remove(variables["LUMENFOLD_START_LOG"])
+    except FileNotFoundError:
+        pass
     t0 = time.monotonic()
-    proc = subprocess.Popen([album] + ARGS[mode], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc = subprocess.Popen(argv, env=variables, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return t0, proc
+
+def noted(mode, t0):
+    """Seconds from t0 to the player's note of its first present, or None."""
+    try:
+        with open(COMMANDS[mode][1]["LUMENFOLD_START_LOG"]) as log:
+            fields = dict(line.split() for line in log if len(line.split()) == 2)
+    except FileNotFoundError:
+        return None
+    if "shown" not in fields:
+        return None
+    return ((int(fields["shown"]) - int(t0 * 1000)) % 2**32) / 1000
 
 def stop(proc, mode):
     proc.send_signal(signal.SIGTERM)
@@ -154,23 +209,27 @@ def stop(proc, mode):
     except subprocess.TimeoutExpired:
         proc.kill()
         sys.exit("show_start: the player did not end on SIGTERM")
-    if proc.returncode != 0:
+    # A clean end on SIGTERM ends by that signal, as a parent expects.
+    if proc.returncode not in (0, -signal.SIGTERM):
         sys.exit("show_start: the player (%s) ended with %d: %s" % (mode, proc.returncode, err.decode(errors="replace")))
-    clear_root()
-    wait_for(lambda d: d == black, 10, "a black screen after the show")
+    grab_of, blank = SCREENS[mode]
+    if mode != "wayland":
+        clear_root()
+    wait_for(lambda d: d == blank, 10, "an empty screen after the show", grab_of)
 
 def settled(mode):
-    # The first photo as it stays on the screen: not black, and the same in
+    # The first photo as it stays on the screen: not empty, and the same in
     # two grabs half a second apart.
+    grab_of, blank = SCREENS[mode]
     t0, proc = start(mode)
     last, end = None, time.monotonic() + 20
     while time.monotonic() < end:
         time.sleep(0.5)
-        shot = grab()
+        shot = grab_of()
         if proc.poll() is not None:
             sys.exit("show_start: the player (%s) ended at once with %d: %s"
                      % (mode, proc.returncode, proc.stderr.read().decode(errors="replace")))
-        if shot.strip(b"\0") and shot == last:
+        if shot != blank and shot == last:
             stop(proc, mode)
             return shot
         last = shot
@@ -178,6 +237,7 @@ def settled(mode):
     sys.exit("show_start: the first photo (%s) did not settle" % mode)
 
 def first_photo(mode, picture):
+    """(seconds to the photo seen on the screen, seconds to the player's note)"""
     wanted = rows_of(picture)
     t0, proc = start(mode)
     end = t0 + 20
@@ -189,11 +249,29 @@ def first_photo(mode, picture):
             if grab() != picture:
                 sys.exit("show_start: the rows of the first photo (%s) showed, but not the whole photo" % mode)
             stop(proc, mode)
-            return seen
+            return seen, noted(mode, t0)
         if proc.poll() is not None:
             sys.exit("show_start: the player (%s) ended with %d before its photo showed" % (mode, proc.returncode))
     stop(proc, mode)
     sys.exit("show_start: the first photo (%s) did not show within 20 s" % mode)
+
+def first_photo_wayland(picture):
+    """Seconds to the player's note of its first present, checked on the screen."""
+    t0, proc = start("wayland")
+    end = t0 + 20
+    while time.monotonic() < end:
+        seen = noted("wayland", t0)
+        if seen is not None:
+            wait_for(lambda d: d == picture, 10, "the first photo (wayland) on the screen after the player's note",
+                     grab_wayland)
+            stop(proc, "wayland")
+            return seen
+        if proc.poll() is not None:
+            sys.exit("show_start: the player (wayland) ended with %d before its photo showed: %s"
+                     % (proc.returncode, proc.stderr.read().decode(errors="replace")))
+        time.sleep(0.005)
+    stop(proc, "wayland")
+    sys.exit("show_start: the player (wayland) noted no first photo within 20 s")
 
 # --- the decode alone ----------------------------------------------------------
 tj = ctypes.CDLL("libturbojpeg.so.0")
@@ -227,7 +305,8 @@ for m in modes:
     if m not in ARGS:
         sys.exit("show_start: unknown mode " + m)
 pictures = {m: settled(m) for m in modes}
-results = {m: [] for m in modes}
+results = {m: [] for m in modes}  # seconds to the photo on the screen
+notes = {m: [] for m in modes}  # seconds to the player's note of it
 decodes, fits = [], []
 _, dims = decode_alone()
 # Interleaved, so that the machine's load falls on every figure alike.
@@ -235,9 +314,15 @@ for _ in range(runs):
     decodes.append(decode_alone()[0])
     fits.append(fit_process())
     for m in modes:
-        results[m].append(first_photo(m, pictures[m]))
+        if m == "wayland":
+            notes[m].append(first_photo_wayland(pictures[m]))
+        else:
+            seen, note = first_photo(m, pictures[m])
+            results[m].append(seen)
+            notes[m].append(note)
 
 ms = lambda s: "%.0f ms" % (s * 1000)
+spread = lambda v: "median %s (min %s, max %s)" % (ms(statistics.median(v)), ms(min(v)), ms(max(v)))
 decode = statistics.median(decodes)
 print("photo %s: %dx%d, %d KiB; screen %s; %d runs; a poll of the screen takes %s on average"
       % (os.path.basename(photo), dims[0], dims[1], len(jpeg) // 1024, size, runs, ms(statistics.mean(poll_times))))
@@ -245,9 +330,20 @@ print("load average (1 min) at the end: %.1f on %d cores" % (os.getloadavg()[0],
 print("decode alone (libturbojpeg, full size): median %s" % ms(decode))
 print("lumenfold-frames fit (process, decode, fit, PNG write): median %s" % ms(statistics.median(fits)))
 for m in modes:
+    if m == "wayland":
+        continue
     med = statistics.median(results[m])
     over = med - decode
-    print("%-7s start to first photo: median %s (min %s, max %s); over the decode alone: %s, target at most 300 ms: %s"
-          % ("/s" if m == "s" else "--root", ms(med), ms(min(results[m])), ms(max(results[m])), ms(over),
-             "met" if over <= 0.3 else "NOT met"))
+    print("%-7s start to first photo: %s; over the decode alone: %s, target at most 300 ms: %s"
+          % ("/s" if m == "s" else "--root", spread(results[m]), ms(over), "met" if over <= 0.3 else "NOT met"))
+if "wayland" in modes:
+    if None in notes["s"]:
+        sys.exit("show_start: the player (s) noted no first present")
+    x11, native = statistics.median(notes["s"]), statistics.median(notes["wayland"])
+    print("/s on X11, start to the player's note of its first photo: %s (on the screen: median %s)"
+          % (spread(notes["s"]), ms(statistics.median(results["s"]))))
+    print("/s native Wayland, start to the player's note of its first photo: %s" % spread(notes["wayland"]))
+    print("native Wayland against X11: %+.0f ms, target at most +100 ms: %s"
+          % ((native - x11) * 1000, "met" if native - x11 <= 0.1 else "NOT met"))
+    sys.exit(0 if native - x11 <= 0.1 else 1)
 EOF
