@@ -37,11 +37,11 @@ using namespace lf;
 
 namespace {
 
+// A positive number from the environment, else Fallback.
 int EnvInt(const char* name, int fallback)
 {
-    bool ok = false;
-    int value = qEnvironmentVariable(name).toInt(&ok);
-    return ok && value > 0 ? value : fallback;
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
 }
 
 double Median(std::vector<double> v)

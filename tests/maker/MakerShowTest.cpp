@@ -172,11 +172,10 @@ TEST_F(MakerShow, SavedAlbumShowsPhotosUprightWithTheChosenTransitionsOnly)
             return changes == 2 || stray;
         },
         40s, 1ms);
+    const QString strayFile = QDir::temp().filePath("lumenfold-maker-show-stray.png");
     if (stray)
-        QImage(reinterpret_cast<const uchar*>(shot.ScanLine(0)), W, H, QImage::Format_RGB32)
-            .save(QDir::temp().filePath("lumenfold-maker-show-stray.png"));
-    EXPECT_FALSE(stray) << "a screen no chosen transition draws: " << QDir::tempPath().toStdString()
-                        << "/lumenfold-maker-show-stray.png\n"
+        QImage(reinterpret_cast<const uchar*>(shot.ScanLine(0)), W, H, QImage::Format_RGB32).save(strayFile);
+    EXPECT_FALSE(stray) << "a screen no chosen transition draws: " << strayFile.toStdString() << "\n"
                         << player.Stderr();
     EXPECT_EQ(changes, 2) << player.Stderr();
     EXPECT_EQ(seen, chosen);
