@@ -1,11 +1,16 @@
 #pragma once
 // Photos as a phone and a file manager leave them, for the maker's tests:
 // JPEGs with EXIF orientations, a PNG, a HEIC (when libheif encodes) and a
-// file that only looks like a photo by its name.
+// file that only looks like a photo by its name; and what lumenfold-pack
+// says of the album saved from them.
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 
@@ -60,6 +65,16 @@ inline bool WriteHeic(const std::string& path, int width, int height)
         g_object_unref(image);
     vips_error_clear();
     return ok;
+}
+
+// What lumenfold-pack --inspect --json says of a saved album.
+inline QJsonObject InspectAlbum(const QString& album)
+{
+    QProcess tool;
+    tool.start(LUMENFOLD_PACK, {"--inspect", album, "--json"});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
 }
 
 } // namespace lf::test

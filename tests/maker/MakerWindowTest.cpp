@@ -32,22 +32,13 @@ using namespace lf::test;
 
 namespace {
 
-QJsonObject Inspect(const QString& album)
-{
-    QProcess tool;
-    tool.start(LUMENFOLD_PACK, {"--inspect", album, "--json"});
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
-}
-
 // The stored photos' sizes in album order, decoded from their blocks.
 std::vector<QSize> StoredSizes(const QString& album)
 {
     QFile file(album);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     std::vector<QSize> sizes;
-    for (const auto& p : Inspect(album)["Photos"].toArray()) {
+    for (const auto& p : InspectAlbum(album)["Photos"].toArray()) {
         file.seek(p.toObject()["Offset"].toInteger());
         sizes.push_back(QImage::fromData(file.read(p.toObject()["Size"].toInteger()), "JPEG").size());
     }
@@ -140,7 +131,7 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     ASSERT_TRUE(SaveWith("Save", album));
     EXPECT_EQ(Asked.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
     EXPECT_FALSE(Window.Modified());
-    QJsonObject json = Inspect(album);
+    QJsonObject json = InspectAlbum(album);
     EXPECT_EQ(json["PhotoCount"].toInt(), int(expected));
     EXPECT_EQ(json["GeneratorName"].toString(), "lumenfold-maker");
     EXPECT_EQ(json["EffectList"].toArray().size(), 34);
@@ -176,7 +167,7 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     EXPECT_EQ(after[1], QSize(40, 30));
     EXPECT_EQ(again.Photos().rowCount(), int(expected - 1)) << "the list now reads the saved album";
     EXPECT_EQ(again.Options().Backdrop, TBackdrop::Blur);
-    QJsonArray captions = Inspect(album)["Captions"].toArray();
+    QJsonArray captions = InspectAlbum(album)["Captions"].toArray();
     ASSERT_EQ(captions.size(), qsizetype(expected - 1));
     EXPECT_EQ(captions[0].toString(), "2-turned") << "a stored photo keeps its caption";
     EXPECT_EQ(captions[1].toString(), "3-screen");
