@@ -193,9 +193,8 @@ void Pack(TPackOptions o)
     // What the command line leaves open, the first album input decides.
     const TAlbumSource* first = albums.empty() ? nullptr : &albums.front();
     const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
-    TPresentation presentation = o.Presentation;
-    if (first && !o.PresentationGiven)
-        presentation = {first->Presentation.Backdrop, first->Presentation.Caption, {}};
+    TPresentation presentation = o.Presentation.value_or(
+        first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : TPresentation{});
     presentation.Captions = MakeCaptions(presentation.Caption, photos, o.CaptionsFile);
     uint8_t photoOrder = o.PhotoOrder.value_or(given ? given->PhotoOrder : 1);
     uint8_t effectOrder = o.EffectOrder.value_or(given ? given->EffectOrder : 1);
