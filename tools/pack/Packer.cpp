@@ -242,22 +242,28 @@ void Pack(TPackOptions o)
     TAlbumHeader header =
         MakeAlbumHeader(*layout, musicSize, musicExt, photoOrder, effectOrder, effects, o.HeaderValue);
 
-    CopyBlock(*OpenInput(player), out.Stream(), imageSize);
-    for (const auto& p : stored) {
+    try {
+        CopyBlock(*OpenInput(player), out.Stream(), imageSize);
+        for (const auto& p : stored) {
+            CheckCancel(o.Cancel);
+            spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+        }
+        if (musicSize > 0) {
+            auto music = OpenInput(musicPath);
+            music->SetPosition(musicOffset);
+            CopyBlock(*music, out.Stream(), musicSize);
+        }
+        auto tail = EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset,
+                                    presentation);
+        out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
+        if (out.Stream().Size() != layout->FileSize)
+            throw EWriteError();
         CheckCancel(o.Cancel);
-        spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+    } catch (const EWriteError& e) {
+        // Only the output is written here: say why (a full disk, a file
+        // size limit).
+        throw EPackError(e.TextWithReason());
     }
-    if (musicSize > 0) {
-        auto music = OpenInput(musicPath);
-        music->SetPosition(musicOffset);
-        CopyBlock(*music, out.Stream(), musicSize);
-    }
-    auto tail =
-        EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset, presentation);
-    out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
-    if (out.Stream().Size() != layout->FileSize)
-        throw EWriteError();
-    CheckCancel(o.Cancel);
     out.Commit();
     if (!loops)
         std::fprintf(stderr,
