@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct TCase {
     std::vector<std::string> Args;
     std::optional<TPresentation> Given;
 };
+
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
 
 class PackPresentationArgs : public ::testing::TestWithParam<TCase> {};
 
