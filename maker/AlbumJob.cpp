@@ -52,8 +52,7 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
     o.Effects = options.Effects;
     o.Photo = {options.MaxWidth, options.MaxHeight, options.Quality, options.KeepMetadata};
     o.GeneratorName = "lumenfold-maker";
-    o.Presentation = {options.Backdrop, options.Caption, {}};
-    o.PresentationGiven = true;
+    o.Presentation = TPresentation{options.Backdrop, options.Caption, {}};
     return o;
 }
 

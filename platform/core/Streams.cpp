@@ -14,7 +14,7 @@ namespace lf {
 void TStream::ReadBuffer(void* buffer, int32_t count)
 {
     if (count > 0 && Read(buffer, count) != count)
-        throw EReadError();
+        throw EReadError(FLastError);
 }
 
 int64_t TStream::Seek(int64_t offset, TSeekOrigin origin)
@@ -30,7 +30,7 @@ int64_t TStream::Seek(int64_t offset, TSeekOrigin origin)
 void TStream::WriteBuffer(const void* buffer, int32_t count)
 {
     if (count > 0 && Write(buffer, count) != count)
-        throw EWriteError();
+        throw EWriteError(FLastError);
 }
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode, unsigned permissions) : FFileName(fileName)
@@ -39,17 +39,17 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode, unsigned p
     case TFileMode::OpenRead:
         FHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
         if (FHandle < 0)
-            throw EFOpenError(fileName);
+            throw EFOpenError(fileName, errno);
         break;
     case TFileMode::Create:
         FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
         if (FHandle < 0)
-            throw EFCreateError(fileName);
+            throw EFCreateError(fileName, errno);
         break;
     case TFileMode::CreateExclusive:
         FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
         if (FHandle < 0)
-            throw EFCreateError(fileName);
+            throw EFCreateError(fileName, errno);
         break;
     }
 }
@@ -62,15 +62,19 @@ TFileStream::~TFileStream()
 
 namespace {
 // pread/pwrite until Count bytes are through, the file ends or an error
-// other than an interruption comes; returns how many went through.
+// other than an interruption comes; returns how many went through, and in
+// Error the error's number (0 at the end of the file).
 template <typename TBuffer, typename TIo>
-int32_t Transfer(TBuffer* buffer, int32_t count, int64_t& position, TIo io)
+int32_t Transfer(TBuffer* buffer, int32_t count, int64_t& position, int& error, TIo io)
 {
     int32_t done = 0;
+    error = 0;
     while (done < count) {
         ssize_t n = io(buffer + done, size_t(count - done), off_t(position));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            error = errno;
         if (n <= 0)
             break;
         done += int32_t(n);
@@ -82,28 +86,40 @@ int32_t Transfer(TBuffer* buffer, int32_t count, int64_t& position, TIo io)
 
 int32_t TFileStream::Read(void* buffer, int32_t count)
 {
-    return Transfer(static_cast<char*>(buffer), count, FPosition,
+    return Transfer(static_cast<char*>(buffer), count, FPosition, FLastError,
+                    [this](char* p, size_t n, off_t at) { return ::pread(FHandle, p, n, at); });
+}
+
+int32_t TFileStream::ReadAt(int64_t offset, void* buffer, int32_t count, int& error) const
+{
+    error = 0;
+    if (offset < 0)
+        return 0;
+    return Transfer(static_cast<char*>(buffer), count, offset, error,
                     [this](char* p, size_t n, off_t at) { return ::pread(FHandle, p, n, at); });
 }
 
 int32_t TFileStream::ReadAt(int64_t offset, void* buffer, int32_t count) const
 {
-    if (offset < 0)
-        return 0;
-    return Transfer(static_cast<char*>(buffer), count, offset,
-                    [this](char* p, size_t n, off_t at) { return ::pread(FHandle, p, n, at); });
+    int error;
+    return ReadAt(offset, buffer, count, error);
 }
 
 void TFileStream::ReadBufferAt(int64_t offset, void* buffer, int32_t count) const
 {
-    if (count > 0 && ReadAt(offset, buffer, count) != count)
-        throw EReadError();
+    int error;
+    if (count > 0 && ReadAt(offset, buffer, count, error) != count)
+        throw EReadError(error);
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count)
 {
-    return Transfer(static_cast<const char*>(buffer), count, FPosition,
-                    [this](const char* p, size_t n, off_t at) { return ::pwrite(FHandle, p, n, at); });
+    int32_t done = Transfer(static_cast<const char*>(buffer), count, FPosition, FLastError,
+                            [this](const char* p, size_t n, off_t at) { return ::pwrite(FHandle, p, n, at); });
+    // A write that takes nothing without an error: no room left.
+    if (done < count && FLastError == 0)
+        FLastError = ENOSPC;
+    return done;
 }
 
 int64_t TFileStream::Size()

@@ -1,6 +1,7 @@
 #pragma once
 // Byte streams over files and memory. Read returns what it could read;
-// ReadBuffer raises "Stream read error" when the stream ends first.
+// ReadBuffer raises "Stream read error" when the stream ends first. A file
+// stream's errors carry the system's reason (EStreamError::Reason).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
 
 protected:
     int64_t FPosition = 0;
+    // The system's error number behind the last short Read or Write (errno),
+    // 0 without one; ReadBuffer and WriteBuffer raise it.
+    int FLastError = 0;
 };
 
 enum class TFileMode { OpenRead, Create, CreateExclusive };
@@ -52,6 +56,8 @@ public:
     int Handle() const { return FHandle; }
 
 private:
+    int32_t ReadAt(int64_t offset, void* buffer, int32_t count, int& error) const;
+
     std::string FFileName;
     int FHandle = -1;
 };

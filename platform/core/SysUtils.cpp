@@ -2,16 +2,25 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace lf {
 
-EReadError::EReadError() : EStreamError("Stream read error") {}
-EWriteError::EWriteError() : EStreamError("Stream write error") {}
-EFOpenError::EFOpenError(const std::string& path) : EStreamError("Cannot open file " + path) {}
-EFCreateError::EFCreateError(const std::string& path) : EStreamError("Cannot create file " + path) {}
+std::string EStreamError::Reason() const { return FError ? std::string(std::strerror(FError)) : std::string(); }
+
+std::string EStreamError::TextWithReason() const
+{
+    std::string reason = Reason();
+    return reason.empty() ? std::string(what()) : what() + (": " + reason);
+}
+
+EReadError::EReadError(int error) : EStreamError("Stream read error", error) {}
+EWriteError::EWriteError(int error) : EStreamError("Stream write error", error) {}
+EFOpenError::EFOpenError(const std::string& path, int error) : EStreamError("Cannot open file " + path, error) {}
+EFCreateError::EFCreateError(const std::string& path, int error) : EStreamError("Cannot create file " + path, error) {}
 EConvertError::EConvertError(std::string_view text)
     : Exception("'" + std::string(text) + "' is not a valid integer value")
 {}

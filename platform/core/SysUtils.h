@@ -15,24 +15,36 @@ class Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// A stream error keeps the platform's text in what() and carries the
+// system's error number behind it (errno) beside it: 0 when there is none,
+// as for a file that ends early.
 class EStreamError : public Exception {
-    using Exception::Exception;
+public:
+    explicit EStreamError(const std::string& text, int error = 0) : Exception(text), FError(error) {}
+    int Error() const { return FError; }
+    // The system's reason ("No space left on device"); empty without one.
+    std::string Reason() const;
+    // what(), then ": " and the reason when there is one.
+    std::string TextWithReason() const;
+
+private:
+    int FError;
 };
 class EReadError : public EStreamError {
 public:
-    EReadError();
+    explicit EReadError(int error = 0);
 };
 class EWriteError : public EStreamError {
 public:
-    EWriteError();
+    explicit EWriteError(int error = 0);
 };
 class EFOpenError : public EStreamError {
 public:
-    explicit EFOpenError(const std::string& path);
+    explicit EFOpenError(const std::string& path, int error = 0);
 };
 class EFCreateError : public EStreamError {
 public:
-    explicit EFCreateError(const std::string& path);
+    explicit EFCreateError(const std::string& path, int error = 0);
 };
 class EConvertError : public Exception {
 public:

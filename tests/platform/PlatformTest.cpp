@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 using namespace lf;
@@ -176,6 +178,58 @@ TEST_F(FileStream, OpenAndCreateErrorsNameThePath)
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + link);
     }
     EXPECT_FALSE(std::filesystem::exists(target)) << "a planted link was followed";
+}
+
+// The texts stay the platform's; the system's reason rides beside them,
+// and a file that merely ends early has none.
+TEST_F(FileStream, ErrorsCarryTheSystemsReason)
+{
+    std::ofstream(dir + "/short") << "abc";
+    ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/link").c_str()), 0);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Fail;
+        int Error;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"open a missing file", [&] { TFileStream(dir + "/missing", TFileMode::OpenRead); }, ENOENT,
+         "Cannot open file " + dir + "/missing: No such file or directory"},
+        {"create in a missing folder", [&] { TFileStream(dir + "/none/f", TFileMode::Create); }, ENOENT,
+         "Cannot create file " + dir + "/none/f: No such file or directory"},
+        {"create over a link", [&] { TFileStream(dir + "/link", TFileMode::CreateExclusive); }, EEXIST,
+         "Cannot create file " + dir + "/link: File exists"},
+        {"write to a file opened for reading",
+         [&] {
+             TFileStream s(dir + "/short", TFileMode::OpenRead);
+             s.WriteBuffer("x", 1);
+         },
+         EBADF, "Stream write error: Bad file descriptor"},
+        {"read past the end",
+         [&] {
+             TFileStream s(dir + "/short", TFileMode::OpenRead);
+             char buffer[4];
+             s.ReadBuffer(buffer, 4);
+         },
+         0, "Stream read error"},
+        {"read at past the end",
+         [&] {
+             char buffer[4];
+             TFileStream(dir + "/short", TFileMode::OpenRead).ReadBufferAt(1, buffer, 4);
+         },
+         0, "Stream read error"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.Fail();
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(e.Error(), c.Error) << c.Name;
+            EXPECT_EQ(e.TextWithReason(), c.Text) << c.Name;
+            EXPECT_EQ(e.Reason().empty(), c.Error == 0) << c.Name;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/target")) << "a planted link was followed";
 }
 
 TEST_F(TempDir, ExeNameAndTempDir)

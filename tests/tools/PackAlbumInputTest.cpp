@@ -94,6 +94,21 @@ TEST_F(PackAlbumInput, TheCommandLineOverridesTheAlbumsChoices)
     EXPECT_EQ(PresentationOf(Dir + "out.scr"), expected);
 }
 
+// An album whose captions came from a caption file, packed again without
+// one (as the maker saves an opened album): the stored photos keep their
+// texts, the new photo has none.
+TEST_F(PackAlbumInput, StoredTextCaptionsStayWithoutACaptionFile)
+{
+    std::string player = ReadAll(Dir + "player");
+    TTestAlbum texts = Source;
+    texts.Presentation = {TBackdrop::Black, TCaptionKind::Text, {"Pond", "Grand-mère"}};
+    WriteAlbumFile(Dir + "texts.scr", {player.begin(), player.end()}, texts);
+    auto run = Pack({"-o", Dir + "out.scr", Dir + "texts.scr", Dir + "new.jpg"}, Env());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TPresentation expected{TBackdrop::Black, TCaptionKind::Text, {"Pond", "Grand-mère", ""}};
+    EXPECT_EQ(PresentationOf(Dir + "out.scr"), expected);
+}
+
 TEST_F(PackAlbumInput, ADamagedAlbumIsRefusedWithoutOutput)
 {
     std::string player = ReadAll(Dir + "player");

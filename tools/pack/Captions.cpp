@@ -22,6 +22,27 @@ std::string StoredDate(std::string exifDate)
     return exifDate;
 }
 
+// The caption of Kind a photo gets when no caption file gives it. A photo
+// stored in an album input keeps its album's caption when that was of Kind
+// (its file name and metadata are not at hand), else it has none. A photo
+// file gets its date or name; with Text (the maker saving an opened album
+// again) it has none.
+std::string CaptionOf(const TPhotoSource& photo, TCaptionKind kind)
+{
+    if (photo.Stored)
+        return photo.CaptionKind == kind ? photo.Caption : std::string();
+    switch (kind) {
+    case TCaptionKind::Date:
+        return StoredDate(ExifOriginalDate(photo.Path));
+    case TCaptionKind::Name:
+        return CleanCaption(std::filesystem::path(photo.Path).stem().string());
+    case TCaptionKind::None:
+    case TCaptionKind::Text:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<std::string> ReadCaptionLines(const std::string& path)
@@ -49,25 +70,11 @@ std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhot
                                       const std::string& captionsFile)
 {
     std::vector<std::string> captions;
-    switch (kind) {
-    case TCaptionKind::None:
+    if (kind == TCaptionKind::None)
         return captions;
-    case TCaptionKind::Date:
-    case TCaptionKind::Name:
+    if (kind != TCaptionKind::Text || captionsFile.empty()) {
         for (const auto& photo : photos)
-            captions.push_back(photo.Stored ? (photo.CaptionKind == kind ? photo.Caption : std::string())
-                               : kind == TCaptionKind::Date
-                                   ? StoredDate(ExifOriginalDate(photo.Path))
-                                   : CleanCaption(std::filesystem::path(photo.Path).stem().string()));
-        return captions;
-    case TCaptionKind::Text:
-        break;
-    }
-    if (captionsFile.empty()) {
-        // No caption file (the maker, saving an opened album again): the
-        // stored photos keep their texts.
-        for (const auto& photo : photos)
-            captions.push_back(photo.Stored && photo.CaptionKind == kind ? photo.Caption : std::string());
+            captions.push_back(CaptionOf(photo, kind));
         return captions;
     }
     captions = ReadCaptionLines(captionsFile);

@@ -48,12 +48,7 @@ std::string RandomSuffix()
 
 [[noreturn]] void CannotCreate(const std::string& target, int error)
 {
-    throw EPackError(EFCreateError(target).what() + std::string(": ") + std::strerror(error));
-}
-
-[[noreturn]] void CannotWrite(int error)
-{
-    throw EPackError(EWriteError().what() + std::string(": ") + std::strerror(error));
+    throw EPackError(EFCreateError(target, error).TextWithReason());
 }
 
 } // namespace
@@ -65,38 +60,6 @@ void RemoveOutputOnSignals()
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
-}
-
-TOutputStream::~TOutputStream() { ::close(FHandle); }
-
-int32_t TOutputStream::Read(void* buffer, int32_t count)
-{
-    ssize_t n = count > 0 ? ::pread(FHandle, buffer, size_t(count), off_t(FPosition)) : 0;
-    if (n <= 0)
-        return 0;
-    FPosition += n;
-    return int32_t(n);
-}
-
-int32_t TOutputStream::Write(const void* buffer, int32_t count)
-{
-    int32_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pwrite(FHandle, static_cast<const char*>(buffer) + done, size_t(count - done), off_t(FPosition));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            CannotWrite(n < 0 ? errno : ENOSPC);
-        done += int32_t(n);
-        FPosition += n;
-    }
-    return done;
-}
-
-int64_t TOutputStream::Size()
-{
-    struct stat st;
-    return ::fstat(FHandle, &st) == 0 ? int64_t(st.st_size) : 0;
 }
 
 TOutputFile::TOutputFile(const std::string& target) : FTarget(target)
@@ -112,15 +75,14 @@ TOutputFile::TOutputFile(const std::string& target) : FTarget(target)
         Armed = 1;
         // Nothing already at the path, links included: a planted link is
         // never followed.
-        int handle = ::open(FPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (handle >= 0) {
-            FStream = std::make_unique<TOutputStream>(handle);
+        try {
+            FStream = std::make_unique<TFileStream>(FPath, TFileMode::CreateExclusive, 0600);
             break;
+        } catch (const EFCreateError& e) {
+            Armed = 0;
+            if (e.Error() != EEXIST || attempt == 100)
+                CannotCreate(target, e.Error());
         }
-        int error = errno;
-        Armed = 0;
-        if (error != EEXIST || attempt == 100)
-            CannotCreate(target, error);
     }
     // The player must stay executable whatever the umask says.
     if (::fchmod(FStream->Handle(), 0755) != 0) {
@@ -143,7 +105,7 @@ TOutputFile::~TOutputFile()
 void TOutputFile::Commit()
 {
     if (::fsync(FStream->Handle()) != 0)
-        CannotWrite(errno);
+        throw EPackError(EWriteError(errno).TextWithReason());
     FStream.reset();
     if (::rename(FPath.c_str(), FTarget.c_str()) != 0)
         CannotCreate(FTarget, errno);

@@ -22,26 +22,9 @@ namespace lf::pack {
 // the process ends by the signal as usual.
 void RemoveOutputOnSignals();
 
-// The album file's stream: a write that fails raises the stream write
-// error with the system's reason (a full disk, a file size limit).
-class TOutputStream : public TStream {
-public:
-    explicit TOutputStream(int handle) : FHandle(handle) {}
-    ~TOutputStream() override;
-    TOutputStream(const TOutputStream&) = delete;
-    TOutputStream& operator=(const TOutputStream&) = delete;
-
-    int32_t Read(void* buffer, int32_t count) override;
-    int32_t Write(const void* buffer, int32_t count) override;
-    int64_t Size() override;
-    int Handle() const { return FHandle; }
-
-private:
-    int FHandle;
-};
-
 // Failures name the target and say why: "Cannot create file X: Is a
-// directory", "Stream write error: No space left on device".
+// directory", "Stream write error: No space left on device" (the stream's
+// write errors carry the reason; Pack adds it to the message).
 class TOutputFile {
 public:
     explicit TOutputFile(const std::string& target);
@@ -55,7 +38,7 @@ public:
 
 private:
     std::string FTarget, FPath;
-    std::unique_ptr<TOutputStream> FStream;
+    std::unique_ptr<TFileStream> FStream;
 };
 
 // Converted photos waiting to be laid out: a file that has no name from

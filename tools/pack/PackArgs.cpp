@@ -166,6 +166,13 @@ TCaptionKind ParseCaption(const std::string& text)
     throw EPackError("--caption takes none, date, name or file, not " + Quote(text));
 }
 
+// The presentation the command line gives: once one of its options is
+// given, the others keep their defaults, not the album input's.
+TPresentation& GivenPresentation(TPackOptions& o)
+{
+    return o.Presentation ? *o.Presentation : o.Presentation.emplace();
+}
+
 // Sets the option named A from its value; false when A is not an option
 // that takes one.
 template <typename F>
@@ -197,9 +204,9 @@ bool ParseValueOption(const std::string& a, F value, TCommand& c)
     else if (a == "--max-size")
         ParseMaxSize(value(), o.Photo);
     else if (a == "--backdrop")
-        o.Presentation.Backdrop = ParseBackdrop(value());
+        GivenPresentation(o).Backdrop = ParseBackdrop(value());
     else if (a == "--caption")
-        o.Presentation.Caption = ParseCaption(value());
+        GivenPresentation(o).Caption = ParseCaption(value());
     else if (a == "--captions") {
         o.CaptionsFile = value();
         if (o.CaptionsFile.empty())
@@ -256,7 +263,6 @@ TCommand ParseCommandLine(const std::vector<std::string>& args)
         if (ParseValueOption(a, value, c)) {
             musicExtGiven |= a == "--music-ext";
             captionGiven |= a == "--caption";
-            c.Options.PresentationGiven |= a == "--caption" || a == "--captions" || a == "--backdrop";
         } else if (a == "--json") {
             c.Json = true;
         } else if (a == "--recursive") {
@@ -280,10 +286,11 @@ TCommand ParseCommandLine(const std::vector<std::string>& args)
         throw EPackError("--music-ext needs --music");
     TPackOptions& o = c.Options;
     if (!o.CaptionsFile.empty() && !captionGiven)
-        o.Presentation.Caption = TCaptionKind::Text;
-    if (!o.CaptionsFile.empty() && o.Presentation.Caption != TCaptionKind::Text)
+        GivenPresentation(o).Caption = TCaptionKind::Text;
+    const bool textCaptions = o.Presentation && o.Presentation->Caption == TCaptionKind::Text;
+    if (!o.CaptionsFile.empty() && !textCaptions)
         throw EPackError("--captions gives the captions of --caption file, not of another kind");
-    if (o.CaptionsFile.empty() && o.Presentation.Caption == TCaptionKind::Text)
+    if (o.CaptionsFile.empty() && textCaptions)
         throw EPackError("--caption file needs --captions FILE");
     if (c.Kind == TCommand::Inspect && !c.Options.Inputs.empty())
         throw EPackError("--inspect takes one file");

@@ -29,10 +29,9 @@ struct TPackOptions {
     std::string GeneratorName = "lumenfold-pack", GeneratorMaker = "Lumenfold";
     TInputOptions InputOptions;
     TPhotoOptions Photo;
-    // Backdrop and caption kind; the captions are made when packing.
-    // Without PresentationGiven the first album input's are taken.
-    TPresentation Presentation;
-    bool PresentationGiven = false;
+    // Backdrop and caption kind; the captions are made when packing. Not
+    // given: the first album input's, else black and none.
+    std::optional<TPresentation> Presentation;
     std::string CaptionsFile; // with the Text caption kind only
     // When set, the photos exactly as listed (files and album blocks);
     // Inputs then give only the player, if any. The maker's way in.

@@ -193,9 +193,8 @@ void Pack(TPackOptions o)
     // What the command line leaves open, the first album input decides.
     const TAlbumSource* first = albums.empty() ? nullptr : &albums.front();
     const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
-    TPresentation presentation = o.Presentation;
-    if (first && !o.PresentationGiven)
-        presentation = {first->Presentation.Backdrop, first->Presentation.Caption, {}};
+    TPresentation presentation = o.Presentation.value_or(
+        first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : TPresentation{});
     presentation.Captions = MakeCaptions(presentation.Caption, photos, o.CaptionsFile);
     uint8_t photoOrder = o.PhotoOrder.value_or(given ? given->PhotoOrder : 1);
     uint8_t effectOrder = o.EffectOrder.value_or(given ? given->EffectOrder : 1);
@@ -243,22 +242,28 @@ void Pack(TPackOptions o)
     TAlbumHeader header =
         MakeAlbumHeader(*layout, musicSize, musicExt, photoOrder, effectOrder, effects, o.HeaderValue);
 
-    CopyBlock(*OpenInput(player), out.Stream(), imageSize);
-    for (const auto& p : stored) {
+    try {
+        CopyBlock(*OpenInput(player), out.Stream(), imageSize);
+        for (const auto& p : stored) {
+            CheckCancel(o.Cancel);
+            spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+        }
+        if (musicSize > 0) {
+            auto music = OpenInput(musicPath);
+            music->SetPosition(musicOffset);
+            CopyBlock(*music, out.Stream(), musicSize);
+        }
+        auto tail = EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset,
+                                    presentation);
+        out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
+        if (out.Stream().Size() != layout->FileSize)
+            throw EWriteError();
         CheckCancel(o.Cancel);
-        spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+    } catch (const EWriteError& e) {
+        // Only the output is written here: say why (a full disk, a file
+        // size limit).
+        throw EPackError(e.TextWithReason());
     }
-    if (musicSize > 0) {
-        auto music = OpenInput(musicPath);
-        music->SetPosition(musicOffset);
-        CopyBlock(*music, out.Stream(), musicSize);
-    }
-    auto tail =
-        EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset, presentation);
-    out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
-    if (out.Stream().Size() != layout->FileSize)
-        throw EWriteError();
-    CheckCancel(o.Cancel);
     out.Commit();
     if (!loops)
         std::fprintf(stderr,
