@@ -42,7 +42,9 @@ PACKAGES=(
   # screenshots and wtype for keys
   qt6-wayland sway swayidle grim wtype
   # the tests' virtual pointer: a Wayland client made with wayland-scanner
-  libwayland-dev libwayland-bin
+  # from wlroots' interface, which Debian ships with the Rust crate's copy of
+  # the wlroots protocols
+  libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 
 missing=()
