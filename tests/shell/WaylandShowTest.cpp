@@ -178,6 +178,7 @@ struct TCursorPlace {
     int X, Y;   // on the desktop: the second output starts at 800,0
     int Output; // the one under the pointer
 };
+void PrintTo(const TCursorPlace& place, std::ostream* out) { *out << place.Name; }
 
 class WaylandShowCursor : public WaylandShow, public ::testing::WithParamInterface<TCursorPlace> {
 protected:
