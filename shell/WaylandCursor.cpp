@@ -14,7 +14,7 @@ namespace lf {
 namespace {
 
 // Release (version 3) lets go of a pointer at once; nothing newer is used.
-constexpr uint32_t SeatVersion = 3;
+constexpr uint32_t SeatVersion = WL_POINTER_RELEASE_SINCE_VERSION;
 
 template <typename T>
 void MoveToDefaultQueue(T* proxy)
@@ -33,8 +33,10 @@ struct TWaylandSeat {
 
     void DropPointer()
     {
-        if (Pointer)
+        if (Pointer && wl_pointer_get_version(Pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
             wl_pointer_release(Pointer);
+        else if (Pointer)
+            wl_pointer_destroy(Pointer);
         Pointer = nullptr;
     }
     ~TWaylandSeat()
