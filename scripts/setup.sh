@@ -15,6 +15,9 @@ PACKAGES=(
   libvips-dev libheif-dev libturbojpeg0-dev libvips-tools libimage-exiftool-perl
   # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms
   qt6-base-dev qt6-qpa-plugins libgl-dev
+  # Qt's native interface (a private header): the show hides the pointer on
+  # its Wayland surfaces through Qt's own Wayland connection
+  qt6-base-private-dev
   # drawing into a foreign X11 window; whole frames through shared memory
   libxcb1-dev libxcb-shm0-dev
   # settings file
@@ -42,7 +45,9 @@ PACKAGES=(
   # screenshots and wtype for keys
   qt6-wayland sway swayidle grim wtype
   # the tests' virtual pointer: a Wayland client made with wayland-scanner
-  libwayland-dev libwayland-bin
+  # from wlroots' interface, which Debian ships with the Rust crate's copy of
+  # the wlroots protocols
+  libwayland-dev libwayland-bin librust-wayland-protocols-dev
 )
 
 missing=()

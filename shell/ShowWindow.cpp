@@ -8,6 +8,7 @@
 #include "shell/FatalError.h"
 #include "shell/HostWindow.h"
 #include "shell/ScreenCovers.h"
+#include "shell/WaylandCursor.h"
 #include "show/FramePainter.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,13 @@ TfmMain::TfmMain(const std::string& albumFile, const TShowSettings& settings)
     FNative = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (!FNative)
         setWindowState(Qt::WindowMaximized);
+    else
+        FWaylandCursor = std::make_unique<TWaylandCursor>([this] {
+            std::vector<QWindow*> windows{windowHandle()};
+            for (const auto& cover : FCovers)
+                windows.push_back(cover->windowHandle());
+            return windows;
+        });
     FormCreate(albumFile, settings);
 }
 

@@ -27,6 +27,7 @@
 namespace lf {
 
 class THostWindow;
+class TWaylandCursor;
 class TX11Window;
 
 class TfmMain : public QWidget, public TShowSurface {
@@ -95,6 +96,9 @@ private:
     bool FCursorHidden = false;
     // Black windows over the monitors other than the primary one.
     std::vector<std::unique_ptr<QWidget>> FCovers;
+    // Natively: no cursor over this window and the covers (Qt sets none).
+    // It asks for the covers, so it goes first.
+    std::unique_ptr<TWaylandCursor> FWaylandCursor;
     // The reference point of the 5-pixel rule, each coordinate taken on its
     // own at the first pointer move.
     struct {

@@ -43,7 +43,7 @@ ALLOWED = {
     "music": (MEDIA | {"music"}, set()),
     # The show engine: no X11 of its own, so that it plays into any surface.
     "show": (QT | RASTER | {"album", "effects", "settings", "music", "show"}, {"qt"}),
-    "shell": (PLATFORM | {"album", "effects", "settings", "music", "show", "shell"}, {"qt", "xcb"}),
+    "shell": (PLATFORM | {"album", "effects", "settings", "music", "show", "shell"}, {"qt", "xcb", "wayland"}),
     "tools": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools"},
               {"qt", "xcb", "jpeg", "vips", "pixman", "sdl", "fluidsynth"}),
     # The album maker: the packer's library under a Qt window; nothing uses it.
@@ -63,6 +63,7 @@ SYSTEM = [
     ("pixman", re.compile(r"^pixman")),
     ("jpeg", re.compile(r"^(jpeglib|jerror|jconfig|jmorecfg|turbojpeg)\.h$")),
     ("vips", re.compile(r"^vips/")),
+    ("wayland", re.compile(r"^wayland-")),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -137,6 +138,8 @@ def self_test():
         ("shell/ShowWindow.cpp", "#include <QWidget>", False),
         ("show/Show.cpp", '#include "shell/ShowWindow.h"', True),
         ("show/Show.cpp", "#include <xcb/xcb.h>", True),
+        ("show/Show.cpp", "#include <wayland-client.h>", True),
+        ("shell/WaylandCursor.cpp", "#include <wayland-client.h>", False),
         ("show/ShowWidget.cpp", "#include <QWidget>", False),
         ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
     ]

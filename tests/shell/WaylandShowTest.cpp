@@ -20,7 +20,7 @@ protected:
         for (const char* program : {"sway", "swaymsg", "grim", "wtype"})
             if (!HaveProgram(program))
                 GTEST_SKIP() << program << " is not installed";
-        Sway = std::make_unique<TSway>("");
+        Sway = std::make_unique<TSway>(SwayConfig);
         ASSERT_EQ(Sway->Error(), "");
         ASSERT_EQ(Sway->Run("swaymsg -q create_output"), 0) << "a second output";
         ASSERT_TRUE(WaitFor([&] { return Sway->Shot("HEADLESS-2", Shot); }, 10s)) << Sway->Log();
@@ -51,22 +51,25 @@ protected:
         const TSwayIdentity& who = Sway->Who;
         return std::make_unique<TPlayer>(Album, std::vector<std::string>{"/s"}, "", Dir, env, [&who] { who.Become(); });
     }
-    // The show's photo over the whole first output, the second one black.
-    // Why says what was seen last otherwise.
-    bool Covers(std::chrono::milliseconds timeout)
+    // The show's photo over the whole first output, the second one black;
+    // Cursor: with the cursor in the pictures. Why says what was seen last
+    // otherwise.
+    bool Covers(std::chrono::milliseconds timeout, bool cursor = false)
     {
-        TBitmap second;
-        return WaitFor(
-            [&] {
-                if (!Sway->Shot("HEADLESS-1", Shot) || !Sway->Shot("HEADLESS-2", second))
-                    return Say("no screenshot");
-                if (!Same(Shot, Photo0))
-                    return Say("the first output is not the photo: " + FirstDifference(Shot, Photo0));
-                if (second.Width() != 640 || !AllBlack(second))
-                    return Say("the second output is not black: " + FirstDifference(second, TBitmap(640, 480)));
-                return true;
-            },
-            timeout, 50ms);
+        return WaitFor([&] { return Shows(0, cursor) && Shows(1, cursor); }, timeout, 50ms);
+    }
+    // Whether output Index (0 or 1) shows what the show puts there now.
+    bool Shows(int index, bool cursor)
+    {
+        const char* output = index == 0 ? "HEADLESS-1" : "HEADLESS-2";
+        const TBitmap& expected = index == 0 ? Photo0 : Black;
+        if (!Sway->Shot(output, Shot, cursor))
+            return Say("no screenshot");
+        if (!Same(Shot, expected))
+            return Say(
+                std::string(index == 0 ? "the first output is not the photo: " : "the second output is not black: ") +
+                FirstDifference(Shot, expected));
+        return true;
     }
     bool Say(const std::string& why)
     {
@@ -91,12 +94,14 @@ protected:
     }
     std::string Keys() { return TSway::Slurp(Dir + "/keys"); }
 
+    // Lines added to the compositor's configuration.
+    std::string SwayConfig;
     TTempFolder Folder{"lf-wayland"};
     std::string Dir = Folder.Path();
     std::unique_ptr<TSway> Sway;
     pid_t Witness = -1;
     std::string Album;
-    TBitmap Photo0, Shot;
+    TBitmap Photo0, Shot, Black{640, 480};
     std::string Why;
 };
 
@@ -165,3 +170,35 @@ TEST_F(WaylandShow, SwayidleStartsItOnIdle)
         EXPECT_EQ(Keys().find("key"), std::string::npos) << "the other window got a key:\n" << Keys();
     }
 }
+
+// The pointer resting over the show, or over the black cover on the other
+// output, shows no cursor there; this compositor never hides it on its own.
+struct TCursorPlace {
+    const char* Name;
+    int X, Y;   // on the desktop: the second output starts at 800,0
+    int Output; // the one under the pointer
+};
+void PrintTo(const TCursorPlace& place, std::ostream* out) { *out << place.Name; }
+
+class WaylandShowCursor : public WaylandShow, public ::testing::WithParamInterface<TCursorPlace> {
+protected:
+    WaylandShowCursor() { SwayConfig = "seat * hide_cursor 0\n"; }
+};
+
+TEST_P(WaylandShowCursor, IsHiddenOverTheShowsSurfaces)
+{
+    const TCursorPlace& place = GetParam();
+    // Placed before the show maps: its enter is where the pointer starts.
+    ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor set " + std::to_string(place.X) + " " + std::to_string(place.Y)), 0);
+    // The first photo for the whole wait: a cursor over it is then what a
+    // mismatch shows.
+    WriteSettings(Dir, 10, 2);
+    auto player = Start();
+    EXPECT_TRUE(WaitFor([&] { return Shows(place.Output, true); }, 8s, 50ms)) << Why << "\n" << player->Stderr();
+    EXPECT_TRUE(player->Running()) << "the enter ended it\n" << player->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WaylandShowCursor,
+                         ::testing::Values(TCursorPlace{"OverThePhoto", 400, 300, 0},
+                                           TCursorPlace{"OverTheCover", 1120, 240, 1}),
+                         [](const auto& place) { return std::string(place.param.Name); });

@@ -1,0 +1,42 @@
+#pragma once
+// The pointer hidden over the show's own surfaces on a Wayland compositor.
+//
+// A Wayland client sets the cursor image for its surfaces itself, answering
+// each pointer enter with the enter's serial; Qt's Wayland platform (6.4)
+// sends no cursor for our windows, so the compositor keeps the last image
+// it drew. This object binds the seats on Qt's own connection, keeps a
+// pointer of its own on each, and answers every enter onto one of the
+// show's windows with no cursor image. Any pointer object of the client may
+// set the cursor with the serial of an enter the client received.
+//
+// Its objects live on the connection's default queue, which Qt dispatches
+// on the GUI thread: the listeners run there, beside Qt's own.
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWindow;
+
+namespace lf {
+
+class TWaylandCursor {
+public:
+    // Windows: the show's windows as they are now (asked at each enter:
+    // covers come and go with the outputs). Does nothing where Qt does not
+    // run on Wayland.
+    explicit TWaylandCursor(std::function<std::vector<QWindow*>()> windows);
+    ~TWaylandCursor();
+    TWaylandCursor(const TWaylandCursor&) = delete;
+    TWaylandCursor& operator=(const TWaylandCursor&) = delete;
+
+    // Whether it found Qt's connection and a seat on it.
+    bool Active() const;
+
+    // Its Wayland objects; their listeners are free functions.
+    struct TState;
+
+private:
+    std::unique_ptr<TState> FState;
+};
+
+} // namespace lf
