@@ -248,6 +248,9 @@ void TPhotoList::SetItems(std::vector<TPhotoItem> items)
 {
     beginResetModel();
     FItems = std::move(items);
+    FRows.clear();
+    for (size_t row = 0; row < FItems.size(); ++row)
+        FRows[PhotoKey(FItems[row].Source)].append(int(row));
     endResetModel();
     Q_EMIT Changed();
 }
@@ -270,6 +273,13 @@ qint64 TPhotoList::UsableBytes() const
     return bytes;
 }
 
+bool TPhotoList::Thumbnailed(int row) const
+{
+    const TPhotoItem& item = FItems.at(size_t(row));
+    const QString key = PhotoKey(item.Source);
+    return !item.Problem.isEmpty() || FThumbnails.contains(key) || FProblems.contains(key);
+}
+
 void TPhotoList::RequestAll()
 {
     for (const auto& item : FItems) {
@@ -285,10 +295,10 @@ void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const Q
         FProblems.insert(key, problem);
     else
         FThumbnails.insert(key, image);
-    // The view repaints only the rows it shows; finding the photo's rows
-    // would cost a pass over the list per thumbnail.
-    if (!FItems.empty())
-        Q_EMIT dataChanged(index(0), index(int(FItems.size()) - 1), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
+    // The photo's rows only: a change over the whole list costs the icon
+    // view a pass over every row, per thumbnail.
+    for (int row : FRows.value(key))
+        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
     if (image.isNull())
         Q_EMIT Changed(); // the count of usable photos fell
 }

@@ -68,6 +68,10 @@ public:
     std::vector<pack::TPhotoSource> Usable() const;
     qint64 UsableBytes() const;
 
+    // Whether Row's thumbnail (or the reason there is none) is in; unlike
+    // data(), asks for nothing.
+    bool Thumbnailed(int row) const;
+
     // Asks for every thumbnail still missing, after those on screen.
     void RequestAll();
 
@@ -85,6 +89,7 @@ private:
 
     TThumbnailer& FThumbnailer;
     std::vector<TPhotoItem> FItems;
+    QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
     QHash<QString, QImage> FThumbnails;
     QHash<QString, QString> FProblems; // found while thumbnailing
     QUndoStack FUndo;

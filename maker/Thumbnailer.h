@@ -14,11 +14,17 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <deque>
+#include <mutex>
+
 namespace lf::maker {
 
 constexpr int ThumbnailSize = 256;
 // What the grid keeps and shows: 2,000 photos' thumbnails in about 140 MB.
 constexpr int ShownThumbnailSize = 160;
+// The zlib level of a cached PNG: the cache wants a PNG, not a small one,
+// and level 1 costs a fraction of the default's time.
+constexpr int CachePngCompression = 1;
 
 // The thumbnail cache's folder: $XDG_CACHE_HOME/thumbnails, else
 // $HOME/.cache/thumbnails.
@@ -40,7 +46,8 @@ public:
     ~TThumbnailer() override;
 
     // Queues Source unless it is queued already; Urgent ones (on screen)
-    // go before the others. Ready brings it at ShownThumbnailSize.
+    // go before the others, and one queued already moves ahead when it
+    // becomes urgent. Ready brings it at ShownThumbnailSize.
     void Request(const QString& key, const pack::TPhotoSource& source, bool urgent);
     bool Pending(const QString& key) const { return FPending.contains(key); }
     // Waits for every queued thumbnail (tests, closing).
@@ -50,8 +57,17 @@ Q_SIGNALS:
     void Ready(const QString& key, const QImage& image, const QString& problem);
 
 private:
+    struct TJob {
+        QString Key;
+        pack::TPhotoSource Source;
+    };
+    // One per queued job: makes the thumbnail at the queue's front.
+    void Work();
+
     QThreadPool FPool;
-    QSet<QString> FPending;
+    QSet<QString> FPending; // queued or being made; the GUI thread's
+    std::mutex FLock;
+    std::deque<TJob> FQueue; // not yet started, the next first; under FLock
 };
 
 } // namespace lf::maker
