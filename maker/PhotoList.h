@@ -60,6 +60,8 @@ public:
     void Remove(QList<int> rows);
     void Move(QList<int> rows, int to);
     enum class TSort { Name, Date };
+    // By date, the dates are read off the GUI thread: the step is pushed
+    // when they come.
     void Sort(TSort by);
     // Replaces the list (opening an album) and forgets the undo history.
     void Reset(std::vector<TPhotoItem> items);
@@ -84,6 +86,7 @@ Q_SIGNALS:
 private:
     friend class TSetListCommand;
     void SetItems(std::vector<TPhotoItem> items);
+    void SortByDate();
     void Push(std::vector<TPhotoItem> after, const QString& text);
     void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
 
