@@ -198,41 +198,56 @@ TThumbnailer::TThumbnailer(QObject* parent) : QObject(parent)
 
 TThumbnailer::~TThumbnailer() { WaitForDone(); }
 
+void TThumbnailQueue::Put(TJob job, bool urgent)
+{
+    std::lock_guard lock(FLock);
+    if (urgent)
+        FJobs.push_front(std::move(job));
+    else
+        FJobs.push_back(std::move(job));
+}
+
+bool TThumbnailQueue::Promote(const QString& key)
+{
+    std::lock_guard lock(FLock);
+    auto found = std::find_if(FJobs.begin(), FJobs.end(), [&](const TJob& job) { return job.Key == key; });
+    if (found == FJobs.end())
+        return false;
+    TJob job = std::move(*found);
+    FJobs.erase(found);
+    FJobs.push_front(std::move(job));
+    return true;
+}
+
+std::optional<TThumbnailQueue::TJob> TThumbnailQueue::Take()
+{
+    std::lock_guard lock(FLock);
+    if (FJobs.empty())
+        return std::nullopt;
+    TJob job = std::move(FJobs.front());
+    FJobs.pop_front();
+    return job;
+}
+
 void TThumbnailer::Request(const QString& key, const pack::TPhotoSource& source, bool urgent)
 {
     if (FPending.contains(key)) {
-        if (urgent) {
-            std::lock_guard lock(FLock);
-            auto queued = std::find_if(FQueue.begin(), FQueue.end(), [&](const TJob& job) { return job.Key == key; });
-            if (queued != FQueue.end() && queued != FQueue.begin()) {
-                TJob job = std::move(*queued);
-                FQueue.erase(queued);
-                FQueue.push_front(std::move(job));
-            }
-        }
+        if (urgent)
+            FQueue.Promote(key);
         return;
     }
     FPending.insert(key);
-    {
-        std::lock_guard lock(FLock);
-        if (urgent)
-            FQueue.push_front({key, source});
-        else
-            FQueue.push_back({key, source});
-    }
+    FQueue.Put({key, source}, urgent);
     FPool.start([this] { Work(); });
 }
 
 void TThumbnailer::Work()
 {
-    TJob job;
-    {
-        std::lock_guard lock(FLock);
-        job = std::move(FQueue.front()); // one job queued per Work started
-        FQueue.pop_front();
-    }
+    auto job = FQueue.Take(); // one job put per Work started
+    if (!job)
+        return;
     QString problem;
-    QImage image = MakeThumbnail(job.Source, problem);
+    QImage image = MakeThumbnail(job->Source, problem);
     vips_thread_shutdown();
     // Converted before scaling: the smooth scaler works in 32-bit pixels
     // and would convert the larger image anyway.
@@ -242,7 +257,7 @@ void TThumbnailer::Work()
                 .scaled(ShownThumbnailSize, ShownThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QMetaObject::invokeMethod(
         this,
-        [this, key = job.Key, image, problem] {
+        [this, key = job->Key, image, problem] {
             FPending.remove(key);
             Q_EMIT Ready(key, image, problem);
         },

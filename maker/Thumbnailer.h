@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace lf::maker {
 
@@ -39,6 +40,25 @@ QString CachedThumbnailPath(const QString& path);
 // cannot be read.
 QImage MakeThumbnail(const pack::TPhotoSource& source, QString& problem);
 
+// The photos waiting for a thumbnail, taken from the front; an urgent one
+// goes there, and one waiting already moves there when it becomes urgent.
+// Any thread.
+class TThumbnailQueue {
+public:
+    struct TJob {
+        QString Key;
+        pack::TPhotoSource Source;
+    };
+    void Put(TJob job, bool urgent);
+    // Moves Key's job to the front; false when it is not waiting.
+    bool Promote(const QString& key);
+    std::optional<TJob> Take();
+
+private:
+    std::mutex FLock;
+    std::deque<TJob> FJobs;
+};
+
 class TThumbnailer : public QObject {
     Q_OBJECT
 public:
@@ -57,17 +77,12 @@ Q_SIGNALS:
     void Ready(const QString& key, const QImage& image, const QString& problem);
 
 private:
-    struct TJob {
-        QString Key;
-        pack::TPhotoSource Source;
-    };
     // One per queued job: makes the thumbnail at the queue's front.
     void Work();
 
     QThreadPool FPool;
     QSet<QString> FPending; // queued or being made; the GUI thread's
-    std::mutex FLock;
-    std::deque<TJob> FQueue; // not yet started, the next first; under FLock
+    TThumbnailQueue FQueue;
 };
 
 } // namespace lf::maker
