@@ -48,8 +48,10 @@ int EnvInt(const char* name, int fallback)
 }
 
 // COUNT photos of WIDTHxHEIGHT in a folder beside the program, made once
-// on every core (24 MP photos take minutes) and kept: a half-made folder is
-// never taken for a made one.
+// and kept: a half-made folder is never taken for a made one. Up to 32
+// distinct photos are encoded, on every core; the rest are copies of them
+// (encoding 500 of 24 MP would take most of an hour), each its own file for
+// the cache and the decoder.
 QString Photos(const QString& root, int count, int width, int height)
 {
     const QString dir = QStringLiteral("%1/maker-bench-photos/%2x%3-%4").arg(root).arg(width).arg(height).arg(count);
@@ -60,15 +62,16 @@ QString Photos(const QString& root, int count, int width, int height)
     QDir().mkpath(part);
     std::printf("making %d photos of %dx%d in %s\n", count, width, height, qPrintable(dir));
     std::fflush(stdout);
+    const int distinct = std::min(count, 32);
+    auto name = [&](int i) { return QStringLiteral("%1/IMG_%2.jpg").arg(part).arg(i + 1, 4, 10, QChar('0')); };
     std::atomic<int> next = 0;
     auto work = [&] {
-        for (int i = next++; i < count; i = next++) {
+        for (int i = next++; i < distinct; i = next++) {
             auto jpeg =
                 test::EncodeJpeg({.Width = width, .Height = height, .Quality = 92}, [&](int32_t y, uint8_t* rgb) {
                     test::PhotoLikeRow(width, height, (y + i * 37) % height, rgb);
                 });
-            std::ofstream(QStringLiteral("%1/IMG_%2.jpg").arg(part).arg(i + 1, 4, 10, QChar('0')).toStdString(),
-                          std::ios::binary)
+            std::ofstream(name(i).toStdString(), std::ios::binary)
                 .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
         }
     };
@@ -76,6 +79,8 @@ QString Photos(const QString& root, int count, int width, int height)
     for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
         workers.emplace_back(work);
     workers.clear();
+    for (int i = distinct; i < count; ++i)
+        QFile::copy(name(i % distinct), name(i));
     QDir().rename(part, dir);
     return dir;
 }
