@@ -208,7 +208,7 @@ int main(int argc, char** argv)
 
     TThumbRun cold = Thumbnails(dir, photos);
     TThumbRun warm = Thumbnails(dir, photos);
-    std::printf("photos: %d of %dx%d in %s\n", photos, width, height, qPrintable(dir));
+    std::printf("photos: %d in %s\n", photos, qPrintable(dir));
     std::printf("vipsthumbnail one after another: %lld ms, %.2f s CPU\n", (long long)reference, referenceCpu);
     std::printf(
         "cold: first screen %lld ms, all %lld ms (%.2fx vipsthumbnail), %.2f s CPU (%.2fx), GUI worst late "
