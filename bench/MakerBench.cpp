@@ -1,30 +1,40 @@
 // The album maker's thumbnails, GUI latency and memory, in one run:
-//   - cold: a fresh thumbnail cache; the time to the first screenful (the
-//     first 24 photos) and to all thumbnails, against `vipsthumbnail
-//     --size 256` over the same photos one after another (the ratio);
+//   - cold: a fresh thumbnail cache; the time from adding the folder to the
+//     first screenful (the first 24 photos) and to all thumbnails, against
+//     the reference: one `vipsthumbnail --size 256` process over the same
+//     photos one after another, writing PNGs at the cache's zlib level (the
+//     kind of file the cache holds), start-up counted once. Both the wall
+//     time ratio and the CPU time ratio are shown: the first is the target,
+//     the second says what each photo costs whatever the machine's load;
 //   - warm: the same folder again with the cache filled;
 //   - the GUI thread's worst lateness (a 10 ms timer) while adding,
 //     thumbnailing and saving;
 //   - peak RSS after a grid of MAKER_BENCH_MEMORY_COUNT photos (default
 //     2000) has all its thumbnails.
-// MAKER_BENCH_COUNT photos (default 24) of MAKER_BENCH_SIZE (default
-// 1600x1200; 6000x4000 for 24 MP) are generated into a scratch folder, or
-// read from MAKER_BENCH_DIR when given. Not run by the tests.
+// MAKER_BENCH_COUNT photos (default 48) of MAKER_BENCH_SIZE (default
+// 1600x1200) are generated once, on every core, into a folder beside this
+// program and reused; MAKER_BENCH_DIR reads photos from elsewhere.
+// `maker_bench --large` is the 500 photos of 24 MP case. Not run by the
+// tests.
 #include "maker/MakerWindow.h"
 #include "maker/PhotoList.h"
+#include "maker/Thumbnailer.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/pack/Photo.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace lf;
 
@@ -37,16 +47,42 @@ int EnvInt(const char* name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-void WritePhotos(const QString& dir, int count, int width, int height)
+// COUNT photos of WIDTHxHEIGHT in a folder beside the program, made once
+// and kept: a half-made folder is never taken for a made one. Up to 32
+// distinct photos are encoded, on every core; the rest are copies of them
+// (encoding 500 of 24 MP would take most of an hour), each its own file for
+// the cache and the decoder.
+QString Photos(const QString& root, int count, int width, int height)
 {
-    for (int i = 0; i < count; ++i) {
-        auto jpeg = test::EncodeJpeg({.Width = width, .Height = height, .Quality = 92}, [&](int32_t y, uint8_t* rgb) {
-            test::PhotoLikeRow(width, height, (y + i * 37) % height, rgb);
-        });
-        std::ofstream(QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i + 1, 4, 10, QChar('0')).toStdString(),
-                      std::ios::binary)
-            .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-    }
+    const QString dir = QStringLiteral("%1/maker-bench-photos/%2x%3-%4").arg(root).arg(width).arg(height).arg(count);
+    if (QFileInfo(dir).isDir())
+        return dir;
+    const QString part = dir + ".part";
+    QDir(part).removeRecursively();
+    QDir().mkpath(part);
+    std::printf("making %d photos of %dx%d in %s\n", count, width, height, qPrintable(dir));
+    std::fflush(stdout);
+    const int distinct = std::min(count, 32);
+    auto name = [&](int i) { return QStringLiteral("%1/IMG_%2.jpg").arg(part).arg(i + 1, 4, 10, QChar('0')); };
+    std::atomic<int> next = 0;
+    auto work = [&] {
+        for (int i = next++; i < distinct; i = next++) {
+            auto jpeg =
+                test::EncodeJpeg({.Width = width, .Height = height, .Quality = 92}, [&](int32_t y, uint8_t* rgb) {
+                    test::PhotoLikeRow(width, height, (y + i * 37) % height, rgb);
+                });
+            std::ofstream(name(i).toStdString(), std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        }
+    };
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        workers.emplace_back(work);
+    workers.clear();
+    for (int i = distinct; i < count; ++i)
+        QFile::copy(name(i % distinct), name(i));
+    QDir().rename(part, dir);
+    return dir;
 }
 
 // The GUI thread's worst lateness of a 10 ms timer while it runs.
@@ -79,28 +115,44 @@ private:
     qint64 FWorst = 0;
 };
 
+// Asks nothing of the thumbnailer: the order the view asks in is what is
+// measured.
 bool Done(maker::TPhotoList& list, int rows)
 {
     for (int row = 0; row < std::min(rows, list.rowCount()); ++row)
-        if (list.data(list.index(row), Qt::DecorationRole).isNull() &&
-            list.data(list.index(row), maker::TPhotoList::ProblemRole).toString().isEmpty())
+        if (!list.Thumbnailed(row))
             return false;
     return true;
 }
 
+// CPU seconds of this process (Who RUSAGE_SELF) or of its waited-for
+// children (RUSAGE_CHILDREN).
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
 // Runs the event loop until Condition holds; the milliseconds it took.
+// Sleeps between events (the probe's timer wakes it at least every 10 ms):
+// a loop that spins would take a core from the thumbnailer it measures.
 template <class F>
 qint64 Until(F condition)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer wake;
+    wake.start(10);
     while (!condition())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return clock.elapsed();
 }
 
 struct TThumbRun {
     qint64 FirstScreen, All, Worst;
+    double Cpu;
 };
 
 TThumbRun Thumbnails(const QString& dir, int count)
@@ -108,13 +160,15 @@ TThumbRun Thumbnails(const QString& dir, int count)
     TLatencyProbe probe;
     maker::TMakerWindow window;
     window.show();
+    QCoreApplication::processEvents();
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     probe.Start();
     QElapsedTimer clock;
     clock.start();
     window.OpenPaths({dir});
     qint64 first = clock.elapsed() + Until([&] { return Done(window.Photos(), 24); });
     qint64 all = first + Until([&] { return Done(window.Photos(), count); });
-    return {first, all, probe.Stop()};
+    return {first, all, probe.Stop(), CpuSeconds(RUSAGE_SELF) - cpu};
 }
 
 } // namespace
@@ -126,38 +180,44 @@ int main(int argc, char** argv)
     qputenv("LUMENFOLD_UNATTENDED", "1");
     QApplication app(argc, argv);
     pack::StartImageLibrary(argv[0]);
-    const int count = EnvInt("MAKER_BENCH_COUNT", 24);
-    QStringList size = qEnvironmentVariable("MAKER_BENCH_SIZE", "1600x1200").split('x');
+    const bool large = app.arguments().contains(QStringLiteral("--large"));
+    const int count = EnvInt("MAKER_BENCH_COUNT", large ? 500 : 48);
+    QStringList size = qEnvironmentVariable("MAKER_BENCH_SIZE", large ? "6000x4000" : "1600x1200").split('x');
     const int width = size.value(0).toInt(), height = size.value(1).toInt();
+    const QString fixtures = QCoreApplication::applicationDirPath();
     test::TTempFolder scratch("lumenfold-maker-bench");
     QString dir = qEnvironmentVariable("MAKER_BENCH_DIR");
-    if (dir.isEmpty()) {
-        dir = QString::fromStdString(scratch.File("photos"));
-        QDir().mkpath(dir);
-        WritePhotos(dir, count, width, height);
-    }
+    if (dir.isEmpty())
+        dir = Photos(fixtures, count, width, height);
     const int photos = int(QDir(dir).entryList(QDir::Files).size());
     qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromStdString(scratch.File("cache"))));
 
-    // vipsthumbnail, one photo after another.
-    QStringList args{"--size", "256", "-o", QString::fromStdString(scratch.File("vt")) + "/%s.jpg"};
-    QDir().mkpath(QString::fromStdString(scratch.File("vt")));
+    // The reference: vipsthumbnail over every photo in one process, writing
+    // the PNGs the cache would hold.
+    const QString vt = QString::fromStdString(scratch.File("vt"));
+    QStringList args{"--size", "256", "-o",
+                     QStringLiteral("%1/%s.png[compression=%2]").arg(vt).arg(maker::CachePngCompression)};
+    QDir().mkpath(vt);
     for (const auto& name : QDir(dir).entryList(QDir::Files, QDir::Name))
         args << dir + "/" + name;
     QElapsedTimer clock;
     clock.start();
     QProcess::execute("vipsthumbnail", args);
     const qint64 reference = clock.elapsed();
+    const double referenceCpu = CpuSeconds(RUSAGE_CHILDREN);
 
     TThumbRun cold = Thumbnails(dir, photos);
     TThumbRun warm = Thumbnails(dir, photos);
-    std::printf("photos: %d of %dx%d\n", photos, width, height);
-    std::printf("vipsthumbnail one after another: %lld ms\n", (long long)reference);
-    std::printf("cold: first screen %lld ms, all %lld ms (%.2fx vipsthumbnail), GUI worst late %lld ms\n",
-                (long long)cold.FirstScreen, (long long)cold.All,
-                double(cold.All) / double(std::max<qint64>(reference, 1)), (long long)cold.Worst);
+    std::printf("photos: %d in %s\n", photos, qPrintable(dir));
+    std::printf("vipsthumbnail one after another: %lld ms, %.2f s CPU\n", (long long)reference, referenceCpu);
+    std::printf(
+        "cold: first screen %lld ms, all %lld ms (%.2fx vipsthumbnail), %.2f s CPU (%.2fx), GUI worst late "
+        "%lld ms\n",
+        (long long)cold.FirstScreen, (long long)cold.All, double(cold.All) / double(std::max<qint64>(reference, 1)),
+        cold.Cpu, cold.Cpu / std::max(referenceCpu, 1e-3), (long long)cold.Worst);
     std::printf("warm: first screen %lld ms, all %lld ms, GUI worst late %lld ms\n", (long long)warm.FirstScreen,
                 (long long)warm.All, (long long)warm.Worst);
+    std::fflush(stdout);
 
     {
         maker::TMakerWindow window;
@@ -181,9 +241,7 @@ int main(int argc, char** argv)
 
     // Memory: a large grid of small photos, every thumbnail made.
     const int many = EnvInt("MAKER_BENCH_MEMORY_COUNT", 2000);
-    QString manyDir = QString::fromStdString(scratch.File("many"));
-    QDir().mkpath(manyDir);
-    WritePhotos(manyDir, many, 400, 300);
+    const QString manyDir = Photos(fixtures, many, 400, 300);
     {
         maker::TMakerWindow window;
         window.show();

@@ -5,13 +5,17 @@
 
 #include <QDataStream>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPainter>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace lf::maker {
 
@@ -215,25 +219,53 @@ void TPhotoList::Move(QList<int> rows, int to)
 
 void TPhotoList::Sort(TSort by)
 {
+    if (by == TSort::Date)
+        return SortByDate();
     std::vector<TPhotoItem> after = FItems;
-    if (by == TSort::Name) {
-        std::stable_sort(after.begin(), after.end(),
-                         [](const auto& a, const auto& b) { return pack::NaturalLess(a.Source.Path, b.Source.Path); });
-    } else {
-        std::vector<std::pair<std::string, TPhotoItem>> dated;
-        for (auto& item : after) {
-            std::string date;
+    std::stable_sort(after.begin(), after.end(),
+                     [](const auto& a, const auto& b) { return pack::NaturalLess(a.Source.Path, b.Source.Path); });
+    Push(std::move(after), tr("Sort by name"));
+}
+
+// Every photo's EXIF is read for its date: for a large folder that takes
+// seconds, so it is done on a worker and the order applied as one undo step
+// when it comes. A list edited meanwhile is sorted again as it is then.
+void TPhotoList::SortByDate()
+{
+    using TDates = std::vector<std::string>;
+    std::vector<std::string> paths;
+    for (const auto& item : FItems)
+        paths.push_back(item.Source.Path);
+    auto promise = std::make_shared<QPromise<TDates>>();
+    auto* watcher = new QFutureWatcher<TDates>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, before = FItems] {
+        watcher->deleteLater();
+        if (FItems != before)
+            return SortByDate();
+        const TDates dates = watcher->result();
+        std::vector<size_t> order(FItems.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dates[a] < dates[b]; });
+        std::vector<TPhotoItem> after;
+        for (size_t i : order)
+            after.push_back(FItems[i]);
+        Push(std::move(after), tr("Sort by date taken"));
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, paths = std::move(paths)] {
+        promise->start();
+        TDates dates;
+        for (const auto& path : paths) {
             try {
-                date = pack::PhotoDate(item.Source.Path);
+                dates.push_back(pack::PhotoDate(path));
             } catch (const std::exception&) {
+                dates.emplace_back(); // undated photos go first, as they came
             }
-            dated.emplace_back(std::move(date), std::move(item));
         }
-        std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < after.size(); ++i)
-            after[i] = std::move(dated[i].second);
-    }
-    Push(std::move(after), by == TSort::Name ? tr("Sort by name") : tr("Sort by date taken"));
+        promise->addResult(std::move(dates));
+        promise->finish();
+    });
 }
 
 void TPhotoList::Reset(std::vector<TPhotoItem> items)
@@ -248,6 +280,9 @@ void TPhotoList::SetItems(std::vector<TPhotoItem> items)
 {
     beginResetModel();
     FItems = std::move(items);
+    FRows.clear();
+    for (size_t row = 0; row < FItems.size(); ++row)
+        FRows[PhotoKey(FItems[row].Source)].append(int(row));
     endResetModel();
     Q_EMIT Changed();
 }
@@ -270,6 +305,13 @@ qint64 TPhotoList::UsableBytes() const
     return bytes;
 }
 
+bool TPhotoList::Thumbnailed(int row) const
+{
+    const TPhotoItem& item = FItems.at(size_t(row));
+    const QString key = PhotoKey(item.Source);
+    return !item.Problem.isEmpty() || FThumbnails.contains(key) || FProblems.contains(key);
+}
+
 void TPhotoList::RequestAll()
 {
     for (const auto& item : FItems) {
@@ -285,10 +327,10 @@ void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const Q
         FProblems.insert(key, problem);
     else
         FThumbnails.insert(key, image);
-    // The view repaints only the rows it shows; finding the photo's rows
-    // would cost a pass over the list per thumbnail.
-    if (!FItems.empty())
-        Q_EMIT dataChanged(index(0), index(int(FItems.size()) - 1), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
+    // The photo's rows only: a change over the whole list costs the icon
+    // view a pass over every row, per thumbnail.
+    for (int row : FRows.value(key))
+        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
     if (image.isNull())
         Q_EMIT Changed(); // the count of usable photos fell
 }

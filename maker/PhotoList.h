@@ -60,6 +60,8 @@ public:
     void Remove(QList<int> rows);
     void Move(QList<int> rows, int to);
     enum class TSort { Name, Date };
+    // By date, the dates are read off the GUI thread: the step is pushed
+    // when they come.
     void Sort(TSort by);
     // Replaces the list (opening an album) and forgets the undo history.
     void Reset(std::vector<TPhotoItem> items);
@@ -67,6 +69,10 @@ public:
     // The photos that go into the album, and an estimate of its size.
     std::vector<pack::TPhotoSource> Usable() const;
     qint64 UsableBytes() const;
+
+    // Whether Row's thumbnail (or the reason there is none) is in; unlike
+    // data(), asks for nothing.
+    bool Thumbnailed(int row) const;
 
     // Asks for every thumbnail still missing, after those on screen.
     void RequestAll();
@@ -80,11 +86,13 @@ Q_SIGNALS:
 private:
     friend class TSetListCommand;
     void SetItems(std::vector<TPhotoItem> items);
+    void SortByDate();
     void Push(std::vector<TPhotoItem> after, const QString& text);
     void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
 
     TThumbnailer& FThumbnailer;
     std::vector<TPhotoItem> FItems;
+    QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
     QHash<QString, QImage> FThumbnails;
     QHash<QString, QString> FProblems; // found while thumbnailing
     QUndoStack FUndo;

@@ -12,6 +12,7 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <thread>
@@ -62,7 +63,9 @@ void WriteCached(const QString& target, QImage image, const QString& uri, qint64
     image.setText("Thumb::Size", QString::number(size));
     image.setText("Software", "lumenfold-maker");
     QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    if (!file.open() || !image.save(&file, "PNG", 80) || !file.flush())
+    // Qt's PNG writer takes a quality and maps it onto the zlib level.
+    constexpr int quality = 100 - (CachePngCompression * 91 + 8) / 9;
+    if (!file.open() || !image.save(&file, "PNG", quality) || !file.flush())
         return;
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
         file.setAutoRemove(false);
@@ -76,27 +79,27 @@ QString VipsProblem()
     return line > 0 ? text.left(line) : text.isEmpty() ? QStringLiteral("cannot be read") : text;
 }
 
-// libvips' thumbnail as an 8-bit sRGB image with alpha.
+// libvips' thumbnail as an 8-bit sRGB image, with alpha only when the
+// photo has it: three bands cost less to copy, encode and scale than four.
 QImage ToQImage(VipsImage* thumb, QString& problem)
 {
-    VipsImage *srgb = nullptr, *alpha = nullptr, *cast = nullptr;
+    VipsImage *srgb = nullptr, *cast = nullptr;
     QImage image;
     if (vips_colourspace(thumb, &srgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0 &&
-        (vips_image_hasalpha(srgb) ? vips_copy(srgb, &alpha, nullptr)
-                                   : vips_bandjoin_const1(srgb, &alpha, 255.0, nullptr)) == 0 &&
-        vips_cast(alpha, &cast, VIPS_FORMAT_UCHAR, nullptr) == 0 && cast->Bands == 4) {
+        vips_cast(srgb, &cast, VIPS_FORMAT_UCHAR, nullptr) == 0 && (cast->Bands == 3 || cast->Bands == 4)) {
         size_t size = 0;
         void* pixels = vips_image_write_to_memory(cast, &size);
         if (pixels) {
-            image = QImage(static_cast<const uchar*>(pixels), cast->Xsize, cast->Ysize, cast->Xsize * 4,
-                           QImage::Format_RGBA8888)
+            const bool alpha = cast->Bands == 4;
+            image = QImage(static_cast<const uchar*>(pixels), cast->Xsize, cast->Ysize, cast->Xsize * cast->Bands,
+                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
                         .copy();
             g_free(pixels);
         }
     }
     if (image.isNull())
         problem = VipsProblem();
-    for (VipsImage* i : {srgb, alpha, cast})
+    for (VipsImage* i : {srgb, cast})
         if (i)
             g_object_unref(i);
     return image;
@@ -195,29 +198,70 @@ TThumbnailer::TThumbnailer(QObject* parent) : QObject(parent)
 
 TThumbnailer::~TThumbnailer() { WaitForDone(); }
 
+void TThumbnailQueue::Put(TJob job, bool urgent)
+{
+    std::lock_guard lock(FLock);
+    if (urgent)
+        FJobs.push_front(std::move(job));
+    else
+        FJobs.push_back(std::move(job));
+}
+
+bool TThumbnailQueue::Promote(const QString& key)
+{
+    std::lock_guard lock(FLock);
+    auto found = std::find_if(FJobs.begin(), FJobs.end(), [&](const TJob& job) { return job.Key == key; });
+    if (found == FJobs.end())
+        return false;
+    TJob job = std::move(*found);
+    FJobs.erase(found);
+    FJobs.push_front(std::move(job));
+    return true;
+}
+
+std::optional<TThumbnailQueue::TJob> TThumbnailQueue::Take()
+{
+    std::lock_guard lock(FLock);
+    if (FJobs.empty())
+        return std::nullopt;
+    TJob job = std::move(FJobs.front());
+    FJobs.pop_front();
+    return job;
+}
+
 void TThumbnailer::Request(const QString& key, const pack::TPhotoSource& source, bool urgent)
 {
-    if (FPending.contains(key))
+    if (FPending.contains(key)) {
+        if (urgent)
+            FQueue.Promote(key);
         return;
+    }
     FPending.insert(key);
-    FPool.start(
-        [this, key, source] {
-            QString problem;
-            QImage image = MakeThumbnail(source, problem);
-            vips_thread_shutdown();
-            if (!image.isNull())
-                image =
-                    image.scaled(ShownThumbnailSize, ShownThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QMetaObject::invokeMethod(
-                this,
-                [this, key, image, problem] {
-                    FPending.remove(key);
-                    Q_EMIT Ready(key, image, problem);
-                },
-                Qt::QueuedConnection);
+    FQueue.Put({key, source}, urgent);
+    FPool.start([this] { Work(); });
+}
+
+void TThumbnailer::Work()
+{
+    auto job = FQueue.Take(); // one job put per Work started
+    if (!job)
+        return;
+    QString problem;
+    QImage image = MakeThumbnail(job->Source, problem);
+    vips_thread_shutdown();
+    // Converted before scaling: the smooth scaler works in 32-bit pixels
+    // and would convert the larger image anyway.
+    if (!image.isNull())
+        image =
+            image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
+                .scaled(ShownThumbnailSize, ShownThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QMetaObject::invokeMethod(
+        this,
+        [this, key = job->Key, image, problem] {
+            FPending.remove(key);
+            Q_EMIT Ready(key, image, problem);
         },
-        urgent ? 1 : 0);
+        Qt::QueuedConnection);
 }
 
 void TThumbnailer::WaitForDone() { FPool.waitForDone(); }

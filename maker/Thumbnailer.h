@@ -14,11 +14,18 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <deque>
+#include <mutex>
+#include <optional>
+
 namespace lf::maker {
 
 constexpr int ThumbnailSize = 256;
 // What the grid keeps and shows: 2,000 photos' thumbnails in about 140 MB.
 constexpr int ShownThumbnailSize = 160;
+// The zlib level of a cached PNG: the cache wants a PNG, not a small one,
+// and level 1 costs a fraction of the default's time.
+constexpr int CachePngCompression = 1;
 
 // The thumbnail cache's folder: $XDG_CACHE_HOME/thumbnails, else
 // $HOME/.cache/thumbnails.
@@ -33,6 +40,25 @@ QString CachedThumbnailPath(const QString& path);
 // cannot be read.
 QImage MakeThumbnail(const pack::TPhotoSource& source, QString& problem);
 
+// The photos waiting for a thumbnail, taken from the front; an urgent one
+// goes there, and one waiting already moves there when it becomes urgent.
+// Any thread.
+class TThumbnailQueue {
+public:
+    struct TJob {
+        QString Key;
+        pack::TPhotoSource Source;
+    };
+    void Put(TJob job, bool urgent);
+    // Moves Key's job to the front; false when it is not waiting.
+    bool Promote(const QString& key);
+    std::optional<TJob> Take();
+
+private:
+    std::mutex FLock;
+    std::deque<TJob> FJobs;
+};
+
 class TThumbnailer : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +66,8 @@ public:
     ~TThumbnailer() override;
 
     // Queues Source unless it is queued already; Urgent ones (on screen)
-    // go before the others. Ready brings it at ShownThumbnailSize.
+    // go before the others, and one queued already moves ahead when it
+    // becomes urgent. Ready brings it at ShownThumbnailSize.
     void Request(const QString& key, const pack::TPhotoSource& source, bool urgent);
     bool Pending(const QString& key) const { return FPending.contains(key); }
     // Waits for every queued thumbnail (tests, closing).
@@ -50,8 +77,12 @@ Q_SIGNALS:
     void Ready(const QString& key, const QImage& image, const QString& problem);
 
 private:
+    // One per queued job: makes the thumbnail at the queue's front.
+    void Work();
+
     QThreadPool FPool;
-    QSet<QString> FPending;
+    QSet<QString> FPending; // queued or being made; the GUI thread's
+    TThumbnailQueue FQueue;
 };
 
 } // namespace lf::maker

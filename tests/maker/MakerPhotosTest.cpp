@@ -94,10 +94,24 @@ TEST_F(PhotoList, SortByDateTakenFollowsTheFilesDates)
         file.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000 - i * 1000), QFileDevice::FileModificationTime);
     }
     List.AddPaths({Path("c10.jpg"), Path("a2.jpg"), Path("b1.jpg"), Path("c9.jpg")}, false);
+    const int steps = List.Undo().count();
     List.Sort(TPhotoList::TSort::Date);
+    // The dates are read off the GUI thread: the order comes later.
+    EXPECT_EQ(Names(), "c10.jpg a2.jpg b1.jpg c9.jpg");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return List.Undo().count() > steps; }, 10000));
     EXPECT_EQ(Names(), "c9.jpg b1.jpg a2.jpg c10.jpg");
+    EXPECT_EQ(List.Undo().count(), steps + 1) << "one undo step";
     List.Undo().undo();
     EXPECT_EQ(Names(), "c10.jpg a2.jpg b1.jpg c9.jpg");
+
+    // A photo added while the dates are read is sorted in with the rest.
+    QFile older(Path("z0.jpg"));
+    ASSERT_TRUE(QFile::copy(Path("a2.jpg"), Path("z0.jpg")));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    older.setFileTime(QDateTime::fromSecsSinceEpoch(1'500'000'000), QFileDevice::FileModificationTime);
+    List.Sort(TPhotoList::TSort::Date);
+    List.AddPaths({Path("z0.jpg")}, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Names() == "z0.jpg c9.jpg b1.jpg a2.jpg c10.jpg"; }, 10000)) << Names();
 }
 
 TEST_F(PhotoList, FilesDropInAndRowsDragAround)

@@ -145,4 +145,31 @@ TEST_F(Thumbnails, ABrokenFileGivesItsReasonAndIsRememberedAsFailed)
     EXPECT_NE(problem.indexOf("not a photo"), -1) << problem.toStdString();
 }
 
+// Rows on screen first: an urgent photo goes to the front, and one waiting
+// already moves there when its row comes on screen.
+TEST(ThumbnailQueue, UrgentPhotosAndPromotedOnesAreTakenFirst)
+{
+    struct TCase {
+        const char* Steps; // n: put normal, u: put urgent, p: promote; each with its key's letter
+        const char* Order; // the keys as taken
+    };
+    for (const TCase& c : {TCase{"na nb nc", "abc"}, TCase{"na nb uc", "cab"}, TCase{"na nb nc pc", "cab"},
+                           TCase{"na nb nc pb uz", "zbac"}, TCase{"na pz", "a"}}) {
+        TThumbnailQueue queue;
+        for (const QString& step : QString::fromLatin1(c.Steps).split(' ')) {
+            const QString key = step.mid(1);
+            if (step[0] == 'p')
+                EXPECT_EQ(queue.Promote(key), key != "z") << c.Steps;
+            else
+                queue.Put({key, {key.toStdString()}}, step[0] == 'u');
+        }
+        QString order;
+        while (auto job = queue.Take()) {
+            EXPECT_EQ(job->Source.Path, job->Key.toStdString());
+            order += job->Key;
+        }
+        EXPECT_EQ(order.toStdString(), c.Order) << c.Steps;
+    }
+}
+
 } // namespace
