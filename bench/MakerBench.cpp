@@ -1,6 +1,7 @@
 // The album maker's thumbnails, GUI latency and memory, in one run:
 //   - cold: a fresh thumbnail cache; the time from adding the folder to the
-//     first screenful (the first 24 photos) and to all thumbnails, against
+//     first screenful (every photo the grid shows in the window at its
+//     opening size) and to all thumbnails, against
 //     the reference: one `vipsthumbnail --size 256` process over the same
 //     photos one after another, writing PNGs at the cache's zlib level (the
 //     kind of file the cache holds), start-up counted once. Both the wall
@@ -26,15 +27,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 using namespace lf;
 
@@ -125,6 +129,26 @@ bool Done(maker::TPhotoList& list, int rows)
     return true;
 }
 
+// The rows the grid shows in the window, with whether each is thumbnailed:
+// the screenful a person waits for.
+std::vector<bool> Shown(maker::TMakerWindow& window)
+{
+    auto* view = window.findChild<QListView*>(QStringLiteral("PhotoGrid"));
+    maker::TPhotoList& list = window.Photos();
+    const QRect area = view->viewport()->rect();
+    std::vector<bool> shown;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (view->visualRect(list.index(row)).intersects(area))
+            shown.push_back(list.Thumbnailed(row));
+    return shown;
+}
+
+bool ScreenDone(maker::TMakerWindow& window)
+{
+    std::vector<bool> shown = Shown(window);
+    return !shown.empty() && std::find(shown.begin(), shown.end(), false) == shown.end();
+}
+
 // CPU seconds of this process (Who RUSAGE_SELF) or of its waited-for
 // children (RUSAGE_CHILDREN).
 double CpuSeconds(int who)
@@ -153,6 +177,7 @@ qint64 Until(F condition)
 struct TThumbRun {
     qint64 FirstScreen, All, Worst;
     double Cpu;
+    size_t Screenful;
 };
 
 TThumbRun Thumbnails(const QString& dir, int count)
@@ -166,9 +191,10 @@ TThumbRun Thumbnails(const QString& dir, int count)
     QElapsedTimer clock;
     clock.start();
     window.OpenPaths({dir});
-    qint64 first = clock.elapsed() + Until([&] { return Done(window.Photos(), 24); });
+    qint64 first = clock.elapsed() + Until([&] { return ScreenDone(window); });
     qint64 all = first + Until([&] { return Done(window.Photos(), count); });
-    return {first, all, probe.Stop(), CpuSeconds(RUSAGE_SELF) - cpu};
+    const size_t screenful = Shown(window).size();
+    return {first, all, probe.Stop(), CpuSeconds(RUSAGE_SELF) - cpu, screenful};
 }
 
 } // namespace
@@ -211,10 +237,11 @@ int main(int argc, char** argv)
     std::printf("photos: %d in %s\n", photos, qPrintable(dir));
     std::printf("vipsthumbnail one after another: %lld ms, %.2f s CPU\n", (long long)reference, referenceCpu);
     std::printf(
-        "cold: first screen %lld ms, all %lld ms (%.2fx vipsthumbnail), %.2f s CPU (%.2fx), GUI worst late "
-        "%lld ms\n",
-        (long long)cold.FirstScreen, (long long)cold.All, double(cold.All) / double(std::max<qint64>(reference, 1)),
-        cold.Cpu, cold.Cpu / std::max(referenceCpu, 1e-3), (long long)cold.Worst);
+        "cold: first screen (%zu photos) %lld ms, all %lld ms (%.2fx vipsthumbnail), %.2f s CPU (%.2fx), GUI worst "
+        "late %lld ms\n",
+        cold.Screenful, (long long)cold.FirstScreen, (long long)cold.All,
+        double(cold.All) / double(std::max<qint64>(reference, 1)), cold.Cpu, cold.Cpu / std::max(referenceCpu, 1e-3),
+        (long long)cold.Worst);
     std::printf("warm: first screen %lld ms, all %lld ms, GUI worst late %lld ms\n", (long long)warm.FirstScreen,
                 (long long)warm.All, (long long)warm.Worst);
     std::fflush(stdout);
