@@ -20,6 +20,7 @@
 #include "maker/MakerWindow.h"
 #include "maker/PhotoList.h"
 #include "maker/Thumbnailer.h"
+#include "maker/panes/PreviewPane.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/pack/Photo.h"
@@ -30,6 +31,7 @@
 #include <QListView>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -251,18 +253,46 @@ int main(int argc, char** argv)
         window.show();
         window.OpenPaths({dir});
         Until([&] { return Done(window.Photos(), photos); });
-        qputenv("LUMENFOLD_PLAYER", qgetenv("MAKER_BENCH_PLAYER"));
-        TLatencyProbe probe;
-        bool finished = false;
-        QObject::connect(&window, &maker::TMakerWindow::Saved, [&] { finished = true; });
-        probe.Start();
-        clock.restart();
-        if (!qEnvironmentVariableIsEmpty("MAKER_BENCH_PLAYER") &&
-            window.SaveTo(QString::fromStdString(scratch.File("bench.scr")))) {
-            Until([&] { return finished; });
-            std::printf("save: %lld ms, GUI worst late %lld ms\n", (long long)clock.elapsed(), (long long)probe.Stop());
+        // The build's own small player, unless another is named; the large
+        // case saves and previews only when asked (they take minutes).
+        QString player = qEnvironmentVariable("MAKER_BENCH_PLAYER");
+        if (player.isEmpty() && !large)
+            player = QCoreApplication::applicationDirPath() + "/../shell/lumenfold.stripped";
+        if (player.isEmpty() || !QFileInfo(player).isFile()) {
+            std::printf("save and preview: skipped (set MAKER_BENCH_PLAYER to the player)\n");
         } else {
-            std::printf("save: skipped (set MAKER_BENCH_PLAYER to the player)\n");
+            qputenv("LUMENFOLD_PLAYER", QFile::encodeName(player));
+            TLatencyProbe probe;
+            bool finished = false;
+            QObject::connect(&window, &maker::TMakerWindow::Saved, [&] { finished = true; });
+            probe.Start();
+            clock.restart();
+            if (window.SaveTo(QString::fromStdString(scratch.File("bench.scr")))) {
+                Until([&] { return finished; });
+                std::printf("save: %lld ms, GUI worst late %lld ms\n", (long long)clock.elapsed(),
+                            (long long)probe.Stop());
+            }
+            // The preview: packed off the GUI thread, then played with a
+            // slide change every second, as a person pressing Next would.
+            window.findChild<QTabWidget*>()->setCurrentWidget(&window.Preview());
+            probe.Start();
+            clock.restart();
+            const bool playing = window.Preview().Play();
+            const qint64 packed = clock.elapsed(), packLate = probe.Stop();
+            if (!playing) {
+                std::printf("preview: did not play: %s\n", qPrintable(window.Preview().ErrorText()));
+            } else {
+                QTimer next;
+                QObject::connect(&next, &QTimer::timeout, [&] { window.Preview().Next(); });
+                next.start(1000);
+                probe.Start();
+                clock.restart();
+                Until([&] { return clock.elapsed() >= 10000; });
+                std::printf(
+                    "preview: packed in %lld ms (GUI worst late %lld ms), 10 s played with a slide "
+                    "change a second: GUI worst late %lld ms\n",
+                    (long long)packed, (long long)packLate, (long long)probe.Stop());
+            }
         }
     }
 
