@@ -44,10 +44,11 @@ PACKAGES=(
   # under a headless sway with a bar, swayidle to start it, grim for
   # screenshots and wtype for keys
   qt6-wayland sway swayidle grim wtype
-  # the tests' virtual pointer: a Wayland client made with wayland-scanner
-  # from wlroots' interface, which Debian ships with the Rust crate's copy of
-  # the wlroots protocols
-  libwayland-dev libwayland-bin librust-wayland-protocols-dev
+  # the show's layer-shell surfaces and the tests' virtual pointer: client
+  # code made with wayland-scanner from wlroots' interfaces, which Debian
+  # ships with the Rust crate's copy of the wlroots protocols, and from the
+  # stable ones they refer to
+  libwayland-dev libwayland-bin librust-wayland-protocols-dev wayland-protocols
 )
 
 missing=()
