@@ -546,7 +546,7 @@ void TLayerShow::TState::ChooseShowLayer()
 void TLayerShow::TState::LayerConfigured(TLayer& layer)
 {
     if (layer.Shows)
-        Show->Configured(true, layer.Width, layer.Height, layer.Output->Scale);
+        Show->Configured(layer.Width, layer.Height, layer.Output->Scale);
     else if (Playing)
         ShowBlack(layer);
 }
@@ -758,10 +758,8 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
     Dispatch();
 }
 
-void TLayerShow::Configured(bool shows, int32_t width, int32_t height, int32_t scale)
+void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
 {
-    if (!shows)
-        return;
     const int32_t w = width * scale, h = height * scale;
     if (!FShow) {
         FWidth = w;

@@ -64,8 +64,8 @@ private:
     // requests sent. A broken connection ends the show.
     void Dispatch();
     void Flush();
-    // A surface of ours got its size (logical pixels, at Scale).
-    void Configured(bool shows, int32_t width, int32_t height, int32_t scale);
+    // The show's surface got its size (logical pixels, at Scale).
+    void Configured(int32_t width, int32_t height, int32_t scale);
     void PointerAt(int32_t x, int32_t y);
     void KeyPressed();
     void Broken(const char* why);
