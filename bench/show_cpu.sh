@@ -17,11 +17,14 @@
 # and name captions, PhotoDelay 2 / EffectDelay 4, music off, in alternating
 # runs (three of SECONDS_PD2 each) so that a change in the machine's load
 # falls on both. Target: the copy within 10 % of the plain album (player and
-# X server together). Or wayland: the demo album's native Wayland show on a
-# private headless 1920x1080 sway (bench/wayland_show.sh) against /s on the
-# Xvfb, PhotoDelay 2 / EffectDelay 4, music off, in alternating runs (three
-# of SECONDS_PD2 each). Target: the player and the compositor together at
-# most the player and the X server together (medians of the runs).
+# X server together). Or wayland: PhotoDelay 2 / EffectDelay 4, music off,
+# the demo album's /s three ways, in three rounds of SECONDS_PD2 each, each
+# round in a turned order: natively on a private headless 1920x1080 sway
+# (bench/wayland_show.sh; the player and the compositor), as an X11 client of
+# that sway's Xwayland (the player, Xwayland and the compositor: the show on
+# a Wayland desktop without its native support; checked once to cover the
+# screen with its first photo), and on the Xvfb (for information). Target:
+# native at most through XWayland (medians of the rounds).
 set -euo pipefail
 build=${1:-build/release}
 seconds_short=${2:-40}
@@ -53,21 +56,43 @@ wait_for_render() {
   fi
 }
 
-# The show natively on the compositor instead of the Xvfb, when set.
-on_wayland=''
+# Where the show plays: on the Xvfb (empty), natively on the compositor
+# (sway), or as an X11 client of the compositor's Xwayland (xwayland).
+show_on=''
 wayland_show_start() { # PD ED SOUND
   demo_show_settings "$1" "$2" "$3"
   wayland_give "$work/Lumenfold ScreenSaver.INI"
-  on_sway "$sway_dir/$(basename "$album")" /s 2>"$work/stderr" & show=$!
+  local client=on_sway
+  [ "$show_on" = xwayland ] && client=on_xwayland
+  $client "$sway_dir/$(basename "$album")" /s 2>"$work/stderr" & show=$!
+}
+
+# Before the first measurement through Xwayland: the show is an X window
+# covering the X screen, and what the compositor shows is the first photo
+# fitted to the screen pixel for pixel ($work/first.rgb): not a window in a
+# frame, nor a show gone native. The photo stays two seconds.
+xwayland_checked=''
+check_xwayland_show() {
+  local windows deadline=$((SECONDS + 10))
+  windows=$(on_xwayland xwininfo -root -children)
+  grep -q " ${screen_size}+0+0 " <<< "$windows" ||
+    { printf 'no full-screen X window of the show on Xwayland:\n%s\n' "$windows" >&2; exit 2; }
+  until WAYLAND_DISPLAY=wayland-1 XDG_RUNTIME_DIR=$sway_dir grim -t ppm - |
+    tail -c "$(stat -c %s "$work/first.rgb")" | cmp -s - "$work/first.rgb"; do
+    [ $SECONDS -lt $deadline ] ||
+      { echo "the compositor never showed the X11 show's first photo full screen" >&2; exit 2; }
+  done
+  echo "  (checked: the X11 show through Xwayland shows its first photo full screen)" >&2
+  xwayland_checked=1
 }
 
 # One run: prints "player% server%" (the server: the X server, or the
-# compositor).
+# compositor), or "player% Xwayland% compositor%" through Xwayland.
 measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS PLAY_SOUND
-  local server=$xvfb log=$work/start
-  [ -n "$on_wayland" ] && server=$sway log=$sway_dir/start
+  local servers=$xvfb log=$work/start
+  [ -n "$show_on" ] && log=$sway_dir/start
   rm -f "$log"
-  if [ -n "$on_wayland" ]; then
+  if [ -n "$show_on" ]; then
     LUMENFOLD_START_LOG=$log wayland_show_start "$1" "$2" "$4"
   else
     LUMENFOLD_START_LOG=$log demo_show_start "$1" "$2" "$4"
@@ -79,15 +104,24 @@ measure() { # PHOTO_DELAY EFFECT_DELAY SECONDS PLAY_SOUND
     [ $SECONDS -lt $deadline ] || { echo "the show noted no first photo within 30 s" >&2; exit 1; }
     sleep 0.05
   done
+  case $show_on in
+  sway) servers=$sway ;;
+  xwayland)
+    servers=$(xwayland_pid) || true
+    [ -n "$servers" ] || { echo "no Xwayland serving $xwayland_display" >&2; exit 2; }
+    servers+=" $sway"
+    [ -n "$xwayland_checked" ] || check_xwayland_show
+    ;;
+  esac
   sleep 3
   [ "$4" = 1 ] && wait_for_render >&2
-  local p0 x0 p1 x1
-  p0=$(ticks "$show"); x0=$(ticks "$server")
+  local pid before=() used=()
+  for pid in "$show" $servers; do before+=("$(ticks "$pid")"); done
   sleep "$3"
-  p1=$(ticks "$show"); x1=$(ticks "$server")
+  for pid in "$show" $servers; do used+=($(($(ticks "$pid") - before[${#used[@]}]))); done
   kill -TERM "$show"; wait "$show" 2>/dev/null || true; show=''
-  awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$3" \
-    'BEGIN { printf "%.2f %.2f\n", 100 * p / hz / s, 100 * x / hz / s }'
+  awk -v hz="$hz" -v s="$3" 'BEGIN {
+    for (i = 1; i < ARGC; i++) printf "%.2f%s", 100 * ARGV[i] / hz / s, (i < ARGC - 1 ? " " : "\n") }' "${used[@]}"
 }
 
 if [ "$show_mode" = presentation ]; then
@@ -116,28 +150,47 @@ fi
 if [ "$show_mode" = wayland ]; then
   . "$(dirname "$0")/wayland_show.sh"
   trap 'wayland_cleanup; demo_show_cleanup' EXIT
-  wayland_setup 1920x1080
+  screen_size=1920x1080
+  [ -x "$build/tools/lumenfold-frames" ] ||
+    { echo "no $build/tools/lumenfold-frames (build the release preset first)" >&2; exit 2; }
+  # The first photo as the show fits it, for the check through Xwayland.
+  photos=("$build"/demo/photos/*.jpg)
+  "$build/tools/lumenfold-frames" fit "${photos[0]}" --size "$screen_size" --out "$work/first.png"
+  convert "$work/first.png" -depth 8 "rgb:$work/first.rgb"
+  wayland_setup "$screen_size" enable
   wayland_give "$album"
   show_mode=/s
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-  : > "$work/x11"; : > "$work/wayland"
+  # Each round takes the three in a turned order, so that no one of them is
+  # always first after a pause or last in a busy stretch.
+  ways=(sway xwayland xvfb)
+  for way in "${ways[@]}"; do : > "$work/$way"; done
   rounds=3
   for ((round = 1; round <= rounds; round++)); do
-    on_wayland='' measure 2 4 "$seconds_short" 0 >> "$work/x11"
-    on_wayland=1 measure 2 4 "$seconds_short" 0 >> "$work/wayland"
-    read -r xp xs < <(tail -1 "$work/x11")
-    read -r wp ws < <(tail -1 "$work/wayland")
-    printf '  round %s: X11 player %s %% + Xvfb %s %%; Wayland player %s %% + sway %s %%\n' \
-      "$round" "$xp" "$xs" "$wp" "$ws"
+    for ((i = 0; i < 3; i++)); do
+      way=${ways[(round - 1 + i) % 3]}
+      show_on=$way
+      [ "$way" != xvfb ] || show_on=''
+      measure 2 4 "$seconds_short" 0 >> "$work/$way"
+    done
+    read -r np ns < <(tail -1 "$work/sway")
+    read -r xp xx xs < <(tail -1 "$work/xwayland")
+    read -r vp vx < <(tail -1 "$work/xvfb")
+    printf '  round %s: native: player %s + sway %s;' "$round" "$np" "$ns"
+    printf ' XWayland: player %s + Xwayland %s + sway %s;' "$xp" "$xx" "$xs"
+    printf ' Xvfb: player %s + Xvfb %s (%% of one core)\n' "$vp" "$vx"
   done
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   # The median run of each by its total.
-  median() { awk '{ print $1 + $2 }' "$1" | sort -n | sed -n "$(((rounds + 1) / 2))p"; }
-  awk -v x="$(median "$work/x11")" -v w="$(median "$work/wayland")" -v s="$seconds_short" -v n="$rounds" 'BEGIN {
-    printf "PhotoDelay 2, EffectDelay 4, music off, over %ss, median of %d runs:\n", s, n
-    printf "  X11 /s: player + X server %.2f %%; native Wayland: player + compositor %.2f %% of one core\n", x, w
-    printf "  Wayland - X11: %+.2f points, ratio %.3fx (target <= 1.00x) %s\n", w - x, w / x, (w <= x ? "ok" : "MISSED")
-    exit(w <= x ? 0 : 1) }'
+  median() { awk '{ t = 0; for (i = 1; i <= NF; i++) t += $i; print t }' "$1" | sort -n | sed -n "$(((rounds + 1) / 2))p"; }
+  awk -v n="$(median "$work/sway")" -v x="$(median "$work/xwayland")" -v v="$(median "$work/xvfb")" \
+    -v s="$seconds_short" -v r="$rounds" 'BEGIN {
+    printf "PhotoDelay 2, EffectDelay 4, music off, over %ss, median of %d runs, %% of one core:\n", s, r
+    printf "  native Wayland, player + sway:                 %5.2f %%\n", n
+    printf "  X11 through XWayland, player + Xwayland + sway: %5.2f %%\n", x
+    printf "  X11 on a plain Xvfb, player + Xvfb (for information): %.2f %%\n", v
+    printf "  native - XWayland: %+.2f points, ratio %.3fx (target <= 1.00x) %s\n", n - x, n / x, (n <= x ? "ok" : "MISSED")
+    exit(n <= x ? 0 : 1) }'
   exit
 fi
 

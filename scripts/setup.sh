@@ -44,6 +44,9 @@ PACKAGES=(
   # under a headless sway with a bar, swayidle to start it, grim for
   # screenshots and wtype for keys
   qt6-wayland sway swayidle grim wtype
+  # bench/show_cpu.sh's wayland mode: the X11 show through sway's Xwayland,
+  # the reference the native show's CPU is held to
+  xwayland
   # the show's layer-shell surfaces and the tests' virtual pointer: client
   # code made with wayland-scanner from wlroots' interfaces, which Debian
   # ships with the Rust crate's copy of the wlroots protocols, and from the
