@@ -13,7 +13,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WaylandShow : public ::testing::Test {
+// The two ways the show covers the outputs: its own surfaces on the layer
+// shell's overlay layer where the compositor offers it, full-screen windows
+// where it does not (forced here, as a user whose compositor's layer shell
+// misbehaves would).
+struct TShowWay {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Env;
+};
+const TShowWay LayerShell{"LayerShell", {}};
+const TShowWay FullScreen{"FullScreen", {{"LUMENFOLD_NO_LAYER_SHELL", "1"}}};
+
+class WaylandDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -31,22 +42,24 @@ protected:
         FittedPhoto(Album, 800, 600, 0, Photo0);
 
         // The "terminal": a window with the keyboard focus, logging keys.
-        Witness = Sway->Spawn({Sway->Reachable(LUMENFOLD_KEY_WITNESS), Dir + "/keys"}, Dir + "/witness.log",
-                              {{"QT_QPA_PLATFORM", "wayland"}});
+        Clients.push_back(Sway->Spawn({Sway->Reachable(LUMENFOLD_KEY_WITNESS), Dir + "/keys"}, Dir + "/witness.log",
+                                      {{"QT_QPA_PLATFORM", "wayland"}}));
         ASSERT_TRUE(WaitFor([&] { return TSway::Slurp(Dir + "/keys").find("focus") != std::string::npos; }, 15s))
             << TSway::Slurp(Dir + "/witness.log");
     }
     void TearDown() override
     {
-        if (Witness > 0) {
-            kill(-Witness, SIGKILL);
-            waitpid(Witness, nullptr, 0);
-        }
+        for (pid_t client : Clients)
+            if (client > 0) {
+                kill(-client, SIGKILL);
+                waitpid(client, nullptr, 0);
+            }
     }
 
     std::unique_ptr<TPlayer> Start(const std::vector<std::pair<std::string, std::string>>& extra = {})
     {
         auto env = Sway->Env();
+        env.insert(env.end(), Way.Env.begin(), Way.Env.end());
         env.insert(env.end(), extra.begin(), extra.end());
         const TSwayIdentity& who = Sway->Who;
         return std::make_unique<TPlayer>(Album, std::vector<std::string>{"/s"}, "", Dir, env, [&who] { who.Become(); });
@@ -96,21 +109,31 @@ protected:
 
     // Lines added to the compositor's configuration.
     std::string SwayConfig;
+    TShowWay Way = LayerShell;
     TTempFolder Folder{"lf-wayland"};
     std::string Dir = Folder.Path();
     std::unique_ptr<TSway> Sway;
-    pid_t Witness = -1;
+    std::vector<pid_t> Clients; // of the desktop, ended with the test
     std::string Album;
     TBitmap Photo0, Shot, Black{640, 480};
     std::string Why;
 };
+
+class WaylandShow : public WaylandDesktop, public ::testing::WithParamInterface<TShowWay> {
+protected:
+    WaylandShow() { Way = GetParam(); }
+};
+void PrintTo(const TShowWay& way, std::ostream* out) { *out << way.Name; }
+
+// Cases for the layer shell alone.
+using WaylandLayerShow = WaylandDesktop;
 
 } // namespace
 
 // Full screen over the bar and the other window on the first output, black
 // on the second, fitted to the output; a key ends it and reaches nobody
 // else. The player is asked for XWayland on purpose: it goes native.
-TEST_F(WaylandShow, CoversBothOutputsAndKeepsTheKeyFromOtherWindows)
+TEST_P(WaylandShow, CoversBothOutputsAndKeepsTheKeyFromOtherWindows)
 {
     auto player = Start({{"QT_QPA_PLATFORM", "xcb"}});
     ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
@@ -123,7 +146,7 @@ TEST_F(WaylandShow, CoversBothOutputsAndKeepsTheKeyFromOtherWindows)
 
 // Pointer moves as the seat reports them: three moves of one pixel keep
 // the show, one of ten ends it.
-TEST_F(WaylandShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
+TEST_P(WaylandShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
 {
     ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor set 400 300"), 0);
     auto player = Start();
@@ -135,7 +158,7 @@ TEST_F(WaylandShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
     EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
 }
 
-TEST_F(WaylandShow, TerminationSignalEndsIt)
+TEST_P(WaylandShow, TerminationSignalEndsIt)
 {
     auto player = Start();
     ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
@@ -143,10 +166,13 @@ TEST_F(WaylandShow, TerminationSignalEndsIt)
     EXPECT_EQ(player->WaitExit(5s), 128 + SIGTERM) << player->Stderr();
 }
 
+INSTANTIATE_TEST_SUITE_P(Ways, WaylandShow, ::testing::Values(LayerShell, FullScreen),
+                         [](const auto& way) { return std::string(way.param.Name); });
+
 // swayidle starts the show once the seat has been idle, in both forms the
 // README gives: waiting for it (-w), or in the background with a pidfile
 // and a resume that ends it. A key ends it and reaches nobody else.
-TEST_F(WaylandShow, SwayidleStartsItOnIdle)
+TEST_F(WaylandLayerShow, SwayidleStartsItOnIdle)
 {
     if (!HaveProgram("swayidle"))
         GTEST_SKIP() << "swayidle is not installed";
@@ -180,14 +206,19 @@ struct TCursorPlace {
 };
 void PrintTo(const TCursorPlace& place, std::ostream* out) { *out << place.Name; }
 
-class WaylandShowCursor : public WaylandShow, public ::testing::WithParamInterface<TCursorPlace> {
+class WaylandShowCursor : public WaylandDesktop,
+                          public ::testing::WithParamInterface<std::tuple<TCursorPlace, TShowWay>> {
 protected:
-    WaylandShowCursor() { SwayConfig = "seat * hide_cursor 0\n"; }
+    WaylandShowCursor()
+    {
+        SwayConfig = "seat * hide_cursor 0\n";
+        Way = std::get<TShowWay>(GetParam());
+    }
 };
 
 TEST_P(WaylandShowCursor, IsHiddenOverTheShowsSurfaces)
 {
-    const TCursorPlace& place = GetParam();
+    const TCursorPlace& place = std::get<TCursorPlace>(GetParam());
     // Placed before the show maps: its enter is where the pointer starts.
     ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor set " + std::to_string(place.X) + " " + std::to_string(place.Y)), 0);
     // The first photo for the whole wait: a cursor over it is then what a
@@ -199,6 +230,10 @@ TEST_P(WaylandShowCursor, IsHiddenOverTheShowsSurfaces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WaylandShowCursor,
-                         ::testing::Values(TCursorPlace{"OverThePhoto", 400, 300, 0},
-                                           TCursorPlace{"OverTheCover", 1120, 240, 1}),
-                         [](const auto& place) { return std::string(place.param.Name); });
+                         ::testing::Combine(::testing::Values(TCursorPlace{"OverThePhoto", 400, 300, 0},
+                                                              TCursorPlace{"OverTheCover", 1120, 240, 1}),
+                                            ::testing::Values(LayerShell, FullScreen)),
+                         [](const auto& test) {
+                             return std::string(std::get<TCursorPlace>(test.param).Name) +
+                                    std::get<TShowWay>(test.param).Name;
+                         });
