@@ -105,6 +105,14 @@ protected:
                 }
         return "same";
     }
+    static int Count(const TBitmap& bitmap, uint32_t colour)
+    {
+        int n = 0;
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x)
+                n += bitmap.Pixel(x, y) == colour;
+        return n;
+    }
     std::string Keys() { return TSway::Slurp(Dir + "/keys"); }
 
     // Lines added to the compositor's configuration.
@@ -195,6 +203,32 @@ TEST_F(WaylandLayerShow, SwayidleStartsItOnIdle)
         EXPECT_TRUE(ended) << form[0] << ": a key did not end it";
         EXPECT_EQ(Keys().find("key"), std::string::npos) << "the other window got a key:\n" << Keys();
     }
+}
+
+// A panel that comes up on the overlay layer while the show plays (a
+// notification, say) stays under the show; full-screen windows leave such
+// panels above them. It comes during the show, not before: this compositor
+// draws an overlay surface above those mapped after it, so that a panel
+// already up stays above any other client's surface.
+TEST_F(WaylandLayerShow, CoversAPanelComingUpOnTheOverlayLayer)
+{
+    WriteSettings(Dir, 10, 2); // the first photo for the whole test
+    auto player = Start();
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+
+    const std::string panel = Dir + "/panel";
+    Clients.push_back(Sway->Spawn({Sway->Reachable(LUMENFOLD_OVERLAY_PANEL), panel}, Dir + "/panel.log"));
+    ASSERT_TRUE(WaitFor([&] { return TSway::Slurp(panel).find("mapped") != std::string::npos; }, 10s))
+        << TSway::Slurp(panel) << TSway::Slurp(Dir + "/panel.log");
+    // The compositor holds the panel's picture: the next shot has it.
+    EXPECT_TRUE(Shows(0, false)) << "the panel shows through: " << Why;
+    EXPECT_TRUE(player->Running()) << player->Stderr();
+
+    // With the show gone the panel is there to see, red across the top.
+    ASSERT_EQ(Sway->Run("wtype a"), 0);
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+    EXPECT_TRUE(WaitFor([&] { return Sway->Shot("HEADLESS-1", Shot) && Count(Shot, 0xff0000) == 800 * 40; }, 5s))
+        << "no panel to cover: " << TSway::Slurp(panel);
 }
 
 // The pointer resting over the show, or over the black cover on the other
