@@ -174,6 +174,30 @@ TEST_P(WaylandShow, TerminationSignalEndsIt)
     EXPECT_EQ(player->WaitExit(5s), 128 + SIGTERM) << player->Stderr();
 }
 
+// An output plugged in while the show plays is covered in black, and the
+// show goes on over the others. (This compositor cannot take a headless
+// output away again: it neither unplugs nor disables one.)
+TEST_P(WaylandShow, CoversAnOutputPluggedInDuringIt)
+{
+    WriteSettings(Dir, 10, 2); // the first photo for the whole test
+    auto player = Start();
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+
+    ASSERT_EQ(Sway->Run("swaymsg -q create_output"), 0);
+    const TBitmap black3(320, 240);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (!Sway->Shot("HEADLESS-3", Shot))
+                return Say("no screenshot of the new output");
+            return Same(Shot, black3) || Say("the new output is not black: " + FirstDifference(Shot, black3));
+        },
+        10s, 50ms))
+        << Why << "\n"
+        << player->Stderr();
+    EXPECT_TRUE(Covers(5s)) << "with the new output: " << Why << "\n" << player->Stderr();
+    EXPECT_TRUE(player->Running()) << player->Stderr();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, WaylandShow, ::testing::Values(LayerShell, FullScreen),
                          [](const auto& way) { return std::string(way.param.Name); });
 
