@@ -49,6 +49,8 @@ PACKAGES=(
   # ships with the Rust crate's copy of the wlroots protocols, and from the
   # stable ones they refer to
   libwayland-dev libwayland-bin librust-wayland-protocols-dev wayland-protocols
+  # the layer-shell show tells Alt from other keys by the seat's keymap
+  libxkbcommon-dev
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "shell/AlbumSource.h"
 #include "shell/HostWindow.h"
 #include "shell/HostedShow.h"
+#include "shell/LayerShow.h"
 #include "shell/PreviewThread.h"
 #include "shell/ProcessGuards.h"
 #include "shell/ShowWindow.h"
@@ -128,6 +129,24 @@ int RunConfigure(int argc, char** argv)
     }
 }
 
+// The show on surfaces of our own on the overlay layer, where the
+// compositor offers the layer shell; LUMENFOLD_NO_LAYER_SHELL=1 keeps to
+// the show window's full-screen states, as on a compositor without it.
+static int RunLayerShow(TLayerShow& layers)
+{
+    try {
+        layers.Play(AlbumFileName(), TShowSettings::Load());
+    } catch (const std::exception& e) {
+        ShowErrorBox(e.what());
+        return 1;
+    }
+    OnTermination([&] { layers.EndShow(); });
+    if (TerminationRequested() || layers.Closing())
+        return 0;
+    int code = qApp->exec();
+    return layers.ExitCode() ? layers.ExitCode() : code;
+}
+
 int RunShow(int argc, char** argv)
 {
     if (!ChooseShowPlatform() || !HaveDisplay())
@@ -135,6 +154,12 @@ int RunShow(int argc, char** argv)
     QApplication app(argc, argv);
     InstallQtMainLoop();
     WatchTermination();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        qEnvironmentVariable("LUMENFOLD_NO_LAYER_SHELL") != QLatin1String("1")) {
+        TLayerShow layers;
+        if (layers.Available())
+            return RunLayerShow(layers);
+    }
     std::unique_ptr<TfmMain> fmMain;
     try {
         fmMain = std::make_unique<TfmMain>();

@@ -356,20 +356,7 @@ void TfmMain::AppMessage(QEvent* event)
 
 void TfmMain::PointerAt(const QPoint& pos)
 {
-    bool moved = false;
-    if (!FFirstMousePos.HaveX) {
-        FFirstMousePos.X = pos.x();
-        FFirstMousePos.HaveX = true;
-    } else {
-        moved = std::abs(pos.x() - FFirstMousePos.X) > 5;
-    }
-    if (!FFirstMousePos.HaveY) {
-        FFirstMousePos.Y = pos.y();
-        FFirstMousePos.HaveY = true;
-    } else {
-        moved = moved || std::abs(pos.y() - FFirstMousePos.Y) > 5;
-    }
-    if (moved)
+    if (FPointerRule.Moved(pos.x(), pos.y()))
         EndShow();
 }
 

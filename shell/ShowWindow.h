@@ -14,6 +14,7 @@
 // window system paints the current photo into the frame first (FormPaint);
 // the show's own requests only present.
 #include "shell/KeyboardGrab.h"
+#include "shell/PointerRule.h"
 #include "show/Show.h"
 #include "show/ShowSurface.h"
 
@@ -99,12 +100,7 @@ private:
     // Natively: no cursor over this window and the covers (Qt sets none).
     // It asks for the covers, so it goes first.
     std::unique_ptr<TWaylandCursor> FWaylandCursor;
-    // The reference point of the 5-pixel rule, each coordinate taken on its
-    // own at the first pointer move.
-    struct {
-        int32_t X = 0, Y = 0;
-        bool HaveX = false, HaveY = false;
-    } FFirstMousePos;
+    TPointerRule FPointerRule;
 };
 
 } // namespace lf
