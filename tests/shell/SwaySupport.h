@@ -115,6 +115,7 @@ public:
         std::ofstream(Runtime.File("config")) << "xwayland disable\n"
                                               << "output HEADLESS-1 mode 800x600 position 0 0\n"
                                               << "output HEADLESS-2 mode 640x480 position 800 0\n"
+                                              << "output HEADLESS-3 mode 320x240 position 1440 0\n"
                                               << "bar {\n  position top\n}\n"
                                               // The cursor is drawn into the outputs' pictures: the
                                               // compositor hides it once the pointer rests.

@@ -13,7 +13,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WaylandShow : public ::testing::Test {
+// The two ways the show covers the outputs: its own surfaces on the layer
+// shell's overlay layer where the compositor offers it, full-screen windows
+// where it does not (forced here, as a user whose compositor's layer shell
+// misbehaves would).
+struct TShowWay {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Env;
+};
+const TShowWay LayerShell{"LayerShell", {}};
+const TShowWay FullScreen{"FullScreen", {{"LUMENFOLD_NO_LAYER_SHELL", "1"}}};
+
+class WaylandDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -31,22 +42,24 @@ protected:
         FittedPhoto(Album, 800, 600, 0, Photo0);
 
         // The "terminal": a window with the keyboard focus, logging keys.
-        Witness = Sway->Spawn({Sway->Reachable(LUMENFOLD_KEY_WITNESS), Dir + "/keys"}, Dir + "/witness.log",
-                              {{"QT_QPA_PLATFORM", "wayland"}});
+        Clients.push_back(Sway->Spawn({Sway->Reachable(LUMENFOLD_KEY_WITNESS), Dir + "/keys"}, Dir + "/witness.log",
+                                      {{"QT_QPA_PLATFORM", "wayland"}}));
         ASSERT_TRUE(WaitFor([&] { return TSway::Slurp(Dir + "/keys").find("focus") != std::string::npos; }, 15s))
             << TSway::Slurp(Dir + "/witness.log");
     }
     void TearDown() override
     {
-        if (Witness > 0) {
-            kill(-Witness, SIGKILL);
-            waitpid(Witness, nullptr, 0);
-        }
+        for (pid_t client : Clients)
+            if (client > 0) {
+                kill(-client, SIGKILL);
+                waitpid(client, nullptr, 0);
+            }
     }
 
     std::unique_ptr<TPlayer> Start(const std::vector<std::pair<std::string, std::string>>& extra = {})
     {
         auto env = Sway->Env();
+        env.insert(env.end(), Way.Env.begin(), Way.Env.end());
         env.insert(env.end(), extra.begin(), extra.end());
         const TSwayIdentity& who = Sway->Who;
         return std::make_unique<TPlayer>(Album, std::vector<std::string>{"/s"}, "", Dir, env, [&who] { who.Become(); });
@@ -92,25 +105,43 @@ protected:
                 }
         return "same";
     }
+    static int Count(const TBitmap& bitmap, uint32_t colour)
+    {
+        int n = 0;
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x)
+                n += bitmap.Pixel(x, y) == colour;
+        return n;
+    }
     std::string Keys() { return TSway::Slurp(Dir + "/keys"); }
 
     // Lines added to the compositor's configuration.
     std::string SwayConfig;
+    TShowWay Way = LayerShell;
     TTempFolder Folder{"lf-wayland"};
     std::string Dir = Folder.Path();
     std::unique_ptr<TSway> Sway;
-    pid_t Witness = -1;
+    std::vector<pid_t> Clients; // of the desktop, ended with the test
     std::string Album;
     TBitmap Photo0, Shot, Black{640, 480};
     std::string Why;
 };
+
+class WaylandShow : public WaylandDesktop, public ::testing::WithParamInterface<TShowWay> {
+protected:
+    WaylandShow() { Way = GetParam(); }
+};
+void PrintTo(const TShowWay& way, std::ostream* out) { *out << way.Name; }
+
+// Cases for the layer shell alone.
+using WaylandLayerShow = WaylandDesktop;
 
 } // namespace
 
 // Full screen over the bar and the other window on the first output, black
 // on the second, fitted to the output; a key ends it and reaches nobody
 // else. The player is asked for XWayland on purpose: it goes native.
-TEST_F(WaylandShow, CoversBothOutputsAndKeepsTheKeyFromOtherWindows)
+TEST_P(WaylandShow, CoversBothOutputsAndKeepsTheKeyFromOtherWindows)
 {
     auto player = Start({{"QT_QPA_PLATFORM", "xcb"}});
     ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
@@ -123,7 +154,7 @@ TEST_F(WaylandShow, CoversBothOutputsAndKeepsTheKeyFromOtherWindows)
 
 // Pointer moves as the seat reports them: three moves of one pixel keep
 // the show, one of ten ends it.
-TEST_F(WaylandShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
+TEST_P(WaylandShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
 {
     ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor set 400 300"), 0);
     auto player = Start();
@@ -135,7 +166,7 @@ TEST_F(WaylandShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
     EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
 }
 
-TEST_F(WaylandShow, TerminationSignalEndsIt)
+TEST_P(WaylandShow, TerminationSignalEndsIt)
 {
     auto player = Start();
     ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
@@ -143,10 +174,37 @@ TEST_F(WaylandShow, TerminationSignalEndsIt)
     EXPECT_EQ(player->WaitExit(5s), 128 + SIGTERM) << player->Stderr();
 }
 
+// An output plugged in while the show plays is covered in black, and the
+// show goes on over the others. (This compositor cannot take a headless
+// output away again: it neither unplugs nor disables one.)
+TEST_P(WaylandShow, CoversAnOutputPluggedInDuringIt)
+{
+    WriteSettings(Dir, 10, 2); // the first photo for the whole test
+    auto player = Start();
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+
+    ASSERT_EQ(Sway->Run("swaymsg -q create_output"), 0);
+    const TBitmap black3(320, 240);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (!Sway->Shot("HEADLESS-3", Shot))
+                return Say("no screenshot of the new output");
+            return Same(Shot, black3) || Say("the new output is not black: " + FirstDifference(Shot, black3));
+        },
+        10s, 50ms))
+        << Why << "\n"
+        << player->Stderr();
+    EXPECT_TRUE(Covers(5s)) << "with the new output: " << Why << "\n" << player->Stderr();
+    EXPECT_TRUE(player->Running()) << player->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaylandShow, ::testing::Values(LayerShell, FullScreen),
+                         [](const auto& way) { return std::string(way.param.Name); });
+
 // swayidle starts the show once the seat has been idle, in both forms the
 // README gives: waiting for it (-w), or in the background with a pidfile
 // and a resume that ends it. A key ends it and reaches nobody else.
-TEST_F(WaylandShow, SwayidleStartsItOnIdle)
+TEST_F(WaylandLayerShow, SwayidleStartsItOnIdle)
 {
     if (!HaveProgram("swayidle"))
         GTEST_SKIP() << "swayidle is not installed";
@@ -171,6 +229,32 @@ TEST_F(WaylandShow, SwayidleStartsItOnIdle)
     }
 }
 
+// A panel that comes up on the overlay layer while the show plays (a
+// notification, say) stays under the show; full-screen windows leave such
+// panels above them. It comes during the show, not before: this compositor
+// draws an overlay surface above those mapped after it, so that a panel
+// already up stays above any other client's surface.
+TEST_F(WaylandLayerShow, CoversAPanelComingUpOnTheOverlayLayer)
+{
+    WriteSettings(Dir, 10, 2); // the first photo for the whole test
+    auto player = Start();
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+
+    const std::string panel = Dir + "/panel";
+    Clients.push_back(Sway->Spawn({Sway->Reachable(LUMENFOLD_OVERLAY_PANEL), panel}, Dir + "/panel.log"));
+    ASSERT_TRUE(WaitFor([&] { return TSway::Slurp(panel).find("mapped") != std::string::npos; }, 10s))
+        << TSway::Slurp(panel) << TSway::Slurp(Dir + "/panel.log");
+    // The compositor holds the panel's picture: the next shot has it.
+    EXPECT_TRUE(Shows(0, false)) << "the panel shows through: " << Why;
+    EXPECT_TRUE(player->Running()) << player->Stderr();
+
+    // With the show gone the panel is there to see, red across the top.
+    ASSERT_EQ(Sway->Run("wtype a"), 0);
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+    EXPECT_TRUE(WaitFor([&] { return Sway->Shot("HEADLESS-1", Shot) && Count(Shot, 0xff0000) == 800 * 40; }, 5s))
+        << "no panel to cover: " << TSway::Slurp(panel);
+}
+
 // The pointer resting over the show, or over the black cover on the other
 // output, shows no cursor there; this compositor never hides it on its own.
 struct TCursorPlace {
@@ -180,14 +264,19 @@ struct TCursorPlace {
 };
 void PrintTo(const TCursorPlace& place, std::ostream* out) { *out << place.Name; }
 
-class WaylandShowCursor : public WaylandShow, public ::testing::WithParamInterface<TCursorPlace> {
+class WaylandShowCursor : public WaylandDesktop,
+                          public ::testing::WithParamInterface<std::tuple<TCursorPlace, TShowWay>> {
 protected:
-    WaylandShowCursor() { SwayConfig = "seat * hide_cursor 0\n"; }
+    WaylandShowCursor()
+    {
+        SwayConfig = "seat * hide_cursor 0\n";
+        Way = std::get<TShowWay>(GetParam());
+    }
 };
 
 TEST_P(WaylandShowCursor, IsHiddenOverTheShowsSurfaces)
 {
-    const TCursorPlace& place = GetParam();
+    const TCursorPlace& place = std::get<TCursorPlace>(GetParam());
     // Placed before the show maps: its enter is where the pointer starts.
     ASSERT_EQ(Sway->Run("swaymsg -q seat - cursor set " + std::to_string(place.X) + " " + std::to_string(place.Y)), 0);
     // The first photo for the whole wait: a cursor over it is then what a
@@ -199,6 +288,10 @@ TEST_P(WaylandShowCursor, IsHiddenOverTheShowsSurfaces)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WaylandShowCursor,
-                         ::testing::Values(TCursorPlace{"OverThePhoto", 400, 300, 0},
-                                           TCursorPlace{"OverTheCover", 1120, 240, 1}),
-                         [](const auto& place) { return std::string(place.param.Name); });
+                         ::testing::Combine(::testing::Values(TCursorPlace{"OverThePhoto", 400, 300, 0},
+                                                              TCursorPlace{"OverTheCover", 1120, 240, 1}),
+                                            ::testing::Values(LayerShell, FullScreen)),
+                         [](const auto& test) {
+                             return std::string(std::get<TCursorPlace>(test.param).Name) +
+                                    std::get<TShowWay>(test.param).Name;
+                         });
