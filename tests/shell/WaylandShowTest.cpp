@@ -198,7 +198,37 @@ TEST_P(WaylandShow, CoversAnOutputPluggedInDuringIt)
     EXPECT_TRUE(player->Running()) << player->Stderr();
 }
 
+// Alt, alone or with another key, is the system's and keeps the show; any
+// other key ends it.
+TEST_P(WaylandShow, AltKeysKeepItAndOtherKeysEndIt)
+{
+    auto player = Start();
+    ASSERT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+    for (const char* keys : {"wtype -k Alt_L", "wtype -M alt -k Tab -m alt"})
+        ASSERT_EQ(Sway->Run(keys), 0) << keys;
+    EXPECT_FALSE(player->WaitExit(1s)) << "ended by Alt\n" << player->Stderr();
+    ASSERT_EQ(Sway->Run("wtype a"), 0);
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, WaylandShow, ::testing::Values(LayerShell, FullScreen),
+                         [](const auto& way) { return std::string(way.param.Name); });
+
+// On an output of scale 2 the show draws in the output's own pixels: the
+// photo fitted to 800x600, not to the 400x300 the compositor lays it out
+// at and then enlarged.
+class WaylandShowScaled : public WaylandShow {
+protected:
+    WaylandShowScaled() { SwayConfig = "output HEADLESS-1 scale 2\n"; }
+};
+
+TEST_P(WaylandShowScaled, FitsItsPhotoToTheOutputsPixels)
+{
+    auto player = Start();
+    EXPECT_TRUE(Covers(15s)) << Why << "\n" << player->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaylandShowScaled, ::testing::Values(LayerShell, FullScreen),
                          [](const auto& way) { return std::string(way.param.Name); });
 
 // swayidle starts the show once the seat has been idle, in both forms the
