@@ -6,6 +6,7 @@
 #include "platform/raster/Canvas.h"
 #include "shell/FatalError.h"
 #include "shell/PointerRule.h"
+#include "shell/WaylandProxies.h"
 
 // The scanner names an argument "namespace", a word C++ keeps for itself.
 #define namespace surface_namespace
@@ -130,20 +131,12 @@ struct TSeat {
 
     void DropPointer()
     {
-        if (Pointer && wl_pointer_get_version(Pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
-            wl_pointer_release(Pointer);
-        else if (Pointer)
-            wl_pointer_destroy(Pointer);
-        Pointer = nullptr;
+        DropProxy(Pointer);
         PointerOn = nullptr;
     }
     void DropKeyboard()
     {
-        if (Keyboard && wl_keyboard_get_version(Keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-            wl_keyboard_release(Keyboard);
-        else if (Keyboard)
-            wl_keyboard_destroy(Keyboard);
-        Keyboard = nullptr;
+        DropProxy(Keyboard);
         SetKeymap(nullptr);
     }
     void SetKeymap(xkb_keymap* keymap)
@@ -159,10 +152,7 @@ struct TSeat {
     {
         DropPointer();
         DropKeyboard();
-        if (Seat && wl_seat_get_version(Seat) >= WL_SEAT_RELEASE_SINCE_VERSION)
-            wl_seat_release(Seat);
-        else if (Seat)
-            wl_seat_destroy(Seat);
+        DropProxy(Seat);
     }
 };
 
@@ -309,27 +299,8 @@ const wl_output_listener OutputListener = [] {
 void PointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
 void PointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) { static_cast<TSeat*>(data)->PointerOn = nullptr; }
 void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y);
-void PointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void PointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-void PointerFrame(void*, wl_pointer*) {}
-void PointerAxisSource(void*, wl_pointer*, uint32_t) {}
-void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
-void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 
-// The events of a version-5 pointer; later ones never come.
-const wl_pointer_listener PointerListener = [] {
-    wl_pointer_listener listener{};
-    listener.enter = PointerEnter;
-    listener.leave = PointerLeave;
-    listener.motion = PointerMotion;
-    listener.button = PointerButton;
-    listener.axis = PointerAxis;
-    listener.frame = PointerFrame;
-    listener.axis_source = PointerAxisSource;
-    listener.axis_stop = PointerAxisStop;
-    listener.axis_discrete = PointerAxisDiscrete;
-    return listener;
-}();
+const wl_pointer_listener PointerListener = PointerListenerFor(PointerEnter, PointerLeave, PointerMotion);
 
 void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size)
 {

@@ -1,5 +1,7 @@
 #include "shell/WaylandCursor.h"
 
+#include "shell/WaylandProxies.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
@@ -31,19 +33,10 @@ struct TWaylandSeat {
     wl_seat* Seat = nullptr;
     wl_pointer* Pointer = nullptr;
 
-    void DropPointer()
-    {
-        if (Pointer && wl_pointer_get_version(Pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
-            wl_pointer_release(Pointer);
-        else if (Pointer)
-            wl_pointer_destroy(Pointer);
-        Pointer = nullptr;
-    }
     ~TWaylandSeat()
     {
-        DropPointer();
-        if (Seat)
-            wl_seat_destroy(Seat);
+        DropProxy(Pointer);
+        DropProxy(Seat);
     }
 };
 
@@ -73,22 +66,8 @@ void PointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* 
     if (seat->Owner->Ours(surface))
         wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
-void PointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
-void PointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
-void PointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void PointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
 
-// The events of a version-3 pointer; the later ones (the members the
-// library's version adds) never come.
-const wl_pointer_listener PointerListener = [] {
-    wl_pointer_listener listener{};
-    listener.enter = PointerEnter;
-    listener.leave = PointerLeave;
-    listener.motion = PointerMotion;
-    listener.button = PointerButton;
-    listener.axis = PointerAxis;
-    return listener;
-}();
+const wl_pointer_listener PointerListener = PointerListenerFor(PointerEnter, nullptr, nullptr);
 
 void SeatCapabilities(void* data, wl_seat*, uint32_t capabilities)
 {
@@ -98,7 +77,7 @@ void SeatCapabilities(void* data, wl_seat*, uint32_t capabilities)
         seat->Pointer = wl_seat_get_pointer(seat->Seat);
         wl_pointer_add_listener(seat->Pointer, &PointerListener, seat);
     } else if (!pointer) {
-        seat->DropPointer();
+        DropProxy(seat->Pointer);
     }
 }
 void SeatName(void*, wl_seat*, const char*) {}
