@@ -17,13 +17,13 @@
 // program and reused; MAKER_BENCH_DIR reads photos from elsewhere.
 // `maker_bench --large` is the 500 photos of 24 MP case. Not run by the
 // tests.
-#include "maker/MakerWindow.h"
-#include "maker/PhotoList.h"
-#include "maker/Thumbnailer.h"
-#include "maker/panes/PreviewPane.h"
+#include "maker/ui/MakerWindow.h"
+#include "maker/document/PhotoList.h"
+#include "maker/document/Thumbnailer.h"
+#include "maker/ui/panes/PreviewPane.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
-#include "tools/pack/Photo.h"
+#include "albumkit/Photo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
         // case saves and previews only when asked (they take minutes).
         QString player = qEnvironmentVariable("MAKER_BENCH_PLAYER");
         if (player.isEmpty() && !large)
-            player = QCoreApplication::applicationDirPath() + "/../shell/lumenfold.stripped";
+            player = QCoreApplication::applicationDirPath() + "/../player/lumenfold.stripped";
         if (player.isEmpty() || !QFileInfo(player).isFile()) {
             std::printf("save and preview: skipped (set MAKER_BENCH_PLAYER to the player)\n");
         } else {

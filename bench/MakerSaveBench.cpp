@@ -16,11 +16,11 @@
 // pack_bench_photos, or those in MAKER_SAVE_BENCH_DIR are taken;
 // MAKER_SAVE_BENCH_RUNS (default 5) measured runs of each. One command:
 //   build/release/bench/maker_save_bench
-#include "maker/AlbumJob.h"
-#include "maker/MakerOptions.h"
-#include "maker/PhotoList.h"
+#include "maker/document/AlbumJob.h"
+#include "maker/document/MakerOptions.h"
+#include "maker/document/PhotoList.h"
 #include "tests/support/TempFolder.h"
-#include "tools/pack/Photo.h"
+#include "albumkit/Photo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 count=${COUNT:-40}
 pack=$build/tools/lumenfold-pack
-player=$build/shell/lumenfold
+player=$build/player/lumenfold
 for f in "$pack" "$player" "$build/bench/pack_bench_photos" "$build/bench/pack_slide_bench"; do
   [ -x "$f" ] || { echo "pack_bench: $f is missing; build the release preset first" >&2; exit 2; }
 done

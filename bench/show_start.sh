@@ -45,7 +45,7 @@ while (($#)); do
     esac
 done
 build=$(realpath "$build")
-for f in "$build/shell/lumenfold" "$build/tools/lumenfold-pack" "$build/tools/lumenfold-frames" "$build/demo/Lumenfold-Demo.mid"; do
+for f in "$build/player/lumenfold" "$build/tools/lumenfold-pack" "$build/tools/lumenfold-frames" "$build/demo/Lumenfold-Demo.mid"; do
     [ -e "$f" ] || { echo "show_start: $f is missing: build the release preset first" >&2; exit 2; }
 done
 
@@ -61,7 +61,7 @@ if [ -z "$photo" ]; then
         -attenuate 0.4 +noise Gaussian -quality 90 "$photo"
 fi
 "$build/tools/lumenfold-pack" -o "$work/Start.scr" --music "$build/demo/Lumenfold-Demo.mid" \
-    "$build/shell/lumenfold" "$photo" >/dev/null
+    "$build/player/lumenfold" "$photo" >/dev/null
 # Settings of our own: a long photo delay, so that the first photo stays.
 printf '[ScreenSaver]\nPhotoDelay=10\nEffectDelay=4\nPlay Sound=1\n' > "$work/Lumenfold ScreenSaver.INI"
 

@@ -4,7 +4,7 @@
 // from the first two characters only); the conversions either give a number
 // or raise an error with the text in quotes.
 #include "platform/core/SysUtils.h"
-#include "shell/ScreenSaver.h"
+#include "player/ScreenSaver.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 //                               settings, command-line, midi
 #include "album/AlbumContainer.h"
 #include "tests/support/AlbumFile.h"
-#include "tools/JpegFile.h"
+#include "demo/JpegFile.h"
 
 #include <cstdio>
 #include <cstdlib>

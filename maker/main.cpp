@@ -1,8 +1,8 @@
 // lumenfold-maker: makes an album (the screen saver as one file) from
 // photos picked by looking at them. Opens with the photos, folders and
 // albums it is given, as a file manager passes them.
-#include "maker/MakerWindow.h"
-#include "tools/pack/Photo.h"
+#include "maker/ui/MakerWindow.h"
+#include "albumkit/Photo.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

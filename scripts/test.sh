@@ -26,7 +26,7 @@ LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
 # out: it provokes on purpose the destructor race that ThreadSanitizer reports.
 SETUP_NO_BUILD=1 scripts/setup.sh
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target shell_tests effects_tests platform_tests
+cmake --build --preset tsan --target player_tests effects_tests platform_tests
 QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
   ctest --preset tsan -j2 \
     -R 'ShowMode\.(KeyDuring|Termination|PointerMoves|MusicWhilePhotosLoad)|PreviewMode\.Paints|Player|Thread|MainThread' \

@@ -19,7 +19,15 @@ THREADS = CORE | {"platform/threads"}
 QT = THREADS | {"platform/qt"}
 MEDIA = QT | {"platform/media"}
 X11 = RASTER | {"platform/x11"}
-PLATFORM = MEDIA | X11
+WAYLAND = CORE | {"platform/wayland"}
+PLATFORM = MEDIA | X11 | WAYLAND
+# The container stands alone: the packer and the fuzzer link it by itself.
+CONTAINER = {"album/AlbumContainer", "album/AlbumExtension", "album/AlbumWriter", "album/Presentation"}
+# What the show is made of, and the show itself.
+SHOW = QT | RASTER | {"album", "effects", "settings", "music", "show"}
+# Packing an album never needs a window, a sound or a display: the album kit
+# and lumenfold-pack include no Qt, SDL, FluidSynth, xcb or Wayland header.
+ALBUMKIT = RASTER | {"album", "albumkit", "effects/EffectNumbers"}
 
 # folder -> (project folders it may include, system libraries it may include)
 ALLOWED = {
@@ -29,31 +37,48 @@ ALLOWED = {
     "platform/qt": (QT, {"qt"}),
     "platform/media": (MEDIA, {"sdl", "fluidsynth"}),
     "platform/x11": (X11, {"xcb"}),
+    "platform/wayland": (WAYLAND, {"wayland", "xkb"}),
     "album": (RASTER | {"album"}, set()),
-    # The container stands alone: the packer and the fuzzer link it by itself.
-    "album/AlbumContainer": (CORE | {"album/AlbumContainer", "album/AlbumExtension", "album/Presentation"}, set()),
-    "album/AlbumExtension": (CORE | {"album/AlbumContainer", "album/AlbumExtension", "album/Presentation"}, set()),
-    "album/AlbumWriter": (CORE | {"album/AlbumContainer", "album/AlbumExtension", "album/AlbumWriter",
-                                  "album/Presentation"}, set()),
+    "album/AlbumContainer": (CORE | CONTAINER, set()),
+    "album/AlbumExtension": (CORE | CONTAINER, set()),
+    "album/AlbumWriter": (CORE | CONTAINER, set()),
     "album/Presentation": (CORE | {"album/Presentation"}, set()),
+    "albumkit": (ALBUMKIT, {"jpeg", "vips"}),
     "effects": (RASTER | THREADS | {"effects"}, set()),
     "settings": (CORE | {"settings"}, set()),
     # The dialog alone is a Qt widget.
     "settings/OptionDialog": (QT | {"settings"}, {"qt"}),
     "music": (MEDIA | {"music"}, set()),
-    # The show engine: no X11 of its own, so that it plays into any surface.
-    "show": (QT | RASTER | {"album", "effects", "settings", "music", "show"}, {"qt"}),
-    "shell": (PLATFORM | {"album", "effects", "settings", "music", "show", "shell"}, {"qt", "xcb", "wayland"}),
-    "tools": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools"},
-              {"qt", "xcb", "jpeg", "vips", "pixman", "sdl", "fluidsynth"}),
-    # The album maker: the packer's library under a Qt window; nothing uses it.
-    # Its transitions pane paints the demo pictures with the demo album's own code.
-    "maker": (PLATFORM | {"album", "effects", "settings", "music", "show", "tools/pack", "tools/DemoPhotos", "maker"},
-              {"qt", "vips"}),
+    # The show engine: no window system of its own, so that it plays into any surface.
+    "show": (SHOW, {"qt"}),
+    # The surfaces: each window system's units on the show, beside each other.
+    "surfaces/qt": (SHOW | {"surfaces/qt"}, {"qt"}),
+    "surfaces/x11": (SHOW | X11 | {"surfaces/qt", "surfaces/x11"}, {"qt", "xcb"}),
+    # Until it is two windows: the full-screen window also stands in for the
+    # layer shell on a Wayland compositor without it.
+    "surfaces/x11/ShowWindow": (SHOW | X11 | {"surfaces/qt", "surfaces/x11", "surfaces/wayland/WaylandCursor"},
+                                {"qt", "xcb"}),
+    "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland", "xkb"}),
+    # The program on top: modes, start-up and termination over every surface.
+    "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
+    # The demo's painted photos stand alone (the maker paints them too).
+    "demo": (RASTER | {"demo"}, {"jpeg"}),
+    "demo/DemoPhotos": ({"demo/DemoPhotos"}, set()),
+    # Small programs, a folder each.
+    "tools/pack": (ALBUMKIT | {"tools/pack"}, set()),
+    "tools/frames": (RASTER | {"album", "effects", "tools/frames"}, {"qt", "xcb", "pixman", "jpeg"}),
+    "tools/play": (MEDIA | {"music", "tools/play"}, {"qt"}),
+    # The album maker: its document on the album kit, under its window and
+    # panes. Panes are widgets of their own: they never include the window.
+    "maker/document": (QT | ALBUMKIT | {"effects", "settings", "maker/document"}, {"qt", "vips"}),
+    "maker/ui/panes": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "demo/DemoPhotos", "maker/document",
+                                                    "maker/ui/panes"}, {"qt"}),
+    "maker/ui": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "maker/document", "maker/ui"}, {"qt"}),
+    "maker/main": (PLATFORM | ALBUMKIT | {"maker"}, {"qt"}),
 }
 
-PROJECT_FOLDERS = ("platform/", "album/", "effects/", "settings/", "music/", "show/", "shell/", "tools/", "maker/",
-                   "tests/")
+PROJECT_FOLDERS = ("platform/", "album/", "albumkit/", "effects/", "settings/", "music/", "show/", "surfaces/",
+                   "player/", "demo/", "tools/", "maker/", "tests/")
 
 SYSTEM = [
     ("qt", re.compile(r"^Q[A-Za-z]*(/|$)|^qt")),
@@ -63,7 +88,8 @@ SYSTEM = [
     ("pixman", re.compile(r"^pixman")),
     ("jpeg", re.compile(r"^(jpeglib|jerror|jconfig|jmorecfg|turbojpeg)\.h$")),
     ("vips", re.compile(r"^vips/")),
-    ("wayland", re.compile(r"^wayland-")),
+    ("wayland", re.compile(r"^wayland-|-client\.h$")),
+    ("xkb", re.compile(r"^xkbcommon/")),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -122,7 +148,7 @@ def self_test():
     cases = [
         # path, include line, must be flagged
         ("effects/Effect.cpp", "#include <QWidget>", True),
-        ("effects/Effect.cpp", '#include "shell/ShowWindow.h"', True),
+        ("effects/Effect.cpp", '#include "surfaces/x11/ShowWindow.h"', True),
         ("effects/Effect.cpp", '#include "platform/raster/Canvas.h"', False),
         ("platform/core/Streams.cpp", '#include "platform/raster/Bitmap.h"', True),
         ("platform/core/Streams.cpp", '#include "platform/core/SysUtils.h"', False),
@@ -135,12 +161,38 @@ def self_test():
         ("settings/Settings.cpp", "#include <QString>", True),
         ("settings/OptionDialog.cpp", "#include <QDialog>", False),
         ("music/PlaySound.cpp", "#include <fluidsynth.h>", True),
-        ("shell/ShowWindow.cpp", "#include <QWidget>", False),
-        ("show/Show.cpp", '#include "shell/ShowWindow.h"', True),
+        ("surfaces/x11/ShowWindow.cpp", "#include <QWidget>", False),
+        ("show/Show.cpp", '#include "surfaces/x11/ShowWindow.h"', True),
         ("show/Show.cpp", "#include <xcb/xcb.h>", True),
         ("show/Show.cpp", "#include <wayland-client.h>", True),
-        ("shell/WaylandCursor.cpp", "#include <wayland-client.h>", False),
-        ("show/ShowWidget.cpp", "#include <QWidget>", False),
+        ("surfaces/wayland/WaylandCursor.cpp", "#include <wayland-client.h>", False),
+        ("surfaces/qt/ShowWidget.cpp", "#include <QWidget>", False),
+        # the album kit and the packer: no window, sound or display library
+        ("albumkit/Packer.cpp", "#include <QString>", True),
+        ("albumkit/Music.cpp", "#include <fluidsynth.h>", True),
+        ("albumkit/Photo.cpp", "#include <vips/vips.h>", False),
+        ("albumkit/Photo.cpp", '#include "show/Show.h"', True),
+        ("tools/pack/PackMain.cpp", "#include <SDL.h>", True),
+        ("tools/pack/PackMain.cpp", "#include <xcb/xcb.h>", True),
+        ("tools/pack/PackMain.cpp", '#include "albumkit/Packer.h"', False),
+        # the maker: panes never include the window; the document no widget of its window
+        ("maker/ui/panes/MusicPane.cpp", '#include "maker/ui/MakerWindow.h"', True),
+        ("maker/ui/panes/MusicPane.cpp", '#include "maker/document/PhotoList.h"', False),
+        ("maker/ui/MakerWindow.cpp", '#include "maker/ui/panes/MusicPane.h"', False),
+        ("maker/document/PhotoList.cpp", '#include "maker/ui/MakerWindow.h"', True),
+        ("maker/document/PhotoList.cpp", '#include "maker/ui/panes/MusicPane.h"', True),
+        # surfaces sit beside each other on the show
+        ("surfaces/qt/ShowWidget.cpp", "#include <xcb/xcb.h>", True),
+        ("surfaces/wayland/LayerShow.cpp", '#include "surfaces/x11/ShowWindow.h"', True),
+        ("surfaces/x11/HostedShow.cpp", '#include "surfaces/wayland/LayerShow.h"', True),
+        ("surfaces/x11/HostedShow.cpp", "#include <wayland-client.h>", True),
+        ("show/Show.cpp", '#include "surfaces/qt/ShowWidget.h"', True),
+        ("show/Show.cpp", '#include "player/ScreenSaver.h"', True),
+        ("platform/wayland/Seat.cpp", "#include <QWidget>", True),
+        ("platform/wayland/Seat.cpp", "#include <xkbcommon/xkbcommon.h>", False),
+        ("player/ScreenSaver.cpp", '#include "maker/ui/MakerWindow.h"', True),
+        ("player/ScreenSaver.cpp", '#include "surfaces/wayland/LayerShow.h"', False),
+        ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),
         ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
     ]
     failures = 0

@@ -1,7 +1,7 @@
 // The photo list: every edit undone and redone, drops of files and drags
 // inside the grid, photos that cannot be used left out with their reason.
-#include "maker/PhotoList.h"
-#include "maker/Thumbnailer.h"
+#include "maker/document/PhotoList.h"
+#include "maker/document/Thumbnailer.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -3,13 +3,13 @@
 // phone's turned photo upright and, between the slides, only frames that
 // the transitions chosen in the maker draw.
 #include "effects/Effect.h"
-#include "maker/MakerWindow.h"
-#include "maker/PhotoList.h"
-#include "maker/panes/TransitionsPane.h"
+#include "maker/ui/MakerWindow.h"
+#include "maker/document/PhotoList.h"
+#include "maker/ui/panes/TransitionsPane.h"
 #include "tests/maker/MakerFixture.h"
-#include "tests/shell/E2eSupport.h"
+#include "tests/player/E2eSupport.h"
 #include "tests/support/ScopedEnv.h"
-#include "tools/pack/Photo.h"
+#include "albumkit/Photo.h"
 
 #include <gtest/gtest.h>
 

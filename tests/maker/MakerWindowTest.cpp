@@ -3,12 +3,12 @@
 // lumenfold-pack; opened again, a photo removed, saved and inspected again.
 // Also: cancelling a save, the question on close, the keyboard and the
 // accessible names.
-#include "maker/MakerWindow.h"
-#include "maker/panes/TransitionsPane.h"
-#include "maker/PhotoList.h"
+#include "maker/ui/MakerWindow.h"
+#include "maker/ui/panes/TransitionsPane.h"
+#include "maker/document/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
-#include "tools/pack/Photo.h"
+#include "albumkit/Photo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The thumbnail cache as the freedesktop standard keeps it, and thumbnails
 // turned upright.
-#include "maker/Thumbnailer.h"
+#include "maker/document/Thumbnailer.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
 

@@ -3,7 +3,7 @@
 // what the output renders and which commands the player sends.
 #include "platform/media/MediaControl.h"
 #include "tests/support/TempFolder.h"
-#include "tools/WavHeader.h"
+#include "tools/play/WavHeader.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

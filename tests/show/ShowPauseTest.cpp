@@ -1,6 +1,6 @@
 // Pause and next, for a preview's buttons: a paused show keeps its slide as
 // long as it stays paused, and next brings one slide change, paused or not.
-#include "show/ShowWidget.h"
+#include "surfaces/qt/ShowWidget.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"

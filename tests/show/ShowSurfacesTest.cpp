@@ -3,8 +3,8 @@
 // and each surface must get what the show drew.
 #include "platform/core/Random.h"
 #include "platform/raster/Canvas.h"
-#include "shell/ShowWindow.h"
-#include "show/ShowWidget.h"
+#include "surfaces/x11/ShowWindow.h"
+#include "surfaces/qt/ShowWidget.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"

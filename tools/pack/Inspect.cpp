@@ -2,9 +2,9 @@
 
 #include "album/AlbumContainer.h"
 #include "album/AlbumExtension.h"
-#include "tools/pack/Inputs.h"
-#include "tools/pack/PackError.h"
-#include "tools/pack/Printable.h"
+#include "albumkit/Inputs.h"
+#include "albumkit/PackError.h"
+#include "albumkit/Printable.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "album/AlbumWriter.h"
 #include "effects/EffectNumbers.h"
-#include "tools/pack/PackError.h"
+#include "albumkit/PackError.h"
 
 namespace lf::pack {
 
@@ -29,7 +29,7 @@ whatever its name; a program that carries an album is an album input, even
 when first. Without a PLAYER the player is $LUMENFOLD_PLAYER when that is
 set, else the lumenfold beside lumenfold-pack (both installed in the same
 bin/ folder), else from lumenfold-pack's folder (a build tree)
-../shell/lumenfold.stripped, else ../shell/lumenfold.
+../player/lumenfold.stripped, else ../player/lumenfold.
 
 Every photo is stored as a JPEG that the show decodes as it is:
   - turned upright by its EXIF orientation, without re-encoding where its

@@ -1,49 +1,14 @@
 #pragma once
-// lumenfold-pack's command line: what to do, and the options of a packing run.
-#include "album/Presentation.h"
-#include "tools/pack/Inputs.h"
-#include "tools/pack/Photo.h"
+// lumenfold-pack's command line: what to do, and the packing run it asks for.
+#include "albumkit/PackOptions.h"
 
-#include <atomic>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace lf::pack {
 
-class TPackListener;
-
 extern const char Usage[];
-
-struct TPackOptions {
-    std::string Output, Music, MusicExt;
-    // The player's path when the first one is a program (ELF) file that
-    // carries no album, then photos, folders and albums.
-    std::vector<std::string> Inputs;
-    // Not given: the first album input's, else forward, forward and 1-35.
-    std::optional<uint8_t> PhotoOrder, EffectOrder;
-    std::optional<std::vector<uint8_t>> Effects;
-    bool AllowBlankEffects = false;
-    uint16_t HeaderValue = 0;
-    std::string GeneratorName = "lumenfold-pack", GeneratorMaker = "Lumenfold";
-    TInputOptions InputOptions;
-    TPhotoOptions Photo;
-    // Backdrop and caption kind; the captions are made when packing. Not
-    // given: the first album input's, else black and none.
-    std::optional<TPresentation> Presentation;
-    std::string CaptionsFile; // with the Text caption kind only
-    // When set, the photos exactly as listed (files and album blocks);
-    // Inputs then give only the player, if any. The maker's way in.
-    std::optional<std::vector<TPhotoSource>> Photos;
-    // Without Music: the album file whose music is copied.
-    std::string MusicAlbum;
-    // Hears the progress; none: the terminal's bar or lines on stderr.
-    TPackListener* Progress = nullptr;
-    // Set from any thread to stop the run; it then raises EPackCancelled
-    // and leaves nothing behind.
-    const std::atomic<bool>* Cancel = nullptr;
-};
 
 struct TCommand {
     enum { Help, Inspect, Pack } Kind = Pack;

@@ -1,0 +1,48 @@
+#include "albumkit/AlbumInput.h"
+
+#include "album/AlbumExtension.h"
+#include "albumkit/Inputs.h"
+#include "albumkit/PackError.h"
+
+namespace lf::pack {
+
+std::optional<TAlbumContainer> ReadAlbumInput(const std::string& path)
+{
+    std::unique_ptr<TFileStream> stream;
+    try {
+        stream = OpenInput(path);
+    } catch (const std::exception&) {
+        return std::nullopt; // not an album; whoever reads it as a photo says why
+    }
+    TAlbumContainer album = ReadAlbumContainer(*stream);
+    if (!album.Valid)
+        return std::nullopt;
+    int64_t size = stream->Size();
+    auto fits = [&](uint32_t offset, uint32_t count) { return int64_t(offset) + int64_t(count) <= size; };
+    for (const auto& p : album.Photos)
+        if (!fits(p.Offset, p.Size))
+            throw EPackError("the album in " + path + " is damaged: a photo's block lies past the end of the file");
+    if (album.Header.MusicSize > 0 && !fits(album.Header.MusicOffset, album.Header.MusicSize))
+        throw EPackError("the album in " + path + " is damaged: its music lies past the end of the file");
+    return album;
+}
+
+TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumContainer& album)
+{
+    try {
+        return ReadAlbumExtension(*OpenInput(path), album);
+    } catch (const std::exception&) {
+        return {}; // its photos are refused, if need be, when they are copied
+    }
+}
+
+bool CarriesAlbum(const std::string& path)
+{
+    try {
+        return ReadAlbumInput(path).has_value();
+    } catch (const std::exception&) {
+        return true; // a damaged album is still an album, refused when read
+    }
+}
+
+} // namespace lf::pack

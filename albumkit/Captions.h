@@ -1,0 +1,27 @@
+#pragma once
+// The captions an album stores, one per photo in the album's order: the date
+// each photo was taken, its file's name, or a line of a caption file.
+#include "album/Presentation.h"
+#include "albumkit/Inputs.h"
+
+#include <string>
+#include <vector>
+
+namespace lf::pack {
+
+// The captions of Kind for Photos; none for TCaptionKind::None. Text takes
+// CaptionsFile's lines. A photo stored in an album input keeps the caption
+// its album gave it when that was of Kind (its file name and metadata are
+// not at hand), else it has none. Text without a caption file (an opened
+// album saved again) works the same way. Raises EPackError when the file
+// cannot be read, a line is not UTF-8, or the lines do not match the photos
+// one for one.
+std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhotoSource>& photos,
+                                      const std::string& captionsFile);
+
+// The lines of a caption file: split at LF, a CR before it dropped (files
+// from other systems), no line after the last LF, a UTF-8 byte-order mark
+// at the start ignored. Each line must be UTF-8.
+std::vector<std::string> ReadCaptionLines(const std::string& path);
+
+} // namespace lf::pack

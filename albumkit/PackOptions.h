@@ -1,0 +1,46 @@
+#pragma once
+// The options of a packing run: what the command line and the maker ask of Pack.
+#include "album/Presentation.h"
+#include "albumkit/Inputs.h"
+#include "albumkit/Photo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lf::pack {
+
+class TPackListener;
+
+struct TPackOptions {
+    std::string Output, Music, MusicExt;
+    // The player's path when the first one is a program (ELF) file that
+    // carries no album, then photos, folders and albums.
+    std::vector<std::string> Inputs;
+    // Not given: the first album input's, else forward, forward and 1-35.
+    std::optional<uint8_t> PhotoOrder, EffectOrder;
+    std::optional<std::vector<uint8_t>> Effects;
+    bool AllowBlankEffects = false;
+    uint16_t HeaderValue = 0;
+    std::string GeneratorName = "lumenfold-pack", GeneratorMaker = "Lumenfold";
+    TInputOptions InputOptions;
+    TPhotoOptions Photo;
+    // Backdrop and caption kind; the captions are made when packing. Not
+    // given: the first album input's, else black and none.
+    std::optional<TPresentation> Presentation;
+    std::string CaptionsFile; // with the Text caption kind only
+    // When set, the photos exactly as listed (files and album blocks);
+    // Inputs then give only the player, if any. The maker's way in.
+    std::optional<std::vector<TPhotoSource>> Photos;
+    // Without Music: the album file whose music is copied.
+    std::string MusicAlbum;
+    // Hears the progress; none: the terminal's bar or lines on stderr.
+    TPackListener* Progress = nullptr;
+    // Set from any thread to stop the run; it then raises EPackCancelled
+    // and leaves nothing behind.
+    const std::atomic<bool>* Cancel = nullptr;
+};
+
+} // namespace lf::pack

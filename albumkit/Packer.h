@@ -1,0 +1,14 @@
+#pragma once
+// Packing: the photos made ready in parallel, then the player, the photos,
+// the music and the album's tail written into a temporary file that is
+// renamed into place.
+#include "albumkit/PackOptions.h"
+
+namespace lf::pack {
+
+// Raises EPackError (or a stream error) on any refusal or failure, and
+// EPackCancelled when cancelled, leaving no output behind. With a
+// listener, the run prints nothing on stdout.
+void Pack(TPackOptions options);
+
+} // namespace lf::pack

@@ -1,0 +1,57 @@
+#pragma once
+// Opening and saving albums for the maker, through the packer's library:
+// the same photo pipeline as lumenfold-pack, run off the GUI thread.
+#include "maker/document/MakerOptions.h"
+#include "maker/document/PhotoList.h"
+#include "albumkit/PackOptions.h"
+#include "albumkit/Progress.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace lf::maker {
+
+// An album's photos (as stored), music and choices. Raises EPackError when
+// Path carries no album or a damaged one.
+struct TOpenedAlbum {
+    std::vector<TPhotoItem> Photos;
+    TMakerOptions Options;
+};
+TOpenedAlbum OpenAlbum(const QString& path);
+
+// The packer's options for saving Photos with Options into Output.
+pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TPhotoSource>& photos,
+                               const TMakerOptions& options);
+
+// One save: the packer on its own thread, its progress and its end posted
+// to the GUI thread.
+class TSaveJob : public QObject, private pack::TPackListener {
+    Q_OBJECT
+public:
+    explicit TSaveJob(pack::TPackOptions options, QObject* parent = nullptr);
+    ~TSaveJob() override; // cancels and waits
+
+    void Start();
+    void Cancel() { FCancel = true; }
+    bool Running() const { return FThread.joinable() && !FDone; }
+
+Q_SIGNALS:
+    // Done of Total photos; SecondsLeft < 0 while unknown.
+    void Progress(int done, int total, const QString& current, int secondsLeft);
+    // Error is empty on success; Cancelled when stopped by Cancel.
+    void Finished(bool cancelled, const QString& error);
+
+private:
+    void Update(size_t done, size_t total, const std::string& current) override;
+
+    pack::TPackOptions FOptions;
+    std::atomic<bool> FCancel{false}, FDone{false};
+    std::chrono::steady_clock::time_point FStart, FLastPost;
+    std::thread FThread;
+};
+
+} // namespace lf::maker

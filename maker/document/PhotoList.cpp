@@ -1,0 +1,338 @@
+#include "maker/document/PhotoList.h"
+
+#include "maker/document/Thumbnailer.h"
+#include "albumkit/PackError.h"
+
+#include <QDataStream>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QIODevice>
+#include <QMimeData>
+#include <QPainter>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace lf::maker {
+
+namespace {
+
+constexpr char RowsMime[] = "application/x-lumenfold-maker-rows";
+
+} // namespace
+
+// Every list edit is a swap between two whole lists of records: simple, and
+// cheap next to the thumbnails, which are not part of them.
+class TSetListCommand : public QUndoCommand {
+public:
+    TSetListCommand(TPhotoList& list, std::vector<TPhotoItem> after, const QString& text)
+        : QUndoCommand(text), FList(list), FBefore(list.Items()), FAfter(std::move(after))
+    {}
+    void undo() override { FList.SetItems(FBefore); }
+    void redo() override { FList.SetItems(FAfter); }
+
+private:
+    TPhotoList& FList;
+    std::vector<TPhotoItem> FBefore, FAfter;
+};
+
+QString PhotoKey(const pack::TPhotoSource& source)
+{
+    QString key = QString::fromStdString(source.Path);
+    if (source.Stored)
+        key += QStringLiteral("#%1+%2").arg(source.Block.Offset).arg(source.Block.Size);
+    return key;
+}
+
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive)
+{
+    std::vector<std::string> args, skipped;
+    for (const auto& p : paths)
+        args.push_back(p.toStdString());
+    std::vector<TPhotoItem> items;
+    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, skipped)) {
+        TPhotoItem item{source, {}, 0};
+        if (source.Stored)
+            item.Bytes = source.Block.Size;
+        else
+            item.Bytes = QFileInfo(QString::fromStdString(source.Path)).size();
+        if (!source.Stored && !pack::LooksLikeImage(source.Path))
+            item.Problem = QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QObject* parent)
+    : QAbstractListModel(parent), FThumbnailer(thumbnailer)
+{
+    connect(&FThumbnailer, &TThumbnailer::Ready, this, &TPhotoList::ThumbnailReady);
+}
+
+int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
+
+QVariant TPhotoList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const TPhotoItem& item = FItems[size_t(index.row())];
+    const QString key = PhotoKey(item.Source);
+    const QString problem = !item.Problem.isEmpty() ? item.Problem : FProblems.value(key);
+    const QString name = QFileInfo(QString::fromStdString(item.Source.Path)).fileName();
+    switch (role) {
+    case Qt::DisplayRole:
+        return item.Source.Stored ? QStringLiteral("%1 #%2").arg(name).arg(index.row() + 1) : name;
+    case Qt::AccessibleTextRole:
+        return problem.isEmpty() ? name : name + QStringLiteral(", left out: ") + problem;
+    case Qt::ToolTipRole:
+        return problem.isEmpty() ? QString::fromStdString(item.Source.Path)
+                                 : QString::fromStdString(item.Source.Path) + QStringLiteral("\nLeft out: ") + problem;
+    case ProblemRole:
+        return problem;
+    case Qt::DecorationRole: {
+        auto found = FThumbnails.find(key);
+        if (found != FThumbnails.end())
+            return *found;
+        // Painted rows ask first: what is on screen comes before the rest.
+        if (problem.isEmpty())
+            FThumbnailer.Request(key, item.Source, true);
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TPhotoList::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractListModel::flags(index) | Qt::ItemIsDropEnabled;
+    return index.isValid() ? f | Qt::ItemIsDragEnabled : f;
+}
+
+Qt::DropActions TPhotoList::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
+
+QStringList TPhotoList::mimeTypes() const { return {QString::fromLatin1(RowsMime), QStringLiteral("text/uri-list")}; }
+
+QMimeData* TPhotoList::mimeData(const QModelIndexList& indexes) const
+{
+    QByteArray rows;
+    QDataStream out(&rows, QIODevice::WriteOnly);
+    for (const auto& i : indexes)
+        out << i.row();
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(RowsMime), rows);
+    return data;
+}
+
+bool TPhotoList::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+{
+    return data->hasFormat(QString::fromLatin1(RowsMime)) || data->hasUrls();
+}
+
+bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (row < 0)
+        row = parent.isValid() ? parent.row() : rowCount();
+    if (data->hasFormat(QString::fromLatin1(RowsMime))) {
+        QList<int> rows;
+        QDataStream in(data->data(QString::fromLatin1(RowsMime)));
+        while (!in.atEnd()) {
+            int r = -1;
+            in >> r;
+            rows.append(r);
+        }
+        Move(rows, row);
+        // Moved here already: the view must not remove the rows it dragged.
+        return false;
+    }
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    AddPaths(paths, true, row); // a dropped folder brings its subfolders, as the window's drop area does
+    return !paths.isEmpty();
+}
+
+void TPhotoList::Push(std::vector<TPhotoItem> after, const QString& text)
+{
+    if (after != FItems)
+        FUndo.push(new TSetListCommand(*this, std::move(after), text));
+}
+
+void TPhotoList::Add(std::vector<TPhotoItem> items, int row)
+{
+    if (items.empty())
+        return;
+    std::vector<TPhotoItem> after = FItems;
+    size_t at = row < 0 || size_t(row) > after.size() ? after.size() : size_t(row);
+    after.insert(after.begin() + long(at), items.begin(), items.end());
+    Push(std::move(after), items.size() == 1 ? tr("Add photo") : tr("Add %1 photos").arg(items.size()));
+    // The rest of the thumbnails after the ones on screen, which ask as they are painted.
+    QTimer::singleShot(0, this, &TPhotoList::RequestAll);
+}
+
+void TPhotoList::AddPaths(const QStringList& paths, bool recursive, int row)
+{
+    try {
+        Add(CollectItems(paths, recursive), row);
+    } catch (const std::exception& e) {
+        if (OnError)
+            OnError(QString::fromStdString(e.what()));
+    }
+}
+
+void TPhotoList::Remove(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<TPhotoItem> after;
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (!std::binary_search(rows.begin(), rows.end(), int(i)))
+            after.push_back(FItems[i]);
+    Push(std::move(after), rows.size() == 1 ? tr("Remove photo") : tr("Remove %1 photos").arg(rows.size()));
+}
+
+void TPhotoList::Move(QList<int> rows, int to)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<TPhotoItem> moved, rest;
+    int before = 0; // moved rows above the target shift it up
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (std::binary_search(rows.begin(), rows.end(), int(i))) {
+            moved.push_back(FItems[i]);
+            before += int(i) < to;
+        } else {
+            rest.push_back(FItems[i]);
+        }
+    }
+    size_t at = size_t(std::clamp(to - before, 0, int(rest.size())));
+    rest.insert(rest.begin() + long(at), moved.begin(), moved.end());
+    Push(std::move(rest), tr("Move photos"));
+}
+
+void TPhotoList::Sort(TSort by)
+{
+    if (by == TSort::Date)
+        return SortByDate();
+    std::vector<TPhotoItem> after = FItems;
+    std::stable_sort(after.begin(), after.end(),
+                     [](const auto& a, const auto& b) { return pack::NaturalLess(a.Source.Path, b.Source.Path); });
+    Push(std::move(after), tr("Sort by name"));
+}
+
+// Every photo's EXIF is read for its date: for a large folder that takes
+// seconds, so it is done on a worker and the order applied as one undo step
+// when it comes. A list edited meanwhile is sorted again as it is then.
+void TPhotoList::SortByDate()
+{
+    using TDates = std::vector<std::string>;
+    std::vector<std::string> paths;
+    for (const auto& item : FItems)
+        paths.push_back(item.Source.Path);
+    auto promise = std::make_shared<QPromise<TDates>>();
+    auto* watcher = new QFutureWatcher<TDates>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, before = FItems] {
+        watcher->deleteLater();
+        if (FItems != before)
+            return SortByDate();
+        const TDates dates = watcher->result();
+        std::vector<size_t> order(FItems.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dates[a] < dates[b]; });
+        std::vector<TPhotoItem> after;
+        for (size_t i : order)
+            after.push_back(FItems[i]);
+        Push(std::move(after), tr("Sort by date taken"));
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, paths = std::move(paths)] {
+        promise->start();
+        TDates dates;
+        for (const auto& path : paths) {
+            try {
+                dates.push_back(pack::PhotoDate(path));
+            } catch (const std::exception&) {
+                dates.emplace_back(); // undated photos go first, as they came
+            }
+        }
+        promise->addResult(std::move(dates));
+        promise->finish();
+    });
+}
+
+void TPhotoList::Reset(std::vector<TPhotoItem> items)
+{
+    FUndo.clear();
+    SetItems(std::move(items));
+    FUndo.setClean();
+    QTimer::singleShot(0, this, &TPhotoList::RequestAll);
+}
+
+void TPhotoList::SetItems(std::vector<TPhotoItem> items)
+{
+    beginResetModel();
+    FItems = std::move(items);
+    FRows.clear();
+    for (size_t row = 0; row < FItems.size(); ++row)
+        FRows[PhotoKey(FItems[row].Source)].append(int(row));
+    endResetModel();
+    Q_EMIT Changed();
+}
+
+std::vector<pack::TPhotoSource> TPhotoList::Usable() const
+{
+    std::vector<pack::TPhotoSource> sources;
+    for (const auto& item : FItems)
+        if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
+            sources.push_back(item.Source);
+    return sources;
+}
+
+qint64 TPhotoList::UsableBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto& item : FItems)
+        if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
+            bytes += item.Bytes;
+    return bytes;
+}
+
+bool TPhotoList::Thumbnailed(int row) const
+{
+    const TPhotoItem& item = FItems.at(size_t(row));
+    const QString key = PhotoKey(item.Source);
+    return !item.Problem.isEmpty() || FThumbnails.contains(key) || FProblems.contains(key);
+}
+
+void TPhotoList::RequestAll()
+{
+    for (const auto& item : FItems) {
+        QString key = PhotoKey(item.Source);
+        if (item.Problem.isEmpty() && !FThumbnails.contains(key) && !FProblems.contains(key))
+            FThumbnailer.Request(key, item.Source, false);
+    }
+}
+
+void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const QString& problem)
+{
+    if (image.isNull())
+        FProblems.insert(key, problem);
+    else
+        FThumbnails.insert(key, image);
+    // The photo's rows only: a change over the whole list costs the icon
+    // view a pass over every row, per thumbnail.
+    for (int row : FRows.value(key))
+        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
+    if (image.isNull())
+        Q_EMIT Changed(); // the count of usable photos fell
+}
+
+} // namespace lf::maker

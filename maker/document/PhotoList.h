@@ -1,0 +1,101 @@
+#pragma once
+// The album's photos as a list model: one row per photo, plain records,
+// the thumbnails kept apart by photo so that an undo step costs a copy of
+// the records only. Every edit (add, remove, move, sort) is an undo
+// command on the list's own stack; a drop of files (text/uri-list) adds,
+// a drag inside the view moves.
+#include "albumkit/Inputs.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
+#include <QUndoStack>
+
+#include <functional>
+
+namespace lf::maker {
+
+class TThumbnailer;
+
+struct TPhotoItem {
+    pack::TPhotoSource Source;
+    QString Problem;  // why it is left out of the album; empty: usable
+    qint64 Bytes = 0; // the file's (or block's) size, for the estimate
+    bool operator==(const TPhotoItem&) const = default;
+};
+
+// The key of a photo's thumbnail: its path, and its block for a stored one.
+QString PhotoKey(const pack::TPhotoSource& source);
+
+// Files and folders as photos: folders list their images (subfolders too
+// with Recursive), files that are not images come with their problem, an
+// album gives its stored photos. Raises EPackError for an unreadable folder.
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive);
+
+class TPhotoList : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TPhotoList(TThumbnailer& thumbnailer, QObject* parent = nullptr);
+
+    // The view's role for a problem mark.
+    static constexpr int ProblemRole = Qt::UserRole + 1;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    const std::vector<TPhotoItem>& Items() const { return FItems; }
+    QUndoStack& Undo() { return FUndo; }
+
+    // Each an undo step; one that changes nothing is not pushed.
+    void Add(std::vector<TPhotoItem> items, int row = -1);
+    void AddPaths(const QStringList& paths, bool recursive, int row = -1);
+    void Remove(QList<int> rows);
+    void Move(QList<int> rows, int to);
+    enum class TSort { Name, Date };
+    // By date, the dates are read off the GUI thread: the step is pushed
+    // when they come.
+    void Sort(TSort by);
+    // Replaces the list (opening an album) and forgets the undo history.
+    void Reset(std::vector<TPhotoItem> items);
+
+    // The photos that go into the album, and an estimate of its size.
+    std::vector<pack::TPhotoSource> Usable() const;
+    qint64 UsableBytes() const;
+
+    // Whether Row's thumbnail (or the reason there is none) is in; unlike
+    // data(), asks for nothing.
+    bool Thumbnailed(int row) const;
+
+    // Asks for every thumbnail still missing, after those on screen.
+    void RequestAll();
+
+    // Where a folder's listing error is shown.
+    std::function<void(const QString&)> OnError;
+
+Q_SIGNALS:
+    void Changed();
+
+private:
+    friend class TSetListCommand;
+    void SetItems(std::vector<TPhotoItem> items);
+    void SortByDate();
+    void Push(std::vector<TPhotoItem> after, const QString& text);
+    void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
+
+    TThumbnailer& FThumbnailer;
+    std::vector<TPhotoItem> FItems;
+    QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
+    QHash<QString, QImage> FThumbnails;
+    QHash<QString, QString> FProblems; // found while thumbnailing
+    QUndoStack FUndo;
+};
+
+} // namespace lf::maker

@@ -1,0 +1,142 @@
+#include "maker/ui/panes/MusicPane.h"
+
+#include "music/PlaySound.h"
+#include "albumkit/Music.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace lf {
+
+namespace {
+
+// The player loops a file by its name: only ".mid" starts again at its end.
+bool LoopsByName(const QString& path) { return QFileInfo(path).suffix().compare("mid", Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+TMusicPane::TMusicPane(QWidget* parent) : QWidget(parent)
+{
+    setAccessibleName(tr("Music"));
+    auto* choose = new QPushButton(tr("&Choose music..."), this);
+    choose->setAccessibleName(tr("Choose a music file"));
+    FPlay = new QPushButton(tr("Play m&usic"), this);
+    FStop = new QPushButton(tr("St&op music"), this);
+    FClear = new QPushButton(tr("&Remove music"), this);
+    FPlay->setAccessibleName(tr("Play the music"));
+    FStop->setAccessibleName(tr("Stop the music"));
+    FClear->setAccessibleName(tr("Remove the music"));
+    FName = new QLabel(tr("No music: the show is silent."), this);
+    FName->setAccessibleName(tr("Music file"));
+    FStatus = new QLabel(this);
+    FStatus->setAccessibleName(tr("What the show does with the music"));
+    FError = new QLabel(this);
+    FError->setAccessibleName(tr("Music error"));
+    FError->setWordWrap(true);
+    FError->setStyleSheet("color: #b00020");
+    auto* loops =
+        new QLabel(tr("Only MIDI music (.mid) loops; other music plays once, then the show goes on silent."), this);
+    loops->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {choose, FPlay, FStop, FClear})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(FName);
+    layout->addWidget(FStatus);
+    layout->addWidget(FError);
+    layout->addWidget(loops);
+    layout->addStretch();
+
+    connect(choose, &QPushButton::clicked, this, &TMusicPane::Choose);
+    connect(FPlay, &QPushButton::clicked, this, &TMusicPane::Play);
+    connect(FStop, &QPushButton::clicked, this, &TMusicPane::Stop);
+    connect(FClear, &QPushButton::clicked, this, [this] { SetMusicFile({}); });
+    UpdateButtons();
+}
+
+TMusicPane::~TMusicPane() = default;
+
+void TMusicPane::Choose()
+{
+    QStringList patterns;
+    for (const std::string& ext : pack::MusicExtensions())
+        patterns << "*" + QString::fromStdString(ext);
+    QString path = QFileDialog::getOpenFileName(this, tr("Choose music"), QFileInfo(FFile).path(),
+                                                tr("Music (%1)").arg(patterns.join(' ')));
+    if (!path.isEmpty())
+        SetMusicFile(path);
+}
+
+bool TMusicPane::SetMusicFile(const QString& path)
+{
+    Stop();
+    FError->clear();
+    QString before = FFile;
+    if (path.isEmpty()) {
+        FFile.clear();
+        FName->setText(tr("No music: the show is silent."));
+        FStatus->clear();
+    } else {
+        try {
+            const std::string file = path.toStdString();
+            pack::TMusicKind kind = pack::CheckMusic(file, pack::MusicExtension(file, ""));
+            FFile = path;
+            FName->setText(tr("Music: %1").arg(QFileInfo(path).fileName()));
+            bool loops = pack::MusicLoops(kind) && LoopsByName(path);
+            FStatus->setText(loops ? tr("%1 music: it loops.").arg(pack::MusicKindName(kind))
+                                   : tr("%1 music: it plays once.").arg(pack::MusicKindName(kind)));
+        } catch (const std::exception& e) {
+            FError->setText(tr("%1 cannot be the album's music: %2.").arg(path, QString::fromUtf8(e.what())));
+            UpdateButtons();
+            return false;
+        }
+    }
+    UpdateButtons();
+    if (FFile != before)
+        Q_EMIT Changed();
+    return true;
+}
+
+QString TMusicPane::ErrorText() const { return FError->text(); }
+QString TMusicPane::LoopText() const { return FStatus->text(); }
+
+bool TMusicPane::Play()
+{
+    Stop();
+    if (FFile.isEmpty())
+        return false;
+    auto sound = std::make_unique<TPlaySound>(FFile.toStdString());
+    if (!sound->Opened() || !sound->Play()) {
+        FError->setText(tr("The music cannot be played here (no sound device, or no MIDI soundfont)."));
+        UpdateButtons();
+        return false;
+    }
+    FSound = std::move(sound);
+    UpdateButtons();
+    return true;
+}
+
+void TMusicPane::Stop()
+{
+    // Closing the device stops the music.
+    FSound.reset();
+    UpdateButtons();
+}
+
+void TMusicPane::UpdateButtons()
+{
+    FPlay->setEnabled(!FFile.isEmpty() && !FSound);
+    FStop->setEnabled(FSound != nullptr);
+    FClear->setEnabled(!FFile.isEmpty());
+}
+
+} // namespace lf

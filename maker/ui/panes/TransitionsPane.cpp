@@ -1,0 +1,175 @@
+#include "maker/ui/panes/TransitionsPane.h"
+
+#include "effects/EffectNumbers.h"
+#include "maker/ui/panes/BitmapImage.h"
+#include "maker/ui/panes/OrderBox.h"
+#include "maker/ui/panes/TransitionPreview.h"
+#include "demo/DemoPhotos.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lf {
+
+namespace {
+
+// The frame rate of the previews: slower than the show's, to spare the CPU
+// with 35 of them on screen.
+constexpr int TickMs = 60;
+
+// Demo scene Index painted at Width x Height.
+QImage DemoPicture(size_t index, int width, int height)
+{
+    const TDemoScene& scene = DemoScenes()[index % DemoScenes().size()];
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        scene.Paint(width, height, y, image.scanLine(y));
+    return image;
+}
+
+} // namespace
+
+TTransitionsPane::TTransitionsPane(QWidget* parent) : QWidget(parent)
+{
+    setAccessibleName(tr("Transitions"));
+    auto* all = new QPushButton(tr("&All"), this);
+    auto* none = new QPushButton(tr("&None"), this);
+    all->setAccessibleName(tr("Choose all transitions"));
+    none->setAccessibleName(tr("Choose no transition"));
+    FEffectOrder = new TOrderBox(this);
+    FPhotoOrder = new TOrderBox(this);
+    FEffectOrder->setAccessibleName(tr("Transition order"));
+    FPhotoOrder->setAccessibleName(tr("Photo order"));
+    // Albums made by hand with the packer default to these too.
+    FEffectOrder->SetOrder(0);
+    FPhotoOrder->SetOrder(0);
+
+    auto* orders = new QFormLayout;
+    orders->addRow(tr("&Transition order:"), FEffectOrder);
+    orders->addRow(tr("&Photo order:"), FPhotoOrder);
+    auto* top = new QHBoxLayout;
+    top->addWidget(all);
+    top->addWidget(none);
+    top->addStretch();
+    top->addLayout(orders);
+
+    auto* grid = new QWidget;
+    auto* cells = new QGridLayout(grid);
+    constexpr int Columns = 7;
+    for (int effect = 1; effect <= EffectCount; ++effect) {
+        auto* preview = new TTransitionPreview(effect, PreviewWidth, PreviewHeight, grid);
+        auto* box = new QCheckBox(QString::number(effect), grid);
+        box->setAccessibleName(tr("Transition %1").arg(effect));
+        box->setChecked(true);
+        preview->setAccessibleName(tr("Preview of transition %1").arg(effect));
+        preview->setToolTip(tr("Transition %1").arg(effect));
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!FQuiet)
+                Q_EMIT Changed();
+        });
+        int row = (effect - 1) / Columns * 2, column = (effect - 1) % Columns;
+        cells->addWidget(preview, row, column);
+        cells->addWidget(box, row + 1, column, Qt::AlignHCenter | Qt::AlignTop);
+        FPreviews.push_back(preview);
+        FBoxes.push_back(box);
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(grid);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(scroll, 1);
+
+    connect(all, &QPushButton::clicked, this, [this] {
+        std::vector<uint8_t> every;
+        for (int effect = 1; effect <= EffectCount; ++effect)
+            every.push_back(uint8_t(effect));
+        SetChosenEffects(every);
+    });
+    connect(none, &QPushButton::clicked, this, [this] { SetChosenEffects({}); });
+    for (TOrderBox* box : {FEffectOrder, FPhotoOrder})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            if (!FQuiet)
+                Q_EMIT Changed();
+        });
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(TickMs);
+    connect(FTimer, &QTimer::timeout, this, &TTransitionsPane::Tick);
+    SetPhotos({}, {});
+}
+
+TTransitionsPane::~TTransitionsPane() = default;
+
+void TTransitionsPane::SetPhotos(const QImage& from, const QImage& to)
+{
+    // A sunset and a mountain range: two demo scenes unlike each other, so
+    // that every transition shows.
+    QImage a = from.isNull() ? DemoPicture(0, PreviewWidth, PreviewHeight) : from;
+    QImage b = to.isNull() ? DemoPicture(3, PreviewWidth, PreviewHeight) : to;
+    TBitmap first, second;
+    CoverBitmap(a, PreviewWidth, PreviewHeight, first);
+    CoverBitmap(b, PreviewWidth, PreviewHeight, second);
+    for (TTransitionPreview* preview : FPreviews)
+        preview->SetPhotos(first, second);
+}
+
+std::vector<uint8_t> TTransitionsPane::ChosenEffects() const
+{
+    std::vector<uint8_t> chosen;
+    for (size_t i = 0; i < FBoxes.size(); ++i)
+        if (FBoxes[i]->isChecked())
+            chosen.push_back(uint8_t(i + 1));
+    return chosen;
+}
+
+void TTransitionsPane::SetChosenEffects(const std::vector<uint8_t>& effects)
+{
+    std::vector<uint8_t> before = ChosenEffects();
+    FQuiet = true;
+    for (size_t i = 0; i < FBoxes.size(); ++i)
+        FBoxes[i]->setChecked(std::find(effects.begin(), effects.end(), uint8_t(i + 1)) != effects.end());
+    FQuiet = false;
+    if (ChosenEffects() != before)
+        Q_EMIT Changed();
+}
+
+uint8_t TTransitionsPane::EffectOrder() const { return FEffectOrder->Order(); }
+uint8_t TTransitionsPane::PhotoOrder() const { return FPhotoOrder->Order(); }
+void TTransitionsPane::SetEffectOrder(uint8_t order) { FEffectOrder->SetOrder(order); }
+void TTransitionsPane::SetPhotoOrder(uint8_t order) { FPhotoOrder->SetOrder(order); }
+
+void TTransitionsPane::Tick()
+{
+    // Only what can be seen: a preview scrolled out of view costs nothing.
+    for (TTransitionPreview* preview : FPreviews)
+        if (preview->isVisible() && !preview->visibleRegion().isEmpty())
+            preview->Tick();
+}
+
+QCheckBox* TTransitionsPane::EffectBox(int effect) const
+{
+    return effect >= 1 && effect <= int(FBoxes.size()) ? FBoxes[size_t(effect - 1)] : nullptr;
+}
+
+const TTransitionPreview* TTransitionsPane::Preview(int effect) const
+{
+    return effect >= 1 && effect <= int(FPreviews.size()) ? FPreviews[size_t(effect - 1)] : nullptr;
+}
+
+void TTransitionsPane::showEvent(QShowEvent*) { FTimer->start(); }
+void TTransitionsPane::hideEvent(QHideEvent*) { FTimer->stop(); }
+
+} // namespace lf

@@ -1,0 +1,120 @@
+#include "player/ProcessGuards.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace lf {
+
+void OpenStandardStreams()
+{
+    // open() takes the lowest free number, so opening until a number above
+    // 2 comes back fills every gap among 0 to 2 and only those.
+    for (;;) {
+        int fd = ::open("/dev/null", O_RDWR);
+        if (fd < 0) // no /dev/null (a bare chroot): a placeholder still holds the number
+            fd = ::open("/", O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return;
+        if (fd > 2) {
+            ::close(fd);
+            return;
+        }
+    }
+}
+
+void IgnoreBrokenPipes()
+{
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+}
+
+namespace {
+
+// Open descriptors, or -1 when they cannot be counted (not even the one the
+// count itself needs is free).
+long OpenDescriptors()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    long count = -1; // the directory's own descriptor
+    while (const dirent* entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return count;
+}
+
+} // namespace
+
+bool EnoughDescriptors(std::string& message)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return true; // nothing known: let the start speak for itself
+    long open = OpenDescriptors();
+    auto free = [&] { return open < 0 ? 0 : long(limit.rlim_cur) - open; };
+    if (limit.rlim_cur != RLIM_INFINITY && free() < DescriptorsNeeded && limit.rlim_cur < limit.rlim_max) {
+        // The soft limit is ours to raise as far as the hard one.
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t(open + DescriptorsNeeded)
+                                                          : std::min(limit.rlim_max, rlim_t(open + DescriptorsNeeded));
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+            open = OpenDescriptors();
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || free() >= DescriptorsNeeded)
+        return true;
+    message = "too few free file descriptors: " + std::to_string(free()) + " free under a limit of " +
+              std::to_string(limit.rlim_cur) + ", " + std::to_string(DescriptorsNeeded) +
+              " needed (raise it with ulimit -n)";
+    return false;
+}
+
+void SayCannotOpenDisplay(const char* display)
+{
+    std::fprintf(stderr, "lumenfold: cannot open display '%s'\n", display ? display : "");
+}
+
+namespace {
+
+std::atomic<bool> gNoConnection{false};
+QtMessageHandler gPreviousHandler = nullptr;
+
+void DisplayMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // The xcb plugin warns "could not connect to display X" and then Qt
+    // gives up with a fatal message about reinstalling the application.
+    if (type != QtFatalMsg && text.contains(QLatin1String("could not connect to display")))
+        gNoConnection = true;
+    if (type == QtFatalMsg && gNoConnection) {
+        SayCannotOpenDisplay(std::getenv("DISPLAY"));
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+
+} // namespace
+
+void GuardDisplayConnection()
+{
+    static std::atomic<bool> installed{false};
+    if (!installed.exchange(true))
+        gPreviousHandler = qInstallMessageHandler(DisplayMessageHandler);
+}
+
+} // namespace lf

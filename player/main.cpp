@@ -1,0 +1,8 @@
+#include "player/ProcessGuards.h"
+#include "player/ScreenSaver.h"
+
+int main(int argc, char** argv)
+{
+    lf::OpenStandardStreams(); // before any library opens a descriptor of its own
+    return lf::RunScreenSaver(argc, argv);
+}

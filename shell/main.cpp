@@ -1,8 +1,0 @@
-#include "shell/ProcessGuards.h"
-#include "shell/ScreenSaver.h"
-
-int main(int argc, char** argv)
-{
-    lf::OpenStandardStreams(); // before any library opens a descriptor of its own
-    return lf::RunScreenSaver(argc, argv);
-}

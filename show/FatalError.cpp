@@ -1,0 +1,32 @@
+#include "show/FatalError.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <unistd.h>
+
+namespace lf {
+
+bool IsFatalError(const std::exception& e) { return dynamic_cast<const std::bad_alloc*>(&e) != nullptr; }
+
+void EndOnFatalError(const char* what)
+{
+    std::fprintf(stderr, "lumenfold: %s: the show cannot go on\n", what);
+    QCoreApplication* app = QCoreApplication::instance();
+    bool posted = false;
+    try {
+        posted = app && QMetaObject::invokeMethod(
+                            app, [] { QCoreApplication::exit(FatalExitCode); }, Qt::QueuedConnection);
+    } catch (const std::bad_alloc&) {
+        posted = false;
+    }
+    if (!posted) {
+        std::fflush(stderr);
+        ::_exit(FatalExitCode);
+    }
+}
+
+} // namespace lf

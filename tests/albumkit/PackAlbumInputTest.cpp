@@ -1,0 +1,197 @@
+// Albums as the packer's inputs: their photos copied as stored, their
+// music and choices taken unless the command line gives others; and a run
+// heard by a listener and cancelled through the library.
+#include "album/AlbumExtension.h"
+#include "platform/core/Streams.h"
+#include "tests/support/AlbumFile.h"
+#include "tests/support/JpegFixture.h"
+#include "tests/albumkit/PackFixture.h"
+#include "albumkit/AlbumInput.h"
+#include "albumkit/PackError.h"
+#include "albumkit/Packer.h"
+#include "albumkit/Photo.h"
+#include "albumkit/Progress.h"
+
+using namespace lf;
+using namespace lf::test;
+
+namespace {
+
+std::vector<uint8_t> Jpeg(int width, int height, uint8_t shade)
+{
+    return EncodeJpeg({.Width = width, .Height = height}, shade, uint8_t(255 - shade), 40);
+}
+
+class PackAlbumInput : public PackTool {
+protected:
+    void SetUp() override
+    {
+        PackTool::SetUp();
+        std::string player = ReadAll(Dir + "player");
+        Source.Photos = {Jpeg(16, 8, 10), Jpeg(8, 16, 200)};
+        Source.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 'x', 'y'};
+        Source.Effects = {4, 9, 17};
+        Source.PhotoOrder = 2;
+        Source.EffectOrder = 0;
+        Source.Presentation = {TBackdrop::Blur, TCaptionKind::Name, {"first", "second"}};
+        WriteAlbumFile(Dir + "old.scr", {player.begin(), player.end()}, Source);
+        WriteAll(Dir + "new.jpg", AsString(Jpeg(24, 16, 90)));
+    }
+    std::vector<std::string> Env() const { return {"LUMENFOLD_PLAYER=" + Dir + "player"}; }
+    TPresentation PresentationOf(const std::string& path) const
+    {
+        TFileStream stream(path, TFileMode::OpenRead);
+        return ReadAlbumExtension(stream, ReadAlbumContainer(stream));
+    }
+    TTestAlbum Source;
+};
+
+// The album is a program file given first, so this also shows that a
+// program carrying an album is not taken as the player.
+TEST_F(PackAlbumInput, PhotosAreCopiedAsStoredAndChoicesComeAlong)
+{
+    auto run = Pack({"-o", Dir + "out.scr", Dir + "old.scr", Dir + "new.jpg"}, Env());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    std::string player = ReadAll(Dir + "player"), out = ReadAll(Dir + "out.scr");
+    EXPECT_EQ(out.substr(0, player.size()), player) << "the stand-in player, not the album, heads the output";
+    auto photos = AlbumPhotos(Dir + "out.scr");
+    ASSERT_EQ(photos.size(), 3u);
+    EXPECT_EQ(photos[0], AsString(Source.Photos[0]));
+    EXPECT_EQ(photos[1], AsString(Source.Photos[1]));
+    EXPECT_EQ(photos[2], ReadAll(Dir + "new.jpg"));
+    TAlbumContainer album = ReadAlbum(Dir + "out.scr");
+    const TAlbumHeader& h = album.Header;
+    EXPECT_EQ(out.substr(h.MusicOffset, h.MusicSize), AsString(Source.Music));
+    EXPECT_EQ(MusicExtText(h), ".mid");
+    EXPECT_EQ(h.PhotoOrder, 2);
+    EXPECT_EQ(h.EffectOrder, 0);
+    EXPECT_EQ(std::vector<uint8_t>(h.EffectList.begin(), h.EffectList.begin() + h.EffectCount), Source.Effects);
+    // The album's backdrop and caption kind; its photos keep their captions
+    // and the new photo gets one of the same kind.
+    TPresentation expected{TBackdrop::Blur, TCaptionKind::Name, {"first", "second", "new"}};
+    EXPECT_EQ(PresentationOf(Dir + "out.scr"), expected);
+}
+
+TEST_F(PackAlbumInput, TheCommandLineOverridesTheAlbumsChoices)
+{
+    WriteAll(Dir + "other.mid", "MThd\0\0\0\6 another tune");
+    auto run = Pack({"-o", Dir + "out.scr", "--effects", "", "--photo-order", "forward", "--effect-order", "backward",
+                     "--music", Dir + "other.mid", "--caption", "date", Dir + "new.jpg", Dir + "old.scr"},
+                    Env());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    auto photos = AlbumPhotos(Dir + "out.scr");
+    ASSERT_EQ(photos.size(), 3u);
+    EXPECT_EQ(photos[0], ReadAll(Dir + "new.jpg"));
+    EXPECT_EQ(photos[2], AsString(Source.Photos[1]));
+    TAlbumContainer album = ReadAlbum(Dir + "out.scr");
+    std::string out = ReadAll(Dir + "out.scr");
+    EXPECT_EQ(album.Header.PhotoOrder, 1);
+    EXPECT_EQ(album.Header.EffectOrder, 2);
+    EXPECT_EQ(album.Header.EffectCount, 0);
+    EXPECT_EQ(out.substr(album.Header.MusicOffset, album.Header.MusicSize), ReadAll(Dir + "other.mid"));
+    // Another caption kind: the stored photos' name captions are not dates.
+    TPresentation expected{TBackdrop::Black, TCaptionKind::Date, {"", "", ""}};
+    EXPECT_EQ(PresentationOf(Dir + "out.scr"), expected);
+}
+
+// An album whose captions came from a caption file, packed again without
+// one (as the maker saves an opened album): the stored photos keep their
+// texts, the new photo has none.
+TEST_F(PackAlbumInput, StoredTextCaptionsStayWithoutACaptionFile)
+{
+    std::string player = ReadAll(Dir + "player");
+    TTestAlbum texts = Source;
+    texts.Presentation = {TBackdrop::Black, TCaptionKind::Text, {"Pond", "Grand-mère"}};
+    WriteAlbumFile(Dir + "texts.scr", {player.begin(), player.end()}, texts);
+    auto run = Pack({"-o", Dir + "out.scr", Dir + "texts.scr", Dir + "new.jpg"}, Env());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TPresentation expected{TBackdrop::Black, TCaptionKind::Text, {"Pond", "Grand-mère", ""}};
+    EXPECT_EQ(PresentationOf(Dir + "out.scr"), expected);
+}
+
+TEST_F(PackAlbumInput, ADamagedAlbumIsRefusedWithoutOutput)
+{
+    std::string player = ReadAll(Dir + "player");
+    TTestAlbum damaged = Source;
+    damaged.Entries = {{uint32_t(player.size()), 1u << 30}};
+    WriteAlbumFile(Dir + "damaged.scr", {player.begin(), player.end()}, damaged);
+    auto run = Pack({"-o", Dir + "out.scr", Dir + "damaged.scr"}, Env());
+    EXPECT_EQ(run.ExitCode, pack::ExitRefused);
+    EXPECT_NE(run.Err.find("damaged"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(Dir + "out.scr"));
+}
+
+TEST(PackAlbumInputRule, OnlyAFileThatIsNotAnImageAndCarriesAnAlbumIsOne)
+{
+    TTempFolder folder;
+    std::vector<uint8_t> jpeg = Jpeg(8, 8, 1);
+    WriteFileBytes(folder.File("plain.jpg"), jpeg);
+    // A photo whose bytes happen to end like an album is still a photo.
+    WriteAlbumFile(folder.File("tail.jpg"), jpeg, {.Photos = {jpeg}});
+    WriteAlbumFile(folder.File("album.bin"), {'n', 'o', 't', ' ', 'e', 'l', 'f'}, {.Photos = {jpeg}});
+    std::vector<std::string> skipped;
+    auto photos =
+        pack::CollectPhotos({folder.File("plain.jpg"), folder.File("tail.jpg"), folder.File("album.bin")}, {}, skipped);
+    ASSERT_EQ(photos.size(), 3u);
+    EXPECT_FALSE(photos[0].Stored);
+    EXPECT_FALSE(photos[1].Stored);
+    EXPECT_TRUE(photos[2].Stored);
+    EXPECT_EQ(photos[2].Block, (TPhotoEntry{7, uint32_t(jpeg.size())}));
+    EXPECT_TRUE(pack::CarriesAlbum(folder.File("album.bin")));
+    EXPECT_FALSE(pack::CarriesAlbum(folder.File("plain.jpg")));
+}
+
+// Records what it hears; cancels once it has heard CancelAt updates (the
+// first comes as the run starts; how many more come depends on the speed).
+class TRecorder : public pack::TPackListener {
+public:
+    void Update(size_t done, size_t total, const std::string&) override
+    {
+        Done.push_back(done);
+        Total = total;
+        if (Done.size() == CancelAt)
+            Cancel = true;
+    }
+    void Finish() override { Finished = true; }
+    std::vector<size_t> Done;
+    size_t Total = 0, CancelAt = 0;
+    bool Finished = false;
+    std::atomic<bool> Cancel{false};
+};
+
+TEST_F(PackAlbumInput, AListenerHearsEveryPhotoAndACancelLeavesNothing)
+{
+    pack::StartImageLibrary("albumkit_tests");
+    std::vector<std::string> inputs{Dir + "player"};
+    for (int i = 0; i < 12; ++i) {
+        std::string name = Dir + "p" + std::to_string(i) + ".jpg";
+        WriteAll(name, AsString(Jpeg(32, 16, uint8_t(i * 20))));
+        inputs.push_back(name);
+    }
+    auto before = Listing();
+    // Not cancelled, cancelled before the start, cancelled at the start.
+    for (size_t cancelAt : {0u, 1u, 2u}) {
+        TRecorder recorder;
+        recorder.CancelAt = cancelAt == 2 ? 1 : 0;
+        recorder.Cancel = cancelAt == 1;
+        pack::TPackOptions o;
+        o.Output = Dir + "out.scr";
+        o.Inputs = inputs;
+        o.Progress = &recorder;
+        o.Cancel = &recorder.Cancel;
+        if (cancelAt == 0) {
+            ASSERT_NO_THROW(pack::Pack(o));
+            EXPECT_EQ(recorder.Total, 12u);
+            EXPECT_EQ(recorder.Done.back(), 12u);
+            EXPECT_TRUE(std::is_sorted(recorder.Done.begin(), recorder.Done.end()));
+            EXPECT_EQ(AlbumPhotos(Dir + "out.scr").size(), 12u);
+            fs::remove(Dir + "out.scr");
+        } else {
+            EXPECT_THROW(pack::Pack(o), pack::EPackCancelled) << "cancelled at update " << cancelAt;
+        }
+        EXPECT_TRUE(recorder.Finished);
+        EXPECT_EQ(Listing(), before) << "cancelled at update " << cancelAt;
+    }
+}
+
+} // namespace

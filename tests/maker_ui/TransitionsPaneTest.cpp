@@ -1,0 +1,189 @@
+// The transitions grid: the choices it gives back, the keyboard and screen
+// reader's view of it, and previews drawn by the show's own effect player.
+#include "maker/ui/panes/TransitionPreview.h"
+#include "maker/ui/panes/TransitionsPane.h"
+
+#include "PaneTestSupport.h"
+#include "effects/Effect.h"
+#include "effects/EffectNumbers.h"
+#include "maker/ui/panes/BitmapImage.h"
+#include "platform/core/Random.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lf {
+namespace {
+
+using W = TTransitionsPane;
+
+std::vector<uint8_t> Range(int from, int to)
+{
+    std::vector<uint8_t> r;
+    for (int i = from; i <= to; ++i)
+        r.push_back(uint8_t(i));
+    return r;
+}
+
+QImage Solid(QRgb colour)
+{
+    QImage image(W::PreviewWidth * 2, W::PreviewHeight * 2, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+TEST(TransitionsPane, ChoicesComeBackAsSetAndEachChangeIsSignalledOnce)
+{
+    TTransitionsPane pane;
+    QSignalSpy changed(&pane, &TTransitionsPane::Changed);
+    EXPECT_EQ(pane.ChosenEffects(), Range(1, EffectCount)) << "a new album has every transition";
+
+    test::Named<QPushButton>(pane, "Choose no transition")->click();
+    EXPECT_TRUE(pane.ChosenEffects().empty());
+    EXPECT_EQ(changed.count(), 1);
+    test::Named<QPushButton>(pane, "Choose all transitions")->click();
+    EXPECT_EQ(pane.ChosenEffects(), Range(1, EffectCount));
+    EXPECT_EQ(changed.count(), 2);
+
+    // Numbers outside 1 to 35 have no box: they are not kept as chosen.
+    pane.SetChosenEffects({7, 3, 0, 36, 200, 3});
+    EXPECT_EQ(pane.ChosenEffects(), (std::vector<uint8_t>{3, 7}));
+    EXPECT_EQ(changed.count(), 3);
+    pane.SetChosenEffects({3, 7});
+    EXPECT_EQ(changed.count(), 3) << "nothing changed, nothing signalled";
+
+    for (uint8_t order : {2, 1, 0, 9}) {
+        pane.SetEffectOrder(order);
+        pane.SetPhotoOrder(uint8_t(2 - order % 3));
+        EXPECT_EQ(pane.EffectOrder(), order) << "a code the show does not know is kept as stored";
+        EXPECT_EQ(pane.PhotoOrder(), 2 - order % 3);
+    }
+    EXPECT_GE(changed.count(), 7);
+}
+
+TEST(TransitionsPane, EveryBoxIsNamedAndTogglesFromTheKeyboard)
+{
+    TTransitionsPane pane;
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    for (int effect = 1; effect <= EffectCount; ++effect) {
+        QCheckBox* box = test::Named<QCheckBox>(pane, QString("Transition %1").arg(effect));
+        ASSERT_NE(box, nullptr) << effect;
+        EXPECT_EQ(box, pane.EffectBox(effect));
+        EXPECT_NE(box->focusPolicy() & Qt::TabFocus, 0);
+    }
+    QCheckBox* seven = pane.EffectBox(7);
+    seven->setFocus();
+    QTest::keyClick(seven, Qt::Key_Space);
+    auto chosen = pane.ChosenEffects();
+    EXPECT_EQ(std::count(chosen.begin(), chosen.end(), 7), 0);
+    EXPECT_EQ(chosen.size(), size_t(EffectCount - 1));
+    // Tab goes on to the next transition's box.
+    QTest::keyClick(seven, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), pane.EffectBox(8));
+
+    auto* order = test::Named<QComboBox>(pane, "Transition order");
+    ASSERT_NE(order, nullptr);
+    order->setFocus();
+    pane.SetEffectOrder(0);
+    QTest::keyClick(order, Qt::Key_Down);
+    EXPECT_EQ(pane.EffectOrder(), 1) << "Random, then Forward";
+}
+
+// Each preview plays its transition with the real player as the show does:
+// frame by frame the same pixels the player draws, the first photo taken to
+// black and the second brought out of it, then back to the first.
+class PreviewFrames : public ::testing::TestWithParam<int> {};
+
+TEST_P(PreviewFrames, GoFromOnePhotoThroughBlackToTheOther)
+{
+    const int effect = GetParam();
+    const int w = W::PreviewWidth, h = W::PreviewHeight;
+    TTransitionsPane pane;
+    pane.resize(1200, 900);
+    pane.show();
+    pane.SetPhotos(Solid(qRgb(200, 30, 30)), Solid(qRgb(20, 40, 220)));
+    const TTransitionPreview* preview = pane.Preview(effect);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->isVisible() && !preview->visibleRegion().isEmpty());
+
+    // The reference: the player alone, drawing the same steps.
+    TBitmap red, blue, black(w, h), target(w, h);
+    CoverBitmap(Solid(qRgb(200, 30, 30)), w, h, red);
+    CoverBitmap(Solid(qRgb(20, 40, 220)), w, h, blue);
+    target.Assign(red);
+    // Each preview draws from a random stream of its own, seeded with its
+    // number: the dissolves repeat, and the show's own stream is left alone.
+    SetRandSeed(uint32_t(effect));
+    TEffect player(target.Canvas(), w, h);
+    player.FThreaded = false;
+    player.FManual = true;
+    player.FEffectType = uint8_t(effect);
+    player.FStep = 5;
+
+    bool mixed = false; // some frame shows something of two pictures
+    for (const TBitmap* next : {&black, &blue}) {
+        player.SetPicture(next);
+        for (int progress = 0; progress <= 100; progress += 5) {
+            pane.Tick();
+            player.SetProgress(uint8_t(progress));
+            ASSERT_TRUE(preview->Shown() == BitmapImage(target)) << "effect " << effect << " at " << progress << " %";
+            mixed = mixed || !(preview->Shown() == BitmapImage(red) || preview->Shown() == BitmapImage(blue) ||
+                               preview->Shown() == BitmapImage(black));
+        }
+        EXPECT_TRUE(preview->Shown() == BitmapImage(*next)) << "effect " << effect;
+    }
+    EXPECT_TRUE(mixed) << "a transition, not a cut";
+    // After the pause it plays back towards the first photo.
+    for (int i = 0; i < 80 && !(preview->Shown() == BitmapImage(red)); ++i)
+        pane.Tick();
+    EXPECT_TRUE(preview->Shown() == BitmapImage(red));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, PreviewFrames,
+                         ::testing::Values(FirstBandEffect, 6, LastBandEffect, FirstRegionEffect, 20, 27,
+                                           LastRegionEffect));
+
+TEST(TransitionsPane, OnlyPreviewsOnScreenAreDrawn)
+{
+    TTransitionsPane pane;
+    pane.SetPhotos(Solid(qRgb(200, 30, 30)), Solid(qRgb(20, 40, 220)));
+    const QImage before = pane.Preview(1)->Shown();
+    for (int i = 0; i < 10; ++i)
+        pane.Tick();
+    EXPECT_TRUE(pane.Preview(1)->Shown() == before) << "a hidden pane draws nothing";
+
+    // Shown in a window too small for the grid: the first row is on screen,
+    // the last scrolled away.
+    pane.resize(400, 200);
+    pane.show();
+    for (int i = 0; i < 10; ++i)
+        pane.Tick();
+    EXPECT_FALSE(pane.Preview(1)->Shown() == before);
+    EXPECT_TRUE(pane.Preview(EffectCount)->Shown() == before);
+}
+
+TEST(TransitionsPane, WithoutPhotosThePreviewsShowTheDemoPictures)
+{
+    TTransitionsPane pane;
+    const QImage demo = pane.Preview(1)->Shown();
+    EXPECT_EQ(demo.size(), QSize(W::PreviewWidth, W::PreviewHeight));
+    // A painted scene: many colours, not one.
+    QSet<QRgb> colours;
+    for (int y = 0; y < demo.height(); y += 4)
+        for (int x = 0; x < demo.width(); x += 4)
+            colours.insert(demo.pixel(x, y));
+    EXPECT_GT(colours.size(), 50);
+    pane.SetPhotos(Solid(qRgb(1, 2, 3)), {});
+    EXPECT_EQ(pane.Preview(1)->Shown().pixel(5, 5), qRgb(1, 2, 3));
+}
+
+} // namespace
+} // namespace lf

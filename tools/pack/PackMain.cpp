@@ -1,0 +1,39 @@
+// lumenfold-pack: appends an album (photos, music, the show's choices) to a
+// copy of the player, or shows what a program file carries. The command
+// line is read in tools/pack/PackArgs, packing is tools/pack/Packer and
+// the inspection tools/pack/Inspect.
+#include "tools/pack/Inspect.h"
+#include "albumkit/OutputFile.h"
+#include "tools/pack/PackArgs.h"
+#include "albumkit/PackError.h"
+#include "albumkit/Packer.h"
+#include "albumkit/Printable.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace lf::pack;
+
+int main(int argc, char** argv)
+{
+    try {
+        TCommand command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        switch (command.Kind) {
+        case TCommand::Help:
+            std::fputs(Usage, stdout);
+            return 0;
+        case TCommand::Inspect:
+            return Inspect(command.InspectPath, command.Json);
+        case TCommand::Pack:
+            RemoveOutputOnSignals();
+            StartImageLibrary(argv[0]);
+            Pack(std::move(command.Options));
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        // The message may quote a file name or an argument.
+        std::fprintf(stderr, "lumenfold-pack: %s\n", Printable(e.what()).c_str());
+    }
+    return ExitRefused;
+}
