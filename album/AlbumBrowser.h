@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's view of its album: the container at the end of the program
 // file, the current photo decoded and fitted to the view, the photo and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album's extension block: how the album asks to be presented
 // (TPresentation), stored where a player that does not know it never looks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each block of a new container goes. A writer lays the blocks out
 // back to back behind the program image: photos in directory order, the

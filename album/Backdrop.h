@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The blurred backdrop: the bars around a fitted photo filled with a
 // blurred, darkened copy of the same photo scaled to cover the whole view,

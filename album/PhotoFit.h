@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fitting a photo into the view: keep its proportions, centre it, never
 // enlarge, black around it, bilinear resampling when it shrinks.

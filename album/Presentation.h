@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How an album asks its photos to be presented beyond the fitted photo on
 // black: chosen when the album is made, stored in the album's extension

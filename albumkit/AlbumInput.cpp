@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "albumkit/AlbumInput.h"
 
 #include "album/AlbumExtension.h"

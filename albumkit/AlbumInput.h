@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Albums as inputs: a file whose trailer holds an album (one the packer or
 // the maker wrote, or one appended to any other program image; the

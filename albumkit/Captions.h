@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The captions an album stores, one per photo in the album's order: the date
 // each photo was taken, its file's name, or a line of a caption file.

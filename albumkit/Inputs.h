@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The packer's inputs: files opened safely, folders turned into lists of
 // photos, and the orders those lists can take.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the packer reads and changes in a JPEG file without decoding it: the
 // frame size, the EXIF orientation and date, and the metadata segments.

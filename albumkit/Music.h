@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album's music: its extension, and a check that the file is the kind
 // of sound its extension says, by its opening bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album file being written: a temporary file beside the target,
 // renamed into place when complete. A refused or failed run, Ctrl-C and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A refusal: the packer prints the message and ends with exit code 2,
 // leaving no output behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options of a packing run: what the command line and the maker ask of Pack.
 #include "album/Presentation.h"

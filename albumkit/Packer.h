@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Packing: the photos made ready in parallel, then the player, the photos,
 // the music and the album's tail written into a temporary file that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One photo made ready for the album: upright, within the size asked for,
 // JPEG, without metadata unless asked to keep it, and decoded once by the

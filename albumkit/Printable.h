@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text from outside (file names, option values, libraries' messages) made
 // safe to print on a terminal: a file named with ESC [ 2 J must not clear

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Progress of a long packing run on stderr: a bar with the count, the
 // current file and the time left on a terminal, otherwise a plain line at

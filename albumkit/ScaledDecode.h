@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A JPEG decoded at one of libjpeg's reduced scales (n/8) for shrinking:
 // the scaling happens in the inverse DCT and costs a fraction of a full

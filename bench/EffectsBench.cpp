@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of a transition's frames, as the show draws them: for every
 // effect and screen size, a whole transition (progress 4, 8, ..., 100) drawn
 // frame by frame onto one canvas, each frame timed. Reported as the mean and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album maker's thumbnails, GUI latency and memory, in one run:
 //   - cold: a fresh thumbnail cache; the time from adding the folder to the
 //     first screenful (every photo the grid shows in the window at its

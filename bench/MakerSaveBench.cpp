@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving in the album maker against lumenfold-pack, on the same photos with
 // the same options (one library does the work in both), in one run:
 //   - the maker's save job as its window runs it: the packer's library on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes COUNT photo-like 6000x4000 JPEGs (4:2:0, quality 92) into FOLDER,
 // each one a little different, for bench/pack_bench.sh:
 //   pack_bench_photos FOLDER COUNT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's slide load (read, decode, fit) of a photo as lumenfold-pack
 // stores it with --max-size, against the same photo stored as it came,
 // measured in pairs in the same run. Usage:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One slide load (read the block from the program file, decode, fit) of a
 // 24-megapixel 4:2:0 photo, against libjpeg decoding the same file alone
 // into a reused row, measured in the same run; and the slide load with the

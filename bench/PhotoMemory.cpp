@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory of loading one 24-megapixel 4:2:0 photo into the view: each
 // measurement runs in a process of its own, resets the kernel's high-water
 // mark and prints how far the resident size rose above where it started.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the show benchmarks: the demo album on a private 1920x1080 Xvfb
 # with settings of the benchmark's own, cleaned up on exit.
 #   demo_show_setup BUILD_DIR      sets album, work, xvfb (the server's pid), display

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hosted show (--root, as xscreensaver starts a hack: into the root
 # window when XSCREENSAVER_WINDOW is unset, at nice 10) against the
 # full-screen show (/s), measured in the same run on a private 1920x1080

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lumenfold-pack's speed, memory and the slide loads of what it stores, all
 # measured against references in the same run:
 #   - packing COUNT (40) photos of 24 MP with --max-size 3840x2160, against

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPU share of the show: the demo album full-screen on a private 1920x1080
 # Xvfb; the player's and the X server's user+system time (/proc/PID/stat)
 # over a fixed stretch of the show, after a warm-up, as a percentage of one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Frame pacing of the show: the demo album on a private 1920x1080 Xvfb with
 # 40 ms frames; prints how much longer than the frame delay each frame took
 # (the target: at most 5 ms over a whole transition).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start latency of the show: from the start of the player's process to its
 # first fitted photo on the screen, against decoding that photo alone, both
 # measured in the same run. The target: at most 0.3 s more than the decode.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak: the demo album full-screen on a private 1920x1080 Xvfb with slide
 # changes back to back (PhotoDelay 0, EffectDelay 0) for MINUTES; samples
 # the player's resident memory, threads and open files every 10 s. The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the show benchmarks' Wayland modes: a private headless sway (its
 # output in memory, drawn by pixman, no input devices) with one output of the
 # size asked for, for the show to play on natively (or, with its Xwayland, as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `scripts/package.sh` builds the release preset and runs
 # cpack, which writes build/package/lumenfold_<version>_<arch>.deb.
 #

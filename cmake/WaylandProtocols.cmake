@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Client code for Wayland protocols beyond the core one, made from their XML
 # with wayland-scanner at build time. wlroots' protocols are not packaged on
 # their own in Debian 12: they come with the Rust crate's sources

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo album's photos: procedural landscapes and geometric art in
 // sizes and proportions that exercise the player's fitting (larger and
 // smaller than the screen, portrait, panorama, a 24-megapixel one) and both

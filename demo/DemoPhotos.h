@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The demo album's own photos, painted row by row at any size.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes JPEG files row by row through libjpeg, for the demo photos and for
 // tests that need real JPEGs of a given size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints the demo album's photos into a folder, as JPEG files.
 //
 // Usage: lumenfold-make-demo-photos FOLDER   (writes FOLDER/01-....jpg ...)

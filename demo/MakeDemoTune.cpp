@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the demo album's music: an eight-bar tune in C major as a Standard
 // MIDI File (format 1), a flute melody over string chords and a finger bass,
 // about 19 seconds at 100 beats a minute. It ends on the dominant and every

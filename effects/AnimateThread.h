@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The animation thread of the player's threaded mode: paces the frames and
 // has each step carried out on the main thread, waiting for it there. It

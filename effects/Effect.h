@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The effect player: animates one picture onto a target canvas by moving a
 // transition's progress from 0 to 100 percent (or back) in fixed steps and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The effect numbers an album names: 0 for none, then the band effects,
 // which copy rectangles of the picture, and the region effects, which draw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame composer: paints the frame of the current progress for the
 // chosen effect, over whatever the target already shows. Nothing is erased
 // between frames, so a transition builds its picture up frame by frame and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame composer: draws the frame of one progress of a transition
 // (DrawFrame), and lays open for the tools and the tests what it draws: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame regions of the region effects (12 to 35): which pixels a frame
 // reveals. A builder makes its result in pieces of one or more rectangles;

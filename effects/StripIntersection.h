@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The intersection of two strip regions made directly as one list of
 // rectangles, for the woven strips (effect 26): drawing through the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame region of the triangle tiles (effect 30): a ten by ten grid of
 // cells, each with a right triangle in its top-left corner whose legs grow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes, as a whole program file, to the container reader
 // and then to the extension reader. A text running past the end may raise
 // the stream read error; anything else thrown (the extension reader throws

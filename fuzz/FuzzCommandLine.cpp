@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary arguments (NUL-separated bytes) to start-up's --album
 // split, mode choice, the hosted show's window choice and the preview's
 // window-handle conversion. The choice is total (the daemon's forms, else one of four modes

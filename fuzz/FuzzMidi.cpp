@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as the album's MIDI music: the tune's timing is
 // read, then the media device opens it (FluidSynth with the system's
 // soundfont) and plays it, rendered straight into a buffer: no sound system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as the settings file: the five settings are read
 // (a bad value falls back to its default), then one is written and read
 // back. Reading never fails; a write that succeeds must read back as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes, as a whole program file, to the show's slide load:
 // the container, each photo's block, the JPEG decoder with its limits and
 // the fitting into a small view. A load may fail with the stream's or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' first corpora into a folder: a few small inputs
 // of the kind each target reads.
 //   make-seeds [KIND] FOLDER    KIND: container (default), slide-load,

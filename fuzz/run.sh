@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (the fuzz preset: ASan and UBSan
 # on all code, under build/fuzz) and runs each for SECONDS (default 60) on
 # JOBS workers (default 1), starting from the corpus make-seeds writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold-maker: makes an album (the screen saver as one file) from
 // photos picked by looking at them. Opens with the photos, folders and
 // albums it is given, as a file manager passes them.

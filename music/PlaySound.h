@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album's music, a MIDI tune in an endless loop. The player has no
 // timer or thread of its own: it names its hidden notification window as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which file's album the player plays: its own program file, or the file
 // given with --album (an album made for another machine, or appended to any

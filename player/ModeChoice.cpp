@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode and the hosted show's window from the command line: kept apart
 // from start-up's Qt code, so that the fuzz target can build it alone.
 #include "player/ScreenSaver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the process needs of its surroundings before anything else runs:
 // launchers and daemons start the player in states that the libraries

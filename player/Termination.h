@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGTERM and SIGINT, as screen-saver daemons stop their hacks: every mode
 // ends cleanly (threads stopped and waited for, music closed) instead of

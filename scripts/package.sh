@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the release preset and makes the Debian package from it:
 # build/package/lumenfold_<version>_<arch>.deb, with stripped programs, their
 # man pages and Depends worked out from the shared libraries.

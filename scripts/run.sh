@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds, and runs the main job: a show of the demo
 # album. On a desktop the show covers the screen until a key press or a mouse
 # move. Without a display it runs on a private Xvfb for a few seconds and

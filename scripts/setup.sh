@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the project needs (idempotent, quiet when all
 # is there), then configures and builds.  Usage: scripts/setup.sh [preset]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lists an album in xscreensaver's programs, in ~/.xscreensaver, so that
 # xscreensaver can show it, or with --remove takes it off the list again.
 # Idempotent: an album already listed (or, for --remove, not listed) is left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options dialog of configure mode: the five settings as controls,
 // written back on OK. The controls are the state; the dialog keeps no copy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five settings of the show, kept in one INI file shared by every
 // program file built from this player. The table below is the only place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The show's pacing thread: counts the idle time between slides in 100 ms
 // steps, leaving out the time in which a transition runs or the show is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Captions: a short text (the date a photo was taken, its name, a line of
 // the album maker's) drawn small into the bottom-right corner of a fitted

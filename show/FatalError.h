@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An error after which the show cannot go on at all (memory ran out), as
 // opposed to one that ends only what raised it (a photo that cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The show's pointer rule: a move of more than 5 pixels from where the
 // pointer was first seen ends it. Each coordinate takes its reference at the

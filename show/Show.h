@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The show itself, apart from any window: the album's photos one after
 // another, each change animated by a transition, the music playing.

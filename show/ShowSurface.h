@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a show's frames go: the full-screen window, a screen-saver daemon's
 // window, a widget inside another program. The show draws into a frame

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that every folder includes only what its layer may use.
 
 The table says, for each folder, which of the project's folders and which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening and saving albums for the maker, through the packer's library:
 // the same photo pipeline as lumenfold-pack, run off the GUI thread.

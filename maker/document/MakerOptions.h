@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the maker stores besides the photos: the show's choices, the music
 // and how photos are made ready. A plain record that every pane edits.

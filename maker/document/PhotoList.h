@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album's photos as a list model: one row per photo, plain records,
 // the thumbnails kept apart by photo so that an undo step costs a copy of

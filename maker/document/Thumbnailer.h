@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Thumbnails off the GUI thread, on every core: libvips shrinks on load and
 // turns by the EXIF orientation; the freedesktop thumbnail cache

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The maker's main window: the photo grid (or, while it is empty, a drop
 // area that says what to do first), the album's options, and the file

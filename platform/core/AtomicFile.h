@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files replaced whole. The new contents go into a file of their own beside
 // the old one, which is then renamed over it: a reader, or a program started

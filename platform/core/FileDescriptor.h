@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An open POSIX file descriptor, closed when its holder goes away. Move-only:
 // exactly one holder owns a descriptor at any time.

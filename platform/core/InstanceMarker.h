@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A named marker that exists while one process holds it: the stand-in for a
 // named semaphore used only to tell "another one is running". It is an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Integer arithmetic the geometry relies on: 32-bit signed values, division
 // truncating toward zero (C++'s own /), and wrap-around done on unsigned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The order codes of the show: how the photos follow each other and how the
 // effect numbers are taken from the album's list. The album container and

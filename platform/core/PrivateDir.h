@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Directories of the user's own that nobody else can enter, for files that
 // other programs then parse (the album's music): in a shared place another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one program-wide pseudo-random generator: a 32-bit linear congruential
 // generator. The album's random orders and the region builders draw from it,

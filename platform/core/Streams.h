@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte streams over files and memory. Read returns what it could read;
 // ReadBuffer raises "Stream read error" when the stream ends first. A file

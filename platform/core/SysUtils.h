@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Errors and small system services the rest of the program relies on:
 // the exception classes with their message texts, the program's own file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The millisecond tick count, replaceable so that tests can drive time, and
 // Sleep. The tick count wraps at 2^32 like the system's; measure spans

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 as text from outside arrives: file names, option values, caption
 // files, album bytes. Nothing here trusts the bytes to be well formed.

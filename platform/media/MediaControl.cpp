@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media control stand-in: a table of open devices, the commands on them,
 // and the mixer that the one audio output (SoundOutput.h) plays.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The media control interface as the music player uses it: one call,
 // mciSendCommandA, with a device identifier, a command, flags and the

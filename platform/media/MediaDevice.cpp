@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state every device shares: playing or not, and the position against
 // the length, in frames at the output's rate.
 #include "platform/media/MediaDevice.h"

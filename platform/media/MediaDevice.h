@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside the media control: one open device, as the command layer and the
 // audio thread see it. The command layer calls everything here with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI device: FluidSynth's own file player drives a synthesizer that we
 // render ourselves, block by block, on the audio thread. No FluidSynth audio
 // driver is ever created, so nothing probes PulseAudio or JACK, and the

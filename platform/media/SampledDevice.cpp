@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampled-audio device: SDL2_mixer decodes the whole file (WAV, OGG,
 // MP3, FLAC...) into memory in the output's own format, stereo float, and
 // the audio thread copies it out frame by frame. Owning the position

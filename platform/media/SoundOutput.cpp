@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL audio output's life. SDL2_mixer owns the device; our mixer is its
 // music hook, so every block it asks for is rendered by the open devices.
 #include "platform/media/SoundOutput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one SDL audio output that every open device renders into: taken up
 // with the first device and let go after the last one, so a program without

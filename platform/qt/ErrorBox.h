@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The error box: how an error that no handler catches reaches the user.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hooks the main-thread call queue and the message pump into Qt: queued
 // calls are served by the Qt event loop, ProcessMessages on the main thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hidden utility windows: an object without anything on screen whose
 // messages all go to one method, called on the thread that created it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A smooth enlargement for backgrounds: a small bitmap stretched over a
 // large area with bilinear filtering, written only where it is wanted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bitmaps of the raster layer. Pixels are always held as 32-bit x8r8g8b8
 // words in a pixman image; the 24-bit format is a label that callers and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The canvas of a bitmap: every drawing operation on a bitmap goes through
 // it. A canvas has a lock (recursive, as a thread that holds it may draw

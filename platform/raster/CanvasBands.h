@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the canvas's copies share (inside platform/raster only): rectangles
 // cut to a bitmap or to a source, and a clip region walked band by band.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The canvas's copies through many rectangles at once (inside
 // platform/raster only; see Canvas.h for why they are not banded):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device context: a drawing target outside our own bitmaps, such as a
 // foreign window that the preview paints into. Only the plain copy of a whole

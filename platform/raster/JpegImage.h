@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JPEG picture: libjpeg (IJG API) decoding one photo held in memory, at
 // full resolution and with the library's default settings, row by row into

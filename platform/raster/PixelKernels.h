@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pixel kernels of the canvas's copies (inside platform/raster only):
 // row copies, the masked select, and the byte-mask and column-count rows

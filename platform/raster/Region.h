@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Regions: sets of pixels made of rectangles, held as a pixman region (y-x
 // banded boxes). "No region" is a distinct state from an empty region, as the

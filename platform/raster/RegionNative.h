@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A region's pixman form, for the raster layer's own drawing code: not for
 // use outside platform/raster, whose public headers keep pixman out.

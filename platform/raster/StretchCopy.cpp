@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/raster/StretchCopy.h"
 
 #include "platform/raster/Bitmap.h"

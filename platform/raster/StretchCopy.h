@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The canvas's scaled and mirrored copy (inside platform/raster only; the
 // scaling rule is in Canvas.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main thread's call queue: how other threads get work done on the main
 // thread (a thread's synchronised calls, its end-of-thread handler). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's message pump: handles the calling thread's pending
 // messages and returns; and the wait between pumps, which rests the thread

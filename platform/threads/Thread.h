@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thread class: a body (Execute) on a std::thread, a terminate request
 // the body polls, a wait for the end, synchronised calls carried out on the

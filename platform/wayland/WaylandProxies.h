@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the show's two Wayland clients (WaylandCursor.cpp on Qt's connection,
 // LayerShow.cpp on its own) do alike with the seat's objects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window of another X11 client (the preview host's, a screen-saver
 // daemon's), reached through a connection of our own, so that a worker

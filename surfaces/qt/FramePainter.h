@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Painting a show's frame into a Qt widget: shared by the widgets that
 // present through Qt's own backing store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A show inside any window: a plain widget that plays an album at the
 // widget's own size, for a program that wants to show an album without

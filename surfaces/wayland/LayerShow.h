@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The show on a Wayland compositor that offers wlroots' layer shell (sway
 // and the other wlroots compositors, KWin): a surface of our own on the

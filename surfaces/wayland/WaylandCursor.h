@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pointer hidden over the show's own surfaces on a Wayland compositor.
 //

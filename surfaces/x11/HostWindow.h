@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A host's window seen from the GUI thread: a screen-saver daemon's window
 // that the hosted show draws into, or a preview pane whose end must close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The show in another client's window (a screen-saver daemon's): the show's
 // surface for hosted mode. It opens no window, takes no input and shows no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A screen saver that plays while another program holds the keyboard sends
 // the keys meant to end it to that program (a terminal would run them). On

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The preview: a new photo of the album, fitted to the host's small window,
 // painted into that window about every 2 seconds until the host destroys it.

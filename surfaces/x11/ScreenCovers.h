@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The show on a desktop of several monitors: the show window fills the
 // primary monitor, and black covers hide every other one for as long as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The show window: a frameless, always-on-top window over the whole primary
 // screen that plays the show (show/Show.h) and ends it at the first key

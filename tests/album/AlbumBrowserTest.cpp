@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "album/AlbumBrowser.h"
 #include "album/PhotoFit.h"
 #include "platform/raster/Canvas.h"

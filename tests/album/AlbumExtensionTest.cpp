@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "album/AlbumExtension.h"
 #include "album/AlbumWriter.h"
 #include "platform/core/Streams.h"

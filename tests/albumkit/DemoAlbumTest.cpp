@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo album made by the build: what a person watching it relies on.
 // Photos of every kind the player must fit, and a tune that loops cleanly.
 #include "album/AlbumContainer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold-frames effect --seed: every 32-bit value, written signed or
 // unsigned, and nothing beyond.
 #include "tests/support/TempFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Albums as the packer's inputs: their photos copied as stored, their
 // music and choices taken unless the command line gives others; and a run
 // heard by a listener and cancelled through the library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packer's presentation options: any one of them gives the whole
 // presentation (the others at their defaults), so an album input's
 // backdrop or caption kind is never mixed with the command line's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lumenfold-pack run as a user runs it: real files in a scratch folder, the
 // result read back through the container reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/media/MediaControl.h"
 #include "tests/music/MusicFixtures.h"
 #include "tests/support/ScopedEnv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What lumenfold-pack does to the photos of a real collection: turns them
 // upright, shrinks them, converts other formats, strips their metadata,
 // reads folders, and captions them.

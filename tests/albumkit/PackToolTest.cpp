@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/JpegFixture.h"
 #include "tests/support/WaitFor.h"
 #include "tests/albumkit/PackFixture.h"

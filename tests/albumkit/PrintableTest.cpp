@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside made safe for a terminal: controls and broken UTF-8
 // escaped, well-formed UTF-8 kept.
 #include "albumkit/Printable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packer's progress without a terminal: a line at every tenth photo and
 // at the last, from 10 photos on.
 #include "albumkit/Progress.h"

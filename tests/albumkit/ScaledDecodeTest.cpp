@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packer's scaled decode: libjpeg's n/8 sizes, every colour layout it
 // takes, and the show's limits, which refuse a photo before it costs more
 // than the show would spend on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Albums made from a build tree carry the stripped player, as albums made
 // with the installed tools do: the debug information would make every album
 // many times larger than its photos need.

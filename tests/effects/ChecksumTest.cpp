@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A checksum of every effect's frame at a few progress values, on a small
 // landscape and a small portrait target with fixed seeds, so that any change
 // of pixels shows here and is re-baselined on purpose. To re-baseline, after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Written by ChecksumTest.cpp (see there); do not edit by hand.
 const TChecksumEntry ExpectedFrameChecksums[] = {
     {1, 0, 53, 36, 0x9641c36adcd35d53ull},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Photos as a phone and a file manager leave them, for the maker's tests:
 // JPEGs with EXIF orientations, a PNG, a HEIC (when libheif encodes) and a

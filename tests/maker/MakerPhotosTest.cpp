@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The photo list: every edit undone and redone, drops of files and drags
 // inside the grid, photos that cannot be used left out with their reason.
 #include "maker/document/PhotoList.h"

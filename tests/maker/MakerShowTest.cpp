@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album the maker saves, played as the screen saver: the program file
 // is run with /s on a private X server, and the screen read back shows the
 // phone's turned photo upright and, between the slides, only frames that

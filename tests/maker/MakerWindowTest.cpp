@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maker's window driven as a person drives it, offscreen: a folder of
 // mixed photos added, reordered, saved; the album inspected with
 // lumenfold-pack; opened again, a photo removed, saved and inspected again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail cache as the freedesktop standard keeps it, and thumbnails
 // turned upright.
 #include "maker/document/Thumbnailer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panes side by side in one window, as the maker shows them: every
 // button and order box is reached with its own Alt+letter, and no two
 // share one.

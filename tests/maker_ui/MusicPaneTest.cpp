@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music pane: a file is taken only when the packer would take it, with
 // the packer's own reason when not; what it says about looping; play and
 // stop through the media device.

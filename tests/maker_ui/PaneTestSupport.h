@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding a control the way a screen reader does, by its accessible name.
 #include "tests/support/PumpUntil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live preview: plays what the caller writes, at the pane's size, from
 // a folder no one else can read, with play, pause and next; says why when
 // the album cannot be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Use as screen saver": the album listed in xscreensaver's file by the
 // real command, and the idle watchers' lines, which a shell must read back
 // as exactly the album's path whatever the path holds.

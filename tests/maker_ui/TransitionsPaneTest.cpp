@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transitions grid: the choices it gives back, the keyboard and screen
 // reader's view of it, and previews drawn by the show's own effect player.
 #include "maker/ui/panes/TransitionPreview.h"

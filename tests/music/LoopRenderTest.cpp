@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI loop rendered ahead of time against the live synthesizer. The
 // device is driven block by block as the audio thread drives it, restarted
 // after each end as the player restarts it. It must end every run on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media device as the player relies on it: status items, the end of a
 // tune, and the completion notices posted to a window.
 #include "platform/media/MediaControl.h"

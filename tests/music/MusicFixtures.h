@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small music files written by the tests themselves, and the means to watch
 // what the output renders and which commands the player sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Music tests run a real event loop (the notification window's messages are
 // handled there) and a real audio output on SDL's dummy driver: in time, but
 // never on a sound card.

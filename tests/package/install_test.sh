@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build tree with cpack, unpacks it into a
 # scratch folder and uses what it installed as a user would: stripped
 # programs with man pages, Depends worked out from the shared libraries, and
@@ -46,7 +47,12 @@ for tool in lumenfold lumenfold-pack lumenfold-frames; do
     *) fail "/usr/bin/$tool: unexpected file type: $desc" ;;
     esac
 done
-[ -f "$root/usr/share/doc/lumenfold/copyright" ] || fail "no copyright file"
+copyright=$root/usr/share/doc/lumenfold/copyright
+[ -f "$copyright" ] || fail "no copyright file"
+# Debian's machine-readable form, naming the licence the sources carry.
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "the copyright file is not in Debian's machine-readable form"
+grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "the copyright file names no GPL-3.0-or-later"
 # The album maker's man page, menu entry, icon and metainfo, which name one
 # another: the entry names the icon, the metainfo the entry.
 page=$root/usr/share/man/man1/lumenfold-maker.1.gz

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lumenfold-xscreensaver-add on ~/.xscreensaver files in a private HOME: run
 # twice, the album is listed once, last in the list, with the rest of the
 # file as it was and the old file kept as ~/.xscreensaver.bak; a file

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The line that lumenfold-xscreensaver-add writes, read by the real
 # xscreensaver: on -activate it runs the album by its path with --root, in
 # its window, at nice 10, and ends it with SIGTERM on -deactivate. A stand-in

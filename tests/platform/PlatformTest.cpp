@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/IntMath.h"
 #include "platform/core/Random.h"
 #include "platform/core/Streams.h"

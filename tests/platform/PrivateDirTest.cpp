@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/PrivateDir.h"
 #include "platform/core/SysUtils.h"
 #include "tests/support/ScopedEnv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/threads/MainThread.h"
 #include "platform/threads/MessagePump.h"
 #include "platform/qt/QtMainLoop.h"

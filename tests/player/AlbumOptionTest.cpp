@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold --album FILE: the installed player plays the album another file
 // carries (a data file, or another machine's album), or refuses the file in
 // one line before any window opens.

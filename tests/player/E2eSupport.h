@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the end-to-end tests of the player share: a private X server, an
 // album packed onto the real player, a settings file, the player started as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hosted show end to end: the real player drawing into another client's
 // window (as under an X11 screen-saver daemon) on a private X server.
 #include "E2eSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player as real launchers and hostile surroundings start it: closed
 // standard streams, a stderr nobody reads, tight limits, a display that
 // goes away. Each case ends in a normal run or a plain message and an exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show and the X11 keyboard: it plays only while it holds the
 // keyboard, so a key meant to end it never reaches another window.
 #include "E2eSupport.h"

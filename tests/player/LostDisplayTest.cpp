@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X server going away while the music plays: Qt reports the broken
 // connection and ends the program with exit code 1, and the sound output must
 // not run on into the program's torn-down state and crash it instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album's presentation end to end: a portrait photo on its blurred
 // backdrop with its date in the corner, as the show, the hosted show and the
 // preview draw it, read back from a private X server.

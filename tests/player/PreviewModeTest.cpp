@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview end to end: the player painting into a window that the test
 // creates on a private X server, as a host's preview pane.
 #include "E2eSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "surfaces/x11/ScreenCovers.h"
 
 #include <gtest/gtest.h>

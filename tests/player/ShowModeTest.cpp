@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show end to end: the real player with a packed album on a private X
 // server, its screen read back and compared with the fitted photos.
 #include "E2eSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Show mode started and stopped in this process (offscreen): the paths that
 // end the show before its window has been shown.
 #include "player/ScreenSaver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private headless sway for the Wayland end-to-end tests: its outputs in
 // memory (pixman renderer), a bar, a virtual keyboard and pointer on its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show on a Wayland desktop end to end: a headless sway with a bar, two
 // outputs and an ordinary window holding the focus (the "terminal" that
 // logs its keys); the real player started as the desktop's user would, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The album as a hack of the real xscreensaver daemon, on a private X
 // server: the daemon starts it into its own window when activated and stops
 // it with SIGTERM when it switches hacks or is deactivated.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configure mode as a user meets it, on a private X server: the dialog opens
 # as the main window; Escape leaves without writing and Enter writes the
 # defaults; the program ends with exit code 0 either way.

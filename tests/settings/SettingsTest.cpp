@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/ErrorBox.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SysUtils.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh directory as $XDG_CONFIG_HOME for one test, removed afterwards.
 #include "tests/support/ScopedEnv.h"

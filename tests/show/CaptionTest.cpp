@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "show/Caption.h"
 #include "platform/raster/Bitmap.h"
 #include "album/PhotoFit.h"

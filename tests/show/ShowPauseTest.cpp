@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pause and next, for a preview's buttons: a paused show keeps its slide as
 // long as it stays paused, and next brings one slide change, paused or not.
 #include "surfaces/qt/ShowWidget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One show engine, several surfaces: the same album with the same seed must
 // give the same frames in an embedded widget as in the full-screen window,
 // and each surface must get what the show drew.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Program files with an album, written on the spot for tests, benchmarks and
 // fuzz seeds: the bytes of a program followed by the photos, the music and

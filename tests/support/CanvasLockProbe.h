@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a canvas's lock is free: another thread tries it (and gives it
 // straight back). A lock held by the asking thread counts as taken, since

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEG files made on the spot with libjpeg's encoder, for tests and
 // benchmarks: every kind of file a camera or an editor writes, from a row

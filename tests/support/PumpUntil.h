@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting for an event that arrives through the GUI thread's queue (a
 // transition's steps, a finished process): the loop is served while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's random generator replayed on its own, so that a test's
 // expected draws come from the stated recurrence and not from the code under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One environment variable set or unset for a scope, and put back as it was
 // (its old value, or unset) when the scope ends.

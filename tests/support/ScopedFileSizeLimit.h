@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process's file size limit lowered for a scope, to make a write fail
 // part way through. SIGXFSZ is ignored meanwhile, so that the write past the

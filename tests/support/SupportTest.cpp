@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared test support itself: a helper that silently did nothing would
 // make every test that leans on it pass for the wrong reason.
 #include "platform/core/Random.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh folder for one test's files, made under the temporary directory
 // ($TMPDIR or /tmp) and removed with all it holds when the object goes.

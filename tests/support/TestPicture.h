@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test picture that tests and benchmarks paint into a bitmap: every
 // pixel differs from its neighbours and from black, and another seed gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting for an event that another thread or process brings about: the
 // condition is polled until it holds or the deadline passes, never a fixed

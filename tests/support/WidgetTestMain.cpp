@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the test runners whose tests make widgets: they need an
 // application object before the first test.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starts a private Xvfb (or a nested Xephyr) for a test and stops it
 // afterwards. The server picks a free display number itself (-displayfd), so

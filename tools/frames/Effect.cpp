@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold-frames effect: one frame of one transition, as the player draws
 // it, onto a canvas (black unless given) from a picture (a test card unless
 // given), with the random generator seeded so that runs repeat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold-frames fit PHOTO.jpg --size WxH --out OUT.png: the photo as the
 // show would display it on a WxH screen (decoded, fitted, black around).
 #include "Frames.h"

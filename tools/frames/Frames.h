@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lumenfold-frames: renders what the player would draw, to PNG files, so a
 // person (or a test) can look at single frames without running a show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold-frames gallery: one contact sheet per effect, the frames at a
 // few progress values side by side, each drawn as the show draws it (every
 // frame from 4 up to that progress onto the same canvas, starting black).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // grab: the root window of $DISPLAY as a PNG, at once (ImageMagick's import
 // takes about a second, far too slow to catch a transition frame).
 #include "Frames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lumenfold-pack --inspect: what a program file carries, as text or JSON.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // lumenfold-pack's command line: what to do, and the packing run it asks for.
 #include "albumkit/PackOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold-pack: appends an album (photos, music, the show's choices) to a
 // copy of the player, or shows what a program file carries. The command
 // line is read in tools/pack/PackArgs, packing is tools/pack/Packer and

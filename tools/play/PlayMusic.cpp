@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lumenfold-play: plays a music file through the show's music player, so
 // that a person can hear the seams of a looping MIDI tune.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Between Qt's images and the show's bitmaps (xRGB, 32 bits a pixel).
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines that start an album when the screen goes idle, for the idle
 // watchers other than xscreensaver, each to be pasted into a shell (a

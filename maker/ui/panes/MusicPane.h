@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album's music: a file chosen in a dialog, checked by its opening bytes
 // exactly as the packer checks it, played and stopped here, with a line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A choice of order (random, forward, backward) that keeps any other code
 // an album stored, so that opening and saving an album changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live preview: the show itself, played by the engine in the pane at
 // the pane's size, with play, pause and next. The album it plays is written

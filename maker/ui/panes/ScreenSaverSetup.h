@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Use as screen saver": one button lists a saved album in xscreensaver's
 // programs (through lumenfold-xscreensaver-add, run with an argument

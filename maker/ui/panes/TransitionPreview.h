@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One transition played over and over at a small size by the show's own
 // effect player, one frame per Tick, as the show plays it: the first photo

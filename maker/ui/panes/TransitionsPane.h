@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album's transitions as a grid of small animated previews, each drawn
 // by the show's own effect player over two of the album's photos (the demo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots of the album maker's transitions grid and preview pane for
 // the documentation, made from the demo album in a real X session:
 //   xvfb-run -a -s "-screen 0 1280x800x24" maker_pane_shots OUT_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "terminal" of the Wayland tests: an ordinary window that writes to a
 // log each time it gains the keyboard focus and each key it receives, so
 // that a test can tell that a key meant for the show reached nobody else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A panel of a Wayland desktop, as a bar or a notification would put one up:
 // a strip across the top of the first output on a layer of the layer shell
 // (the overlay one unless told otherwise), taking no keys. The show must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pointer device on the seat of a headless compositor, for as long as this
 // runs: with it the compositor shows a cursor and its seat commands
 // ("swaymsg seat - cursor move") reach the clients as pointer motion.
