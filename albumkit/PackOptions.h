@@ -37,8 +37,8 @@ struct TPackOptions {
     std::optional<std::vector<TPhotoSource>> Photos;
     // Without Music: the album file whose music is copied.
     std::string MusicAlbum;
-    // Hears the progress; none: the terminal's bar or lines on stderr.
-    TPackListener* Progress = nullptr;
+    // Hears the progress, the notes and the summary; none: a silent run.
+    TPackListener* Listener = nullptr;
     // Set from any thread to stop the run; it then raises EPackCancelled
     // and leaves nothing behind.
     const std::atomic<bool>* Cancel = nullptr;

@@ -7,14 +7,12 @@
 #include "albumkit/AlbumInput.h"
 #include "albumkit/Music.h"
 #include "albumkit/OutputFile.h"
+#include "albumkit/PackListener.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Player.h"
-#include "albumkit/Printable.h"
-#include "albumkit/Progress.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -129,37 +127,17 @@ std::vector<TStoredPhoto> PreparePhotos(const std::vector<TPhotoSource>& photos,
     return stored;
 }
 
-std::string Megabytes(int64_t bytes)
+// What the run stored, for the closing line.
+TPackSummary Summarise(const std::string& output, const std::vector<TStoredPhoto>& photos)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
-    return text;
-}
-
-// One line on stdout: what was done to the photos, and how much smaller
-// they became.
-void PrintSummary(const std::string& output, const std::vector<TStoredPhoto>& photos)
-{
-    int64_t before = 0, after = 0;
-    size_t counts[5] = {};
+    TPackSummary summary{.Output = output, .Photos = photos.size()};
     for (const auto& p : photos) {
-        before += p.InputSize;
-        after += p.Size;
-        for (int bit = 0; bit < 5; ++bit)
-            counts[bit] += (p.Changes >> bit) & 1;
+        summary.InputBytes += p.InputSize;
+        summary.StoredBytes += p.Size;
+        for (int bit = 0; bit < PhotoChangeKinds; ++bit)
+            summary.Changes[size_t(bit)] += (p.Changes >> bit) & 1;
     }
-    static const char* const Names[5] = {"stripped of metadata", "turned upright", "resized", "re-encoded upright",
-                                         "converted to JPEG"};
-    std::string details;
-    for (int bit = 0; bit < 5; ++bit)
-        if (counts[bit])
-            details += (details.empty() ? "" : ", ") + std::to_string(counts[bit]) + " " + Names[bit];
-    std::string saving = before > after    ? std::to_string((before - after) * 100 / before) + "% smaller"
-                         : before == after ? "the same size"
-                                           : "larger";
-    std::printf("%s: %zu photo%s%s%s%s; %s of photos stored in %s (%s)\n", Printable(output).c_str(), photos.size(),
-                photos.size() == 1 ? "" : "s", details.empty() ? "" : " (", details.c_str(), details.empty() ? "" : ")",
-                Megabytes(before).c_str(), Megabytes(after).c_str(), saving.c_str());
+    return summary;
 }
 
 } // namespace
@@ -169,6 +147,8 @@ void Pack(TPackOptions o)
     if (o.Output.empty())
         throw EPackError("no output file; give one with -o");
     CheckEffects(o);
+    TPackListener silent;
+    TPackListener& listener = o.Listener ? *o.Listener : silent;
     std::string player = FindPlayer(o.Inputs);
     int64_t imageSize = OpenInput(player)->Size();
     std::vector<std::string> skipped;
@@ -184,9 +164,7 @@ void Pack(TPackOptions o)
     if (photos.size() > size_t(MaxPhotoCount))
         throw EPackError("too many photos: " + std::to_string(photos.size()) + ", at most 65535");
     if (!skipped.empty())
-        std::fprintf(stderr, "lumenfold-pack: left out %zu file%s in the folders that %s, e.g. %s\n", skipped.size(),
-                     skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is not an image" : "are not images",
-                     Printable(skipped.front()).c_str());
+        listener.LeftOut(skipped);
     // Before the photos are converted: a caption file that does not fit
     // them is refused at once, and dates are read while the metadata is
     // still there.
@@ -196,7 +174,10 @@ void Pack(TPackOptions o)
     const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
     TPresentation presentation = o.Presentation.value_or(
         first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : TPresentation{});
-    presentation.Captions = MakeCaptions(presentation.Caption, photos, o.CaptionsFile);
+    std::vector<size_t> cutLines;
+    presentation.Captions = MakeCaptions(presentation.Caption, photos, o.CaptionsFile, cutLines);
+    for (size_t line : cutLines)
+        listener.CaptionCut(line);
     uint8_t photoOrder = o.PhotoOrder.value_or(given ? given->PhotoOrder : 1);
     uint8_t effectOrder = o.EffectOrder.value_or(given ? given->EffectOrder : 1);
     std::vector<uint8_t> effects;
@@ -226,13 +207,7 @@ void Pack(TPackOptions o)
 
     TOutputFile out(o.Output);
     TSpool spool(o.Output);
-    std::vector<TStoredPhoto> stored;
-    if (o.Progress) {
-        stored = PreparePhotos(photos, o.Photo, spool, *o.Progress, o.Cancel);
-    } else {
-        TProgress progress(photos.size());
-        stored = PreparePhotos(photos, o.Photo, spool, progress, o.Cancel);
-    }
+    std::vector<TStoredPhoto> stored = PreparePhotos(photos, o.Photo, spool, listener, o.Cancel);
 
     std::vector<int64_t> photoSizes;
     for (const auto& p : stored)
@@ -267,12 +242,8 @@ void Pack(TPackOptions o)
     }
     out.Commit();
     if (!loops)
-        std::fprintf(stderr,
-                     "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
-                     "goes on in silence\n",
-                     Printable(o.Music).c_str());
-    if (!o.Progress)
-        PrintSummary(o.Output, stored);
+        listener.MusicPlaysOnce(o.Music);
+    listener.Packed(Summarise(o.Output, stored));
 }
 
 } // namespace lf::pack

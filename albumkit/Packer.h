@@ -8,8 +8,8 @@
 namespace lf::pack {
 
 // Raises EPackError (or a stream error) on any refusal or failure, and
-// EPackCancelled when cancelled, leaving no output behind. With a
-// listener, the run prints nothing on stdout.
+// EPackCancelled when cancelled, leaving no output behind. It prints
+// nothing: what there is to say goes to the options' listener.
 void Pack(TPackOptions options);
 
 } // namespace lf::pack

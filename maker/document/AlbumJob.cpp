@@ -68,7 +68,7 @@ TSaveJob::~TSaveJob()
 
 void TSaveJob::Start()
 {
-    FOptions.Progress = this;
+    FOptions.Listener = this;
     FOptions.Cancel = &FCancel;
     FStart = std::chrono::steady_clock::now();
     FThread = std::thread([this] {
