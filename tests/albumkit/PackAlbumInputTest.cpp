@@ -10,6 +10,7 @@
 #include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Packer.h"
+#include "effects/EffectNumbers.h"
 #include "albumkit/Photo.h"
 #include "albumkit/PackListener.h"
 
@@ -140,6 +141,45 @@ TEST(PackAlbumInputRule, OnlyAFileThatIsNotAnImageAndCarriesAnAlbumIsOne)
     EXPECT_EQ(photos[2].Block, (TPhotoEntry{7, uint32_t(jpeg.size())}));
     EXPECT_TRUE(pack::CarriesAlbum(folder.File("album.bin")));
     EXPECT_FALSE(pack::CarriesAlbum(folder.File("plain.jpg")));
+}
+
+// A plan settles the run and writes nothing: what the options leave open
+// comes from the first album input, else forward, forward and every
+// transition; the captions are made and the sizes known so far are in it.
+TEST_F(PackAlbumInput, APlanSettlesTheRunAndWritesNothing)
+{
+    auto before = Listing();
+    pack::TPackListener silent;
+    pack::TPackOptions o;
+    o.Output = Dir + "out.scr";
+    o.Inputs = {Dir + "player", Dir + "new.jpg"};
+    const pack::TPackPlan plain = pack::PlanPack(o, silent);
+    EXPECT_EQ(plain.Player, Dir + "player");
+    EXPECT_EQ(plain.PlayerSize, int64_t(fs::file_size(Dir + "player")));
+    EXPECT_EQ(plain.Photos, std::vector<pack::TPhotoSource>{{.Path = Dir + "new.jpg"}});
+    EXPECT_EQ(plain.PhotoOrder, OrderCode(TOrder::Forward));
+    EXPECT_EQ(plain.EffectOrder, OrderCode(TOrder::Forward));
+    std::vector<uint8_t> every;
+    for (int e = 1; e <= EffectCount; ++e)
+        every.push_back(uint8_t(e));
+    EXPECT_EQ(plain.Effects, every);
+    EXPECT_EQ(plain.Presentation, TPresentation{});
+    EXPECT_EQ(plain.Music.Size, 0);
+
+    o.Inputs = {Dir + "player", Dir + "old.scr", Dir + "new.jpg"};
+    const pack::TPackPlan taken = pack::PlanPack(o, silent);
+    ASSERT_EQ(taken.Photos.size(), 3u);
+    EXPECT_TRUE(taken.Photos[0].Stored && taken.Photos[1].Stored && !taken.Photos[2].Stored);
+    EXPECT_EQ(taken.PhotoOrder, Source.PhotoOrder);
+    EXPECT_EQ(taken.EffectOrder, Source.EffectOrder);
+    EXPECT_EQ(taken.Effects, Source.Effects);
+    EXPECT_EQ(taken.Presentation, (TPresentation{TBackdrop::Blur, TCaptionKind::Name, {"first", "second", "new"}}));
+    const TAlbumHeader stored = ReadAlbum(Dir + "old.scr").Header;
+    EXPECT_EQ(taken.Music.Path, Dir + "old.scr");
+    EXPECT_EQ(taken.Music.Offset, int64_t(stored.MusicOffset));
+    EXPECT_EQ(taken.Music.Size, int64_t(Source.Music.size()));
+    EXPECT_FALSE(taken.Music.Kind) << "an album's music is copied, not checked again";
+    EXPECT_EQ(Listing(), before);
 }
 
 // Records what it hears; cancels once it has heard CancelAt updates (the
