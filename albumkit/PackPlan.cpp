@@ -54,21 +54,21 @@ std::vector<TPhotoSource> CollectInputs(TPackOptions& o, std::vector<TAlbumSourc
 void SettleChoices(const TPackOptions& o, const TAlbumSource* first, TPackPlan& plan, TPackListener& listener)
 {
     const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
+    TAlbumChoices defaults = DefaultAlbumChoices();
     plan.Presentation = o.Presentation.value_or(
-        first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : TPresentation{});
+        first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : defaults.Presentation);
     std::vector<size_t> cutLines;
     plan.Presentation.Captions = MakeCaptions(plan.Presentation.Caption, plan.Photos, o.CaptionsFile, cutLines);
     for (size_t line : cutLines)
         listener.CaptionCut(line);
-    plan.PhotoOrder = o.PhotoOrder.value_or(given ? given->PhotoOrder : 1);
-    plan.EffectOrder = o.EffectOrder.value_or(given ? given->EffectOrder : 1);
+    plan.PhotoOrder = o.PhotoOrder.value_or(given ? given->PhotoOrder : defaults.PhotoOrder);
+    plan.EffectOrder = o.EffectOrder.value_or(given ? given->EffectOrder : defaults.EffectOrder);
     if (o.Effects)
         plan.Effects = *o.Effects;
     else if (given)
         plan.Effects.assign(given->EffectList.begin(), given->EffectList.begin() + given->EffectCount);
     else
-        for (int e = 1; e <= EffectCount; ++e)
-            plan.Effects.push_back(uint8_t(e));
+        plan.Effects = std::move(defaults.Effects);
 }
 
 // A music file given, checked by its bytes; else the first album input's

@@ -33,7 +33,7 @@ struct TPackPlan {
     int64_t PlayerSize = 0;
     std::vector<TPhotoSource> Photos; // in the album's order
     TPhotoOptions PhotoOptions;
-    uint8_t PhotoOrder = 0, EffectOrder = 0;
+    uint8_t PhotoOrder{}, EffectOrder{}; // order codes (TOrder), or any byte given
     std::vector<uint8_t> Effects;
     TPresentation Presentation; // with a caption per photo made
     TPlannedMusic Music;
@@ -42,8 +42,8 @@ struct TPackPlan {
 };
 
 // Finds the player, collects the photos and the album inputs, settles what
-// Options leave open (the first album input's choices, else forward,
-// forward and 1-35), makes the captions and checks the music. Reads the
+// Options leave open (the first album input's choices, else
+// DefaultAlbumChoices()), makes the captions and checks the music. Reads the
 // inputs and writes nothing. Listener hears of the files left out and of
 // the captions cut. Raises EPackError on a refusal.
 TPackPlan PlanPack(TPackOptions options, TPackListener& listener);
