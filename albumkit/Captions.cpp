@@ -7,7 +7,6 @@
 #include "albumkit/PackError.h"
 #include "albumkit/Printable.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace lf::pack {
@@ -68,7 +67,7 @@ std::vector<std::string> ReadCaptionLines(const std::string& path)
 }
 
 std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhotoSource>& photos,
-                                      const std::string& captionsFile)
+                                      const std::string& captionsFile, std::vector<size_t>& cutLines)
 {
     std::vector<std::string> captions;
     if (kind == TCaptionKind::None)
@@ -86,8 +85,7 @@ std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhot
                          "; give one line per photo, in the album's order");
     for (size_t i = 0; i < captions.size(); ++i) {
         if (captions[i].size() > MaxCaptionBytes)
-            std::fprintf(stderr, "lumenfold-pack: note: the caption on line %zu is longer than %zu bytes and is cut\n",
-                         i + 1, MaxCaptionBytes);
+            cutLines.push_back(i + 1);
         captions[i] = CleanCaption(captions[i]);
     }
     return captions;

@@ -14,11 +14,12 @@ namespace lf::pack {
 // CaptionsFile's lines. A photo stored in an album input keeps the caption
 // its album gave it when that was of Kind (its file name and metadata are
 // not at hand), else it has none. Text without a caption file (an opened
-// album saved again) works the same way. Raises EPackError when the file
-// cannot be read, a line is not UTF-8, or the lines do not match the photos
-// one for one.
+// album saved again) works the same way. A line longer than a caption may
+// be is cut, and its number (from 1) goes to CutLines. Raises EPackError
+// when the file cannot be read, a line is not UTF-8, or the lines do not
+// match the photos one for one.
 std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhotoSource>& photos,
-                                      const std::string& captionsFile);
+                                      const std::string& captionsFile, std::vector<size_t>& cutLines);
 
 // The lines of a caption file: split at LF, a CR before it dropped (files
 // from other systems), no line after the last LF, a UTF-8 byte-order mark

@@ -4,6 +4,7 @@
 #include "album/Presentation.h"
 #include "albumkit/Inputs.h"
 #include "albumkit/Photo.h"
+#include "platform/core/Order.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,12 +16,21 @@ namespace lf::pack {
 
 class TPackListener;
 
+// The show's choices an album gets where neither its caller nor an album
+// input gives them.
+struct TAlbumChoices {
+    uint8_t PhotoOrder = OrderCode(TOrder::Forward), EffectOrder = OrderCode(TOrder::Forward);
+    std::vector<uint8_t> Effects; // every transition, 1 to 35, in turn
+    TPresentation Presentation{}; // black around the photo, no caption
+};
+TAlbumChoices DefaultAlbumChoices();
+
 struct TPackOptions {
     std::string Output, Music, MusicExt;
     // The player's path when the first one is a program (ELF) file that
     // carries no album, then photos, folders and albums.
     std::vector<std::string> Inputs;
-    // Not given: the first album input's, else forward, forward and 1-35.
+    // Not given: the first album input's, else DefaultAlbumChoices().
     std::optional<uint8_t> PhotoOrder, EffectOrder;
     std::optional<std::vector<uint8_t>> Effects;
     bool AllowBlankEffects = false;
@@ -29,7 +39,7 @@ struct TPackOptions {
     TInputOptions InputOptions;
     TPhotoOptions Photo;
     // Backdrop and caption kind; the captions are made when packing. Not
-    // given: the first album input's, else black and none.
+    // given: the first album input's, else DefaultAlbumChoices().
     std::optional<TPresentation> Presentation;
     std::string CaptionsFile; // with the Text caption kind only
     // When set, the photos exactly as listed (files and album blocks);
@@ -37,8 +47,8 @@ struct TPackOptions {
     std::optional<std::vector<TPhotoSource>> Photos;
     // Without Music: the album file whose music is copied.
     std::string MusicAlbum;
-    // Hears the progress; none: the terminal's bar or lines on stderr.
-    TPackListener* Progress = nullptr;
+    // Hears the progress, the notes and the summary; none: a silent run.
+    TPackListener* Listener = nullptr;
     // Set from any thread to stop the run; it then raises EPackCancelled
     // and leaves nothing behind.
     const std::atomic<bool>* Cancel = nullptr;

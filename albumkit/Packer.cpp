@@ -2,44 +2,16 @@
 #include "albumkit/Packer.h"
 
 #include "album/AlbumWriter.h"
-#include "effects/EffectNumbers.h"
-#include "albumkit/Captions.h"
-#include "albumkit/AlbumInput.h"
-#include "albumkit/Music.h"
-#include "albumkit/OutputFile.h"
 #include "albumkit/PackError.h"
-#include "albumkit/Player.h"
-#include "albumkit/Printable.h"
-#include "albumkit/Progress.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
 namespace lf::pack {
 
 namespace {
-
-// The lowest effect number that draws nothing.
-constexpr int FirstBlankEffect = EffectCount + 1;
-
-struct TStoredPhoto {
-    int64_t SpoolOffset = 0, Size = 0, InputSize = 0;
-    unsigned Changes = PhotoKept;
-};
-
-void CheckEffects(const TPackOptions& o)
-{
-    if (o.AllowBlankEffects)
-        return;
-    for (uint8_t e : o.Effects.value_or(std::vector<uint8_t>{}))
-        if (e >= FirstBlankEffect)
-            throw EPackError("effect " + std::to_string(e) +
-                             " draws nothing, so the screen would not change at it (effects are 1 to 35, 0 for "
-                             "none); give --allow-blank-effects to store it anyway");
-}
 
 void CheckCancel(const std::atomic<bool>* cancel)
 {
@@ -48,7 +20,7 @@ void CheckCancel(const std::atomic<bool>* cancel)
 }
 
 // A photo of an album input, as it is stored there.
-TPreparedPhoto StoredPhoto(const TPhotoSource& source)
+TPreparedPhoto ReadStoredPhoto(const TPhotoSource& source)
 {
     auto stream = OpenInput(source.Path);
     TPreparedPhoto photo;
@@ -59,220 +31,179 @@ TPreparedPhoto StoredPhoto(const TPhotoSource& source)
     return photo;
 }
 
-// Converts the photos on every core into Spool, reporting progress to
-// Listener; on a refusal, stops and raises the first failing photo's error
-// (first in the album's order); on Cancel, stops and raises EPackCancelled.
-std::vector<TStoredPhoto> PreparePhotos(const std::vector<TPhotoSource>& photos, const TPhotoOptions& options,
-                                        TSpool& spool, TPackListener& listener, const std::atomic<bool>* cancel)
-{
-    std::vector<TStoredPhoto> stored(photos.size());
-    std::vector<std::string> errors(photos.size());
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t next = 0, done = 0;
-    uint64_t events = 0; // starts and ends, for the progress display
-    bool failed = false;
-    std::string current;
-    auto work = [&] {
-        for (;;) {
-            size_t i;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (failed || next == photos.size() || (cancel && cancel->load()))
-                    break;
-                i = next++;
-                current = photos[i].Path;
-                ++events;
-            }
-            changed.notify_all();
+// The photos shared out between workers, one at a time, in the album's
+// order; the packing thread meanwhile reports their progress.
+class TPhotoBatch {
+public:
+    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const std::atomic<bool>* cancel)
+        : FPlan(plan), FSpool(spool), FCancel(cancel), FStored(plan.Photos.size()), FErrors(plan.Photos.size())
+    {}
+
+    // A worker: takes photos until none is left, one has failed or the run
+    // is cancelled.
+    void Work()
+    {
+        for (size_t i = 0; Take(i);) {
+            const TPhotoSource& source = FPlan.Photos[i];
             try {
                 TPreparedPhoto photo =
-                    photos[i].Stored ? StoredPhoto(photos[i]) : PreparePhoto(photos[i].Path, options);
-                stored[i] = {spool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+                    source.Stored ? ReadStoredPhoto(source) : PreparePhoto(source.Path, FPlan.PhotoOptions);
+                FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
             } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(mutex);
-                errors[i] = e.what();
-                failed = true;
+                std::lock_guard<std::mutex> lock(FMutex);
+                FErrors[i] = e.what();
+                FFailed = true;
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++done;
-                ++events;
-            }
-            changed.notify_all();
+            Done();
         }
         EndPhotoThread();
-    };
-    size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(photos.size(), 1));
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < workers; ++t)
-        threads.emplace_back(work);
+    }
+
+    // Tells Listener of every start and end until the workers have stopped.
+    void Report(TPackListener& listener)
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(FMutex);
         for (;;) {
-            listener.Update(done, photos.size(), current);
-            bool stopped = failed || (cancel && cancel->load());
-            if (done == next && (stopped || next == photos.size()))
+            listener.Update(FDone, FPlan.Photos.size(), FCurrent);
+            if (FDone == FNext && (Stopped() || FNext == FPlan.Photos.size()))
                 break;
-            uint64_t seen = events;
+            uint64_t seen = FEvents;
             // A cancel sets no event: look again now and then.
-            changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return events != seen; });
+            FChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return FEvents != seen; });
         }
     }
+
+    // The stored photos; raises the first failing photo's error.
+    std::vector<TStoredPhoto> Result() const
+    {
+        for (const auto& error : FErrors)
+            if (!error.empty())
+                throw EPackError(error);
+        return FStored;
+    }
+
+private:
+    bool Stopped() const { return FFailed || (FCancel && FCancel->load()); }
+    bool Take(size_t& i)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (Stopped() || FNext == FPlan.Photos.size())
+                return false;
+            i = FNext++;
+            FCurrent = FPlan.Photos[i].Path;
+            ++FEvents;
+        }
+        FChanged.notify_all();
+        return true;
+    }
+    void Done()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            ++FDone;
+            ++FEvents;
+        }
+        FChanged.notify_all();
+    }
+
+    const TPackPlan& FPlan;
+    TSpool& FSpool;
+    const std::atomic<bool>* FCancel;
+    std::vector<TStoredPhoto> FStored;
+    std::vector<std::string> FErrors;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    size_t FNext = 0, FDone = 0;
+    uint64_t FEvents = 0; // starts and ends, for the progress display
+    bool FFailed = false;
+    std::string FCurrent;
+};
+
+} // namespace
+
+std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TPackListener& listener,
+                                        const std::atomic<bool>* cancel)
+{
+    TPhotoBatch batch(plan, spool, cancel);
+    const size_t count = plan.Photos.size();
+    size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(count, 1));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < workers; ++t)
+        threads.emplace_back([&batch] { batch.Work(); });
+    batch.Report(listener);
     for (auto& thread : threads)
         thread.join();
     listener.Finish();
     CheckCancel(cancel);
-    for (const auto& error : errors)
-        if (!error.empty())
-            throw EPackError(error);
-    return stored;
+    return batch.Result();
 }
 
-std::string Megabytes(int64_t bytes)
+void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
+                const std::atomic<bool>* cancel)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
-    return text;
-}
-
-// One line on stdout: what was done to the photos, and how much smaller
-// they became.
-void PrintSummary(const std::string& output, const std::vector<TStoredPhoto>& photos)
-{
-    int64_t before = 0, after = 0;
-    size_t counts[5] = {};
-    for (const auto& p : photos) {
-        before += p.InputSize;
-        after += p.Size;
-        for (int bit = 0; bit < 5; ++bit)
-            counts[bit] += (p.Changes >> bit) & 1;
-    }
-    static const char* const Names[5] = {"stripped of metadata", "turned upright", "resized", "re-encoded upright",
-                                         "converted to JPEG"};
-    std::string details;
-    for (int bit = 0; bit < 5; ++bit)
-        if (counts[bit])
-            details += (details.empty() ? "" : ", ") + std::to_string(counts[bit]) + " " + Names[bit];
-    std::string saving = before > after    ? std::to_string((before - after) * 100 / before) + "% smaller"
-                         : before == after ? "the same size"
-                                           : "larger";
-    std::printf("%s: %zu photo%s%s%s%s; %s of photos stored in %s (%s)\n", Printable(output).c_str(), photos.size(),
-                photos.size() == 1 ? "" : "s", details.empty() ? "" : " (", details.c_str(), details.empty() ? "" : ")",
-                Megabytes(before).c_str(), Megabytes(after).c_str(), saving.c_str());
-}
-
-} // namespace
-
-void Pack(TPackOptions o)
-{
-    if (o.Output.empty())
-        throw EPackError("no output file; give one with -o");
-    CheckEffects(o);
-    std::string player = FindPlayer(o.Inputs);
-    int64_t imageSize = OpenInput(player)->Size();
-    std::vector<std::string> skipped;
-    std::vector<TAlbumSource> albums;
-    std::vector<TPhotoSource> photos =
-        o.Photos ? std::move(*o.Photos) : CollectPhotos(o.Inputs, o.InputOptions, skipped, &albums);
-    if (!o.MusicAlbum.empty() && o.Music.empty()) {
-        auto album = ReadAlbumInput(o.MusicAlbum);
-        if (!album)
-            throw EPackError(o.MusicAlbum + " carries no album to take the music from");
-        albums.insert(albums.begin(), {o.MusicAlbum, std::move(*album)});
-    }
-    if (photos.size() > size_t(MaxPhotoCount))
-        throw EPackError("too many photos: " + std::to_string(photos.size()) + ", at most 65535");
-    if (!skipped.empty())
-        std::fprintf(stderr, "lumenfold-pack: left out %zu file%s in the folders that %s, e.g. %s\n", skipped.size(),
-                     skipped.size() == 1 ? "" : "s", skipped.size() == 1 ? "is not an image" : "are not images",
-                     Printable(skipped.front()).c_str());
-    // Before the photos are converted: a caption file that does not fit
-    // them is refused at once, and dates are read while the metadata is
-    // still there.
-
-    // What the command line leaves open, the first album input decides.
-    const TAlbumSource* first = albums.empty() ? nullptr : &albums.front();
-    const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
-    TPresentation presentation = o.Presentation.value_or(
-        first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : TPresentation{});
-    presentation.Captions = MakeCaptions(presentation.Caption, photos, o.CaptionsFile);
-    uint8_t photoOrder = o.PhotoOrder.value_or(given ? given->PhotoOrder : 1);
-    uint8_t effectOrder = o.EffectOrder.value_or(given ? given->EffectOrder : 1);
-    std::vector<uint8_t> effects;
-    if (o.Effects)
-        effects = *o.Effects;
-    else if (given)
-        effects.assign(given->EffectList.begin(), given->EffectList.begin() + given->EffectCount);
-    else
-        for (int e = 1; e <= EffectCount; ++e)
-            effects.push_back(uint8_t(e));
-
-    // The music: a file given, else the first album input's block.
-    std::string musicPath, musicExt;
-    int64_t musicOffset = 0, musicSize = 0;
-    bool loops = true;
-    if (!o.Music.empty()) {
-        musicExt = MusicExtension(o.Music, o.MusicExt);
-        loops = MusicLoops(CheckMusic(o.Music, musicExt));
-        musicPath = o.Music;
-        musicSize = OpenInput(o.Music)->Size();
-    } else if (given && given->MusicSize > 0) {
-        musicPath = first->Path;
-        musicExt = MusicExtText(*given);
-        musicOffset = given->MusicOffset;
-        musicSize = given->MusicSize;
-    }
-
-    TOutputFile out(o.Output);
-    TSpool spool(o.Output);
-    std::vector<TStoredPhoto> stored;
-    if (o.Progress) {
-        stored = PreparePhotos(photos, o.Photo, spool, *o.Progress, o.Cancel);
-    } else {
-        TProgress progress(photos.size());
-        stored = PreparePhotos(photos, o.Photo, spool, progress, o.Cancel);
-    }
-
     std::vector<int64_t> photoSizes;
-    for (const auto& p : stored)
+    for (const auto& p : photos)
         photoSizes.push_back(p.Size);
-    auto layout = LayoutAlbum(imageSize, photoSizes, musicSize, o.GeneratorName, o.GeneratorMaker, presentation);
+    const TPlannedMusic& music = plan.Music;
+    auto layout = LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker,
+                              plan.Presentation);
     if (!layout)
         throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
-    TAlbumHeader header =
-        MakeAlbumHeader(*layout, musicSize, musicExt, photoOrder, effectOrder, effects, o.HeaderValue);
-
+    TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
+                                          plan.Effects, plan.HeaderValue);
     try {
-        CopyBlock(*OpenInput(player), out.Stream(), imageSize);
-        for (const auto& p : stored) {
-            CheckCancel(o.Cancel);
+        CopyBlock(*OpenInput(plan.Player), out.Stream(), plan.PlayerSize);
+        for (const auto& p : photos) {
+            CheckCancel(cancel);
             spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
         }
-        if (musicSize > 0) {
-            auto music = OpenInput(musicPath);
-            music->SetPosition(musicOffset);
-            CopyBlock(*music, out.Stream(), musicSize);
+        if (music.Size > 0) {
+            auto from = OpenInput(music.Path);
+            from->SetPosition(music.Offset);
+            CopyBlock(*from, out.Stream(), music.Size);
         }
-        auto tail = EncodeAlbumTail(header, o.GeneratorName, o.GeneratorMaker, layout->Photos, layout->HeaderOffset,
-                                    presentation);
+        auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
+                                    layout->HeaderOffset, plan.Presentation);
         out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
         if (out.Stream().Size() != layout->FileSize)
             throw EWriteError();
-        CheckCancel(o.Cancel);
+        CheckCancel(cancel);
     } catch (const EWriteError& e) {
         // Only the output is written here: say why (a full disk, a file
         // size limit).
         throw EPackError(e.TextWithReason());
     }
     out.Commit();
-    if (!loops)
-        std::fprintf(stderr,
-                     "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
-                     "goes on in silence\n",
-                     Printable(o.Music).c_str());
-    if (!o.Progress)
-        PrintSummary(o.Output, stored);
+}
+
+TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos)
+{
+    TPackSummary summary{.Output = plan.Output, .Photos = photos.size()};
+    for (const auto& p : photos) {
+        summary.InputBytes += p.InputSize;
+        summary.StoredBytes += p.Size;
+        for (int bit = 0; bit < PhotoChangeKinds; ++bit)
+            summary.Changes[size_t(bit)] += (p.Changes >> bit) & 1;
+    }
+    return summary;
+}
+
+void Pack(TPackOptions options)
+{
+    TPackListener silent;
+    TPackListener& listener = options.Listener ? *options.Listener : silent;
+    const std::atomic<bool>* cancel = options.Cancel;
+    const TPackPlan plan = PlanPack(std::move(options), listener);
+    // Both made before the long work: a target that cannot be written is
+    // refused at once.
+    TOutputFile out(plan.Output);
+    TSpool spool(plan.Output);
+    const std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
+    WriteAlbum(plan, photos, spool, out, cancel);
+    if (plan.Music.Kind && !MusicLoops(*plan.Music.Kind))
+        listener.MusicPlaysOnce(plan.Music.Path);
+    listener.Packed(Summarise(plan, photos));
 }
 
 } // namespace lf::pack

@@ -24,6 +24,7 @@ enum TPhotoChange : unsigned {
     PhotoReencoded = 1 << 3, // turned upright by re-encoding
     PhotoConverted = 1 << 4, // from another format
 };
+constexpr int PhotoChangeKinds = 5; // the bits above
 
 struct TPreparedPhoto {
     TBytes Jpeg;

@@ -173,6 +173,7 @@ def self_test():
         ("albumkit/Music.cpp", "#include <fluidsynth.h>", True),
         ("albumkit/Photo.cpp", "#include <vips/vips.h>", False),
         ("albumkit/Photo.cpp", '#include "show/Show.h"', True),
+        ("albumkit/Packer.cpp", '#include "tools/pack/Progress.h"', True),
         ("tools/pack/PackMain.cpp", "#include <SDL.h>", True),
         ("tools/pack/PackMain.cpp", "#include <xcb/xcb.h>", True),
         ("tools/pack/PackMain.cpp", '#include "albumkit/Packer.h"', False),

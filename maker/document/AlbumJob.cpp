@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/AlbumJob.h"
 
-#include "effects/EffectNumbers.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Packer.h"
@@ -10,11 +9,21 @@
 
 namespace lf::maker {
 
+// What lumenfold-pack gives an album where nothing else decides.
 TMakerOptions DefaultOptions()
 {
+    const pack::TAlbumChoices album = pack::DefaultAlbumChoices();
+    const pack::TPhotoOptions photo;
     TMakerOptions o;
-    for (uint8_t e = 1; e <= EffectCount; ++e)
-        o.Effects.push_back(e);
+    o.Effects = album.Effects;
+    o.PhotoOrder = album.PhotoOrder;
+    o.EffectOrder = album.EffectOrder;
+    o.Backdrop = album.Presentation.Backdrop;
+    o.Caption = album.Presentation.Caption;
+    o.MaxWidth = photo.MaxWidth;
+    o.MaxHeight = photo.MaxHeight;
+    o.Quality = photo.Quality;
+    o.KeepMetadata = photo.KeepMetadata;
     return o;
 }
 
@@ -52,7 +61,7 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
     o.EffectOrder = options.EffectOrder;
     o.Effects = options.Effects;
     o.Photo = {options.MaxWidth, options.MaxHeight, options.Quality, options.KeepMetadata};
-    o.GeneratorName = "lumenfold-maker";
+    o.GeneratorName = "lumenfold-maker"; // the maker by the name it runs as; the rest as lumenfold-pack
     o.Presentation = TPresentation{options.Backdrop, options.Caption, {}};
     return o;
 }
@@ -68,7 +77,7 @@ TSaveJob::~TSaveJob()
 
 void TSaveJob::Start()
 {
-    FOptions.Progress = this;
+    FOptions.Listener = this;
     FOptions.Cancel = &FCancel;
     FStart = std::chrono::steady_clock::now();
     FThread = std::thread([this] {

@@ -5,7 +5,7 @@
 #include "maker/document/MakerOptions.h"
 #include "maker/document/PhotoList.h"
 #include "albumkit/PackOptions.h"
-#include "albumkit/Progress.h"
+#include "albumkit/PackListener.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +47,8 @@ Q_SIGNALS:
     void Finished(bool cancelled, const QString& error);
 
 private:
+    // The progress alone; the window has no place yet for the run's notes
+    // or its summary.
     void Update(size_t done, size_t total, const std::string& current) override;
 
     pack::TPackOptions FOptions;

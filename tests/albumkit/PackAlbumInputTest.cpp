@@ -10,8 +10,9 @@
 #include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Packer.h"
+#include "effects/EffectNumbers.h"
 #include "albumkit/Photo.h"
-#include "albumkit/Progress.h"
+#include "albumkit/PackListener.h"
 
 using namespace lf;
 using namespace lf::test;
@@ -142,6 +143,45 @@ TEST(PackAlbumInputRule, OnlyAFileThatIsNotAnImageAndCarriesAnAlbumIsOne)
     EXPECT_FALSE(pack::CarriesAlbum(folder.File("plain.jpg")));
 }
 
+// A plan settles the run and writes nothing: what the options leave open
+// comes from the first album input, else forward, forward and every
+// transition; the captions are made and the sizes known so far are in it.
+TEST_F(PackAlbumInput, APlanSettlesTheRunAndWritesNothing)
+{
+    auto before = Listing();
+    pack::TPackListener silent;
+    pack::TPackOptions o;
+    o.Output = Dir + "out.scr";
+    o.Inputs = {Dir + "player", Dir + "new.jpg"};
+    const pack::TPackPlan plain = pack::PlanPack(o, silent);
+    EXPECT_EQ(plain.Player, Dir + "player");
+    EXPECT_EQ(plain.PlayerSize, int64_t(fs::file_size(Dir + "player")));
+    EXPECT_EQ(plain.Photos, std::vector<pack::TPhotoSource>{{.Path = Dir + "new.jpg"}});
+    EXPECT_EQ(plain.PhotoOrder, OrderCode(TOrder::Forward));
+    EXPECT_EQ(plain.EffectOrder, OrderCode(TOrder::Forward));
+    std::vector<uint8_t> every;
+    for (int e = 1; e <= EffectCount; ++e)
+        every.push_back(uint8_t(e));
+    EXPECT_EQ(plain.Effects, every);
+    EXPECT_EQ(plain.Presentation, TPresentation{});
+    EXPECT_EQ(plain.Music.Size, 0);
+
+    o.Inputs = {Dir + "player", Dir + "old.scr", Dir + "new.jpg"};
+    const pack::TPackPlan taken = pack::PlanPack(o, silent);
+    ASSERT_EQ(taken.Photos.size(), 3u);
+    EXPECT_TRUE(taken.Photos[0].Stored && taken.Photos[1].Stored && !taken.Photos[2].Stored);
+    EXPECT_EQ(taken.PhotoOrder, Source.PhotoOrder);
+    EXPECT_EQ(taken.EffectOrder, Source.EffectOrder);
+    EXPECT_EQ(taken.Effects, Source.Effects);
+    EXPECT_EQ(taken.Presentation, (TPresentation{TBackdrop::Blur, TCaptionKind::Name, {"first", "second", "new"}}));
+    const TAlbumHeader stored = ReadAlbum(Dir + "old.scr").Header;
+    EXPECT_EQ(taken.Music.Path, Dir + "old.scr");
+    EXPECT_EQ(taken.Music.Offset, int64_t(stored.MusicOffset));
+    EXPECT_EQ(taken.Music.Size, int64_t(Source.Music.size()));
+    EXPECT_FALSE(taken.Music.Kind) << "an album's music is copied, not checked again";
+    EXPECT_EQ(Listing(), before);
+}
+
 // Records what it hears; cancels once it has heard CancelAt updates (the
 // first comes as the run starts; how many more come depends on the speed).
 class TRecorder : public pack::TPackListener {
@@ -178,7 +218,7 @@ TEST_F(PackAlbumInput, AListenerHearsEveryPhotoAndACancelLeavesNothing)
         pack::TPackOptions o;
         o.Output = Dir + "out.scr";
         o.Inputs = inputs;
-        o.Progress = &recorder;
+        o.Listener = &recorder;
         o.Cancel = &recorder.Cancel;
         if (cancelAt == 0) {
             ASSERT_NO_THROW(pack::Pack(o));
@@ -193,6 +233,66 @@ TEST_F(PackAlbumInput, AListenerHearsEveryPhotoAndACancelLeavesNothing)
         EXPECT_TRUE(recorder.Finished);
         EXPECT_EQ(Listing(), before) << "cancelled at update " << cancelAt;
     }
+}
+
+// Hears everything but the progress, in order; the notes that come once
+// the album is in place check that it is.
+class TNoteRecorder : public pack::TPackListener {
+public:
+    explicit TNoteRecorder(std::string output) : Output(std::move(output)) {}
+    void Finish() override { Heard.push_back("finish"); }
+    void LeftOut(const std::vector<std::string>& files) override { Heard.push_back("left out"), Files = files; }
+    void CaptionCut(size_t line) override { Heard.push_back("cut " + std::to_string(line)); }
+    void MusicPlaysOnce(const std::string& music) override
+    {
+        Heard.push_back("once " + music + (fs::exists(Output) ? "" : " before the album"));
+    }
+    void Packed(const pack::TPackSummary& summary) override
+    {
+        Heard.push_back(fs::exists(Output) ? "packed" : "packed before the album");
+        Summary = summary;
+    }
+    std::string Output;
+    std::vector<std::string> Heard, Files;
+    pack::TPackSummary Summary;
+};
+
+// The kit prints nothing (the maker runs it under a window): the notes and
+// the closing figures reach the listener alone.
+TEST_F(PackAlbumInput, NotesAndTheSummaryGoToTheListenerAlone)
+{
+    using namespace std::string_literals;
+    pack::StartImageLibrary("albumkit_tests");
+    fs::create_directory(Dir + "trip");
+    WriteAll(Dir + "trip/a.jpg", AsString(Jpeg(16, 16, 40)));
+    WriteAll(Dir + "trip/notes.txt", "not a photo");
+    WriteAll(Dir + "song.wav", "RIFF\x24\0\0\0WAVEfmt "s);
+    WriteAll(Dir + "captions.txt", "short\n" + std::string(MaxCaptionBytes + 1, 'x') + "\n");
+    TNoteRecorder recorder(Dir + "out.scr");
+    pack::TPackOptions o;
+    o.Output = Dir + "out.scr";
+    o.Inputs = {Dir + "player", Dir + "new.jpg", Dir + "trip"};
+    o.Music = Dir + "song.wav";
+    o.Presentation = TPresentation{.Caption = TCaptionKind::Text, .Captions = {}};
+    o.CaptionsFile = Dir + "captions.txt";
+    o.Listener = &recorder;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(pack::Pack(o));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(recorder.Heard,
+              (std::vector<std::string>{"left out", "cut 2", "finish", "once " + Dir + "song.wav", "packed"}));
+    EXPECT_EQ(recorder.Files, std::vector<std::string>{Dir + "trip/notes.txt"});
+    const pack::TPackSummary& s = recorder.Summary;
+    EXPECT_EQ(s.Output, Dir + "out.scr");
+    EXPECT_EQ(s.Photos, 2u);
+    EXPECT_EQ(s.InputBytes, int64_t(fs::file_size(Dir + "new.jpg") + fs::file_size(Dir + "trip/a.jpg")));
+    int64_t stored = 0;
+    for (const auto& photo : AlbumPhotos(Dir + "out.scr"))
+        stored += int64_t(photo.size());
+    EXPECT_EQ(s.StoredBytes, stored);
 }
 
 } // namespace

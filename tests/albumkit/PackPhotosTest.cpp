@@ -683,4 +683,18 @@ TEST_F(PackTool, CaptionFileGivesALinePerPhoto)
     EXPECT_NE(run.Err.find("--backdrop takes black or blur"), std::string::npos) << run.Err;
 }
 
+// A caption cut to fit is packed, and the packer says which line it was.
+TEST_F(PackTool, SaysWhichCaptionIsCut)
+{
+    WriteAll(Dir + "a.jpg", Jpeg(Reference(8, 8)));
+    WriteAll(Dir + "b.jpg", Jpeg(Reference(16, 8)));
+    WriteAll(Dir + "captions.txt", "short\n" + std::string(MaxCaptionBytes + 1, 'x') + "\n");
+    auto run = Pack(
+        {"-o", Dir + "album.scr", "--captions", Dir + "captions.txt", Dir + "player", Dir + "a.jpg", Dir + "b.jpg"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "lumenfold-pack: note: the caption on line 2 is longer than " + std::to_string(MaxCaptionBytes) +
+                           " bytes and is cut\n");
+    EXPECT_EQ(run.Out.rfind(Dir + "album.scr: 2 photos", 0), 0u) << run.Out;
+}
+
 } // namespace

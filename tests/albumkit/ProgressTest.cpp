@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The packer's progress without a terminal: a line at every tenth photo and
 // at the last, from 10 photos on.
-#include "albumkit/Progress.h"
+#include "tools/pack/Progress.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "albumkit/Inputs.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Printable.h"
+#include "tools/pack/PackArgs.h"
 
 #include <cstdio>
 
@@ -62,18 +63,10 @@ const char* CaptionName(TCaptionKind kind)
     }
 }
 
-const char* OrderName(uint8_t order)
+const char* ShownOrder(uint8_t code)
 {
-    switch (order) {
-    case 0:
-        return "random";
-    case 1:
-        return "forward";
-    case 2:
-        return "backward";
-    default:
-        return "unknown";
-    }
+    const char* name = OrderName(code);
+    return name ? name : "unknown";
 }
 
 void PrintJson(const TAlbumContainer& a, const TPresentation& p)
@@ -111,14 +104,14 @@ void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer&
     std::printf("%s: %lld bytes\n", Printable(path).c_str(), (long long)fileSize);
     std::printf("Trailer\n  HeaderOffset   %u\n  Signature      0x%08X\n", a.Trailer.HeaderOffset, a.Trailer.Signature);
     std::printf("Header\n  Reserved       %u\n  PhotoOrder     %u (%s)\n  HeaderValue    %u\n", h.Reserved,
-                h.PhotoOrder, OrderName(h.PhotoOrder), h.HeaderValue);
+                h.PhotoOrder, ShownOrder(h.PhotoOrder), h.HeaderValue);
     std::printf("  MusicOffset    %u\n  MusicSize      %u\n  MusicExt       %s\n", h.MusicOffset, h.MusicSize,
                 JsonString(MusicExtText(h)).c_str());
     std::printf("  EffectCount    %u\n  EffectList    ", h.EffectCount);
     for (int i = 0; i < h.EffectCount; ++i)
         std::printf(" %u", h.EffectList[size_t(i)]);
     std::printf("\n  EffectOrder    %u (%s)\n  PhotoCount     %u\n  Padding        %u\n", h.EffectOrder,
-                OrderName(h.EffectOrder), h.PhotoCount, h.Padding);
+                ShownOrder(h.EffectOrder), h.PhotoCount, h.Padding);
     std::printf("GeneratorName    %s\nGeneratorMaker   %s\n", JsonString(a.GeneratorName).c_str(),
                 JsonString(a.GeneratorMaker).c_str());
     std::printf("Photos\n");

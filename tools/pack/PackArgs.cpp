@@ -4,6 +4,9 @@
 #include "album/AlbumWriter.h"
 #include "effects/EffectNumbers.h"
 #include "albumkit/PackError.h"
+#include "platform/core/Order.h"
+
+#include <utility>
 
 namespace lf::pack {
 
@@ -114,14 +117,14 @@ int64_t ParseNumber(const std::string& text, int64_t min, int64_t max, const std
     return *value;
 }
 
+constexpr std::pair<TOrder, const char*> OrderNames[] = {
+    {TOrder::Random, "random"}, {TOrder::Forward, "forward"}, {TOrder::Backward, "backward"}};
+
 uint8_t ParseOrder(const std::string& text, const std::string& what)
 {
-    if (text == "random")
-        return 0;
-    if (text == "forward")
-        return 1;
-    if (text == "backward")
-        return 2;
+    for (const auto& [order, name] : OrderNames)
+        if (text == name)
+            return OrderCode(order);
     return uint8_t(ParseNumber(text, 0, 255, what));
 }
 
@@ -220,6 +223,14 @@ bool ParseValueOption(const std::string& a, F value, TCommand& c)
 }
 
 } // namespace
+
+const char* OrderName(uint8_t code)
+{
+    for (const auto& [order, name] : OrderNames)
+        if (code == OrderCode(order))
+            return name;
+    return nullptr;
+}
 
 std::vector<uint8_t> ParseEffects(const std::string& text)
 {

@@ -24,4 +24,8 @@ TCommand ParseCommandLine(const std::vector<std::string>& args);
 // "1-11,20,35" -> 1..11, 20, 35.
 std::vector<uint8_t> ParseEffects(const std::string& text);
 
+// The name the command line gives an order code ("random", "forward",
+// "backward"), which --inspect prints too; null for a code without one.
+const char* OrderName(uint8_t code);
+
 } // namespace lf::pack

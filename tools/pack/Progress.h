@@ -9,26 +9,14 @@
 
 namespace lf::pack {
 
-// Hears how a packing run goes: Done photos of Total are finished and
-// Current is being worked on. Called on the packing thread, never
-// concurrently, at every photo's start and end.
-class TPackListener {
-public:
-    virtual ~TPackListener() = default;
-    virtual void Update(size_t done, size_t total, const std::string& current) = 0;
-    // The photos are all done (or the run stopped).
-    virtual void Finish() {}
-};
-
-// The terminal's listener.
-class TProgress : public TPackListener {
+// The bar (or the lines) of one run of Total photos, timed from its making.
+class TProgress {
 public:
     explicit TProgress(size_t total);
     // Done photos of the total are finished; Current is being worked on.
     void Update(size_t done, const std::string& current);
-    void Update(size_t done, size_t, const std::string& current) override { Update(done, current); }
     // Clears the bar.
-    void Finish() override;
+    void Finish();
 
 private:
     size_t FTotal, FLastLine = 0; // the count of the last plain line

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "albumkit/Progress.h"
+#include "tools/pack/Progress.h"
 
 #include "albumkit/Printable.h"
 
