@@ -275,7 +275,8 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
     WatchTermination();
     std::unique_ptr<THostedShow> show;
     try {
-        show = std::make_unique<THostedShow>(std::move(window), AlbumFileName(), target.Music);
+        show = std::make_unique<THostedShow>(std::move(window), AlbumFileName(),
+                                             target.Music ? TShowMusic::AsSettingsSay : TShowMusic::Silent);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
