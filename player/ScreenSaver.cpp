@@ -10,6 +10,7 @@
 #include "player/AlbumSource.h"
 #include "surfaces/x11/HostWindow.h"
 #include "surfaces/x11/HostedShow.h"
+#include "surfaces/wayland/FullScreenShow.h"
 #include "surfaces/wayland/LayerShow.h"
 #include "surfaces/x11/PreviewThread.h"
 #include "player/ProcessGuards.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include <cstdio>
 #include <exception>
@@ -148,6 +150,34 @@ static int RunLayerShow(TLayerShow& layers)
     return layers.ExitCode() ? layers.ExitCode() : code;
 }
 
+// The full-screen show window until it closes.
+template <typename TWindow>
+static int RunShowWindow(QApplication& app)
+{
+    std::unique_ptr<TWindow> window;
+    try {
+        window = std::make_unique<TWindow>(AlbumFileName(), TShowSettings::Load());
+    } catch (const std::exception& e) {
+        // Without its browser the show cannot go on: say why and end.
+        ShowErrorBox(e.what());
+        return 1;
+    }
+    OnTermination([&] { window->EndShow(); });
+    if (TerminationRequested())
+        return 0; // stopped while the window was being made: it is closed already
+    window->Open();
+    // The show can end inside show() itself (a termination signal while an
+    // error of FormShow is on the screen): no close would then end the loop.
+    if (window->Closing())
+        return 0;
+    int code = app.exec();
+    if constexpr (std::is_same_v<TWindow, TfmMain>)
+        if (window->KeyboardRefused())
+            code = 1;
+    window.reset(); // stops and waits for the pacing thread if still running
+    return code;
+}
+
 int RunShow(int argc, char** argv)
 {
     if (!ChooseShowPlatform() || !HaveDisplay())
@@ -155,33 +185,14 @@ int RunShow(int argc, char** argv)
     QApplication app(argc, argv);
     InstallQtMainLoop();
     WatchTermination();
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-        qEnvironmentVariable("LUMENFOLD_NO_LAYER_SHELL") != QLatin1String("1")) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return RunShowWindow<TfmMain>(app);
+    if (qEnvironmentVariable("LUMENFOLD_NO_LAYER_SHELL") != QLatin1String("1")) {
         TLayerShow layers;
         if (layers.Available())
             return RunLayerShow(layers);
     }
-    std::unique_ptr<TfmMain> fmMain;
-    try {
-        fmMain = std::make_unique<TfmMain>(AlbumFileName(), TShowSettings::Load());
-    } catch (const std::exception& e) {
-        // Without its browser the show cannot go on: say why and end.
-        ShowErrorBox(e.what());
-        return 1;
-    }
-    OnTermination([&] { fmMain->EndShow(); });
-    if (TerminationRequested())
-        return 0; // stopped while the window was being made: it is closed already
-    fmMain->Open();
-    // The show can end inside show() itself (a termination signal while an
-    // error of FormShow is on the screen): no close would then end the loop.
-    if (fmMain->Closing())
-        return 0;
-    int code = app.exec();
-    if (fmMain->KeyboardRefused())
-        code = 1;
-    fmMain.reset(); // stops and waits for the pacing thread if still running
-    return code;
+    return RunShowWindow<TFullScreenShow>(app);
 }
 
 int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
