@@ -46,22 +46,4 @@ TAlbumOption SplitAlbumOption(const std::vector<std::string>& args);
 // mode ended by a termination signal ends by that signal (Termination.h).
 int RunScreenSaver(int argc, char** argv);
 
-// Exists while a preview process runs: one preview per user and display at
-// a time.
-inline constexpr const char* PreviewMarkerName = "Vistaloom Screensaver";
-
-// Show mode: the full-screen show window as the main window until it closes.
-int RunShow(int argc, char** argv);
-
-// Preview mode: paints into the host window named by the second argument
-// until that window is gone.
-int RunPreview(int argc, char** argv, const std::vector<std::string>& args);
-
-// Configure mode: the options dialog as the main window until it closes.
-int RunConfigure(int argc, char** argv);
-
-// Hosted show: the whole show in a screen-saver daemon's window until a
-// termination signal or the window's end; errors go to stderr only.
-int RunHosted(int argc, char** argv, const std::vector<std::string>& args);
-
 } // namespace lf

@@ -5,13 +5,10 @@
 #include <QMetaObject>
 
 #include <cstdio>
-#include <exception>
 #include <new>
 #include <unistd.h>
 
 namespace lf {
-
-bool IsFatalError(const std::exception& e) { return dynamic_cast<const std::bad_alloc*>(&e) != nullptr; }
 
 void EndOnFatalError(const char* what)
 {

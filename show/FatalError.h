@@ -6,14 +6,9 @@
 // that cannot go on ends with a message and exit code FatalExitCode; it
 // never stays up pretending to run.
 
-#include <exception>
-
 namespace lf {
 
 inline constexpr int FatalExitCode = 1;
-
-// Whether the error being handled (inside a catch block) is of that kind.
-bool IsFatalError(const std::exception& e);
 
 // Ends the running event loop with FatalExitCode, from any thread: the
 // owner of the loop then ends its mode as after any other end. Without a

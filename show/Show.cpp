@@ -10,7 +10,6 @@
 #include "show/Caption.h"
 #include "show/ShowSurface.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -51,15 +50,6 @@ std::unique_ptr<TEffect> MakeEffectPlayer(TCanvas& canvas, int32_t width, int32_
     return player;
 }
 
-bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
-TRect Union(const TRect& a, const TRect& b)
-{
-    if (IsEmpty(a))
-        return b;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
-}
-
 } // namespace
 
 TShowSettings TShowSettings::Load()
@@ -69,8 +59,8 @@ TShowSettings TShowSettings::Load()
     return s;
 }
 
-TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, bool musicAllowed)
-    : FSurface(surface), FSettings(settings), FAlbumFile(albumFile), FMusicAllowed(musicAllowed)
+TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, TShowMusic music)
+    : FSurface(surface), FSettings(settings), FAlbumFile(albumFile), FMusicAllowed(music == TShowMusic::AsSettingsSay)
 {
     const int32_t width = surface.SurfaceWidth(), height = surface.SurfaceHeight();
     FSurfaceWidth = width;
@@ -260,8 +250,7 @@ void TShow::RequestPresent(const TRect& changed)
 {
     // Under the frame's lock on the drawing thread: note what changed and
     // ask the GUI thread to show it, once per batch of drawings.
-    if (!IsEmpty(changed))
-        FDirty = Union(FDirty, changed);
+    FDirty = Bounds(FDirty, changed);
     if (FPresentPending.exchange(true))
         return;
     QMetaObject::invokeMethod(
@@ -275,10 +264,10 @@ void TShow::PresentNow()
         TCanvasLock lock(FFrame.Canvas());
         FPresentPending = false;
         dirty = std::exchange(FDirty, TRect{});
-        dirty = {std::max(dirty.Left, 0), std::max(dirty.Top, 0), std::min(dirty.Right, FFrame.Width()),
-                 std::min(dirty.Bottom, FFrame.Height())};
     }
-    if (!IsEmpty(dirty))
+    // What reaches beyond the frame (an exposure of a bigger window) is
+    // cut by the surface (its host, show/ShowHost.h).
+    if (!dirty.Empty())
         FSurface.Present(FFrame, dirty);
     if (!FBrowserThread)
         return;

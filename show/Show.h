@@ -48,13 +48,21 @@ struct TShowSettings {
     static TShowSettings Load();
 };
 
+// Whether a show plays the album's music: never (a preview, a window given
+// by id), or as the settings' Play Sound says.
+enum class TShowMusic { Silent, AsSettingsSay };
+
 class TShow : public QObject {
 public:
     // Opens the album carried by AlbumFile at the surface's size and loads
-    // photo 0; the music plays only when MusicAllowed (and the settings'
-    // Play Sound). Fails with the error of the file, the container or the
-    // photo. A file that carries no album gives a show that is not Valid.
-    TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, bool musicAllowed);
+    // photo 0, with its music as Music says. Fails with the error of the
+    // file, the container or the photo. A file that carries no album gives a
+    // show that is not Valid.
+    TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, TShowMusic music);
+    // The same with the music's choice as a flag (true: AsSettingsSay).
+    TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, bool musicAllowed)
+        : TShow(surface, albumFile, settings, musicAllowed ? TShowMusic::AsSettingsSay : TShowMusic::Silent)
+    {}
     ~TShow() override;
     TShow(const TShow&) = delete;
     TShow& operator=(const TShow&) = delete;

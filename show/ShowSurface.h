@@ -6,6 +6,9 @@
 // the GUI thread to put what changed on the screen. The surface, in turn,
 // tells the show when its size changes (TShow::Resize) and when the window
 // system has lost its pixels (TShow::Paint).
+//
+// A surface is best made on TShowHost (show/ShowHost.h), which runs the
+// show's life and its input rules and cuts each present to the frame.
 #include "platform/core/Rect.h"
 #include "platform/raster/Bitmap.h"
 
@@ -19,16 +22,14 @@ public:
     // The size the show draws at, in device pixels.
     virtual int32_t SurfaceWidth() const = 0;
     virtual int32_t SurfaceHeight() const = 0;
-    // GUI thread: Changed (inside Frame) is to be shown. Frame's canvas is
-    // not locked: drawing may go on meanwhile, and the surface locks what
-    // it reads.
+    // GUI thread: Changed is to be shown; it may reach beyond Frame (an
+    // exposure of a window bigger than the frame) and is never empty.
+    // Frame's canvas is not locked: drawing may go on meanwhile, and the
+    // surface locks what it reads.
     virtual void Present(TBitmap& frame, const TRect& changed) = 0;
     // Where the frame's pixels are to live (the heap when null): memory the
     // surface can show in place. Asked once, before the frame is made.
     virtual std::shared_ptr<TPixelStore> FrameStore() { return nullptr; }
-    // GUI thread: all of Frame is to be shown again (the window system lost
-    // what it showed).
-    void RepaintAll(TBitmap& frame) { Present(frame, {0, 0, frame.Width(), frame.Height()}); }
 };
 
 } // namespace lf

@@ -55,10 +55,6 @@ ALLOWED = {
     # The surfaces: each window system's units on the show, beside each other.
     "surfaces/qt": (SHOW | {"surfaces/qt"}, {"qt"}),
     "surfaces/x11": (SHOW | X11 | {"surfaces/qt", "surfaces/x11"}, {"qt", "xcb"}),
-    # Until it is two windows: the full-screen window also stands in for the
-    # layer shell on a Wayland compositor without it.
-    "surfaces/x11/ShowWindow": (SHOW | X11 | {"surfaces/qt", "surfaces/x11", "surfaces/wayland/WaylandCursor"},
-                                {"qt", "xcb"}),
     "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland", "xkb"}),
     # The program on top: modes, start-up and termination over every surface.
     "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
@@ -188,6 +184,9 @@ def self_test():
         ("surfaces/wayland/LayerShow.cpp", '#include "surfaces/x11/ShowWindow.h"', True),
         ("surfaces/x11/HostedShow.cpp", '#include "surfaces/wayland/LayerShow.h"', True),
         ("surfaces/x11/HostedShow.cpp", "#include <wayland-client.h>", True),
+        ("surfaces/x11/ShowWindow.cpp", '#include "surfaces/wayland/WaylandCursor.h"', True),
+        ("surfaces/wayland/FullScreenShow.cpp", '#include "surfaces/x11/KeyboardGrab.h"', True),
+        ("surfaces/wayland/FullScreenShow.cpp", '#include "surfaces/qt/BlackCover.h"', False),
         ("show/Show.cpp", '#include "surfaces/qt/ShowWidget.h"', True),
         ("show/Show.cpp", '#include "player/ScreenSaver.h"', True),
         ("platform/wayland/Seat.cpp", "#include <QWidget>", True),

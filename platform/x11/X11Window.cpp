@@ -472,9 +472,9 @@ bool TX11Window::PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x
 {
     if (!FConnection || bitmap.Empty())
         return false;
-    TRect area{std::max(source.Left, 0), std::max(source.Top, 0), std::min(source.Right, bitmap.Width()),
-               std::min(source.Bottom, bitmap.Height())};
-    if (area.Right <= area.Left || area.Bottom <= area.Top)
+    // Never a pixel outside the bitmap, whatever the caller asks for.
+    const TRect area = ClampTo(source, bitmap.Width(), bitmap.Height());
+    if (area.Empty())
         return true;
     if (!LookUpVisual())
         return false;

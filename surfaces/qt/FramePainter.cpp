@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "surfaces/qt/FramePainter.h"
 
+#include "platform/qt/ErrorBox.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Canvas.h"
+#include "show/Show.h"
 
 #include <QImage>
 #include <QPainter>
@@ -31,6 +33,20 @@ void PaintFrame(QWidget& widget, TBitmap& frame, double pixelRatio)
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, image);
+}
+
+void TFramePainter::Present(const TRect& area, double pixelRatio)
+{
+    FPresenting = true;
+    FWidget.repaint(LogicalArea(area, pixelRatio));
+    FPresenting = false;
+}
+
+void TFramePainter::Paint(TShow& show, double pixelRatio)
+{
+    if (!FPresenting)
+        RunHandler([&show] { show.Paint(); });
+    PaintFrame(FWidget, show.Frame(), pixelRatio);
 }
 
 } // namespace lf

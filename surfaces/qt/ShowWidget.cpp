@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "surfaces/qt/ShowWidget.h"
 
-#include "platform/raster/Canvas.h"
-#include "surfaces/qt/FramePainter.h"
-
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -12,58 +9,44 @@
 
 namespace lf {
 
-TShowWidget::TShowWidget(QWidget* parent) : QWidget(parent)
+TShowWidget::TShowWidget(QWidget* parent) : QWidget(parent), TShowHost(TFatalEnd::Pacing)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Show preview"));
 }
 
-TShowWidget::~TShowWidget() { Stop(); }
+TShowWidget::~TShowWidget() { DropShow(); }
 
-bool TShowWidget::Play(const std::string& albumFile, const TShowSettings& settings, bool musicAllowed)
+bool TShowWidget::Play(const std::string& albumFile, const TShowSettings& settings, TShowMusic music)
 {
     Stop();
-    auto show = std::make_unique<TShow>(*this, albumFile, settings, musicAllowed);
-    if (!show->Valid())
+    if (!MakeShow(albumFile, settings, music)) {
+        DropShow();
+        update();
         return false;
-    FShow = std::move(show);
-    FShow->Paint();
-    FShow->Start();
-    update();
+    }
+    StartShow();
     return true;
-}
-
-void TShowWidget::Stop()
-{
-    if (FShow)
-        FShow->Close();
 }
 
 int32_t TShowWidget::SurfaceWidth() const { return int32_t(std::lround(width() * devicePixelRatioF())); }
 int32_t TShowWidget::SurfaceHeight() const { return int32_t(std::lround(height() * devicePixelRatioF())); }
 
-void TShowWidget::Present(TBitmap&, const TRect& changed)
-{
-    FPresenting = true;
-    repaint(LogicalArea(changed, devicePixelRatioF()));
-    FPresenting = false;
-}
+void TShowWidget::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, devicePixelRatioF()); }
 
 void TShowWidget::paintEvent(QPaintEvent* event)
 {
-    if (!FShow) {
+    if (!Show()) {
         QPainter(this).fillRect(event->rect(), Qt::black);
         return;
     }
-    if (!FPresenting)
-        FShow->Paint();
-    PaintFrame(*this, FShow->Frame(), devicePixelRatioF());
+    FPainter.Paint(*Show(), devicePixelRatioF());
 }
 
 void TShowWidget::resizeEvent(QResizeEvent*)
 {
-    if (FShow)
-        FShow->Resize(SurfaceWidth(), SurfaceHeight());
+    if (Show())
+        Show()->Resize(SurfaceWidth(), SurfaceHeight());
 }
 
 } // namespace lf

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "surfaces/x11/ScreenCovers.h"
 
-#include <algorithm>
-
 namespace lf {
 
 namespace {
-
-bool IsEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 bool Inside(const TRect& inner, const TRect& outer)
 {
@@ -18,9 +14,8 @@ bool Inside(const TRect& inner, const TRect& outer)
 // R less Hole: up to four bands (above, below, left of, right of the hole).
 void Subtract(const TRect& r, const TRect& hole, std::vector<TRect>& out)
 {
-    TRect cut{std::max(r.Left, hole.Left), std::max(r.Top, hole.Top), std::min(r.Right, hole.Right),
-              std::min(r.Bottom, hole.Bottom)};
-    if (IsEmpty(cut)) {
+    const TRect cut = Intersection(r, hole);
+    if (cut.Empty()) {
         out.push_back(r);
         return;
     }
@@ -31,7 +26,7 @@ void Subtract(const TRect& r, const TRect& hole, std::vector<TRect>& out)
         {cut.Right, cut.Top, r.Right, cut.Bottom},
     };
     for (const TRect& p : parts)
-        if (!IsEmpty(p))
+        if (!p.Empty())
             out.push_back(p);
 }
 
@@ -44,7 +39,7 @@ std::vector<TRect> ScreenCovers(const std::vector<TRect>& screens, size_t primar
         return covers;
     std::vector<TRect> pieces;
     for (size_t i = 0; i < screens.size(); ++i)
-        if (i != primary && !IsEmpty(screens[i]))
+        if (i != primary && !screens[i].Empty())
             Subtract(screens[i], screens[primary], pieces);
     // One cover where two monitors show the same area (clones, or one
     // inside a bigger one).

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Show mode started and stopped in this process (offscreen): the paths that
 // end the show before its window has been shown.
-#include "player/ScreenSaver.h"
+#include "player/ModeRunners.h"
 #include "player/Termination.h"
 
 #include <gtest/gtest.h>

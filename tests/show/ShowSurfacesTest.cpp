@@ -102,7 +102,7 @@ TEST_F(ShowSurfaces, WidgetDrawsTheFullScreenWindowsFramesForTheSameSeed)
         TfmMain window(FAlbum, FSettings);
         ASSERT_TRUE(window.Valid());
         window.show();
-        inWindow = Play(window.Show(), 4);
+        inWindow = Play(*window.Show(), 4);
         window.EndShow();
     }
     {

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "surfaces/wayland/FullScreenShow.h"
+
+#include "platform/qt/ErrorBox.h"
+#include "surfaces/qt/BlackCover.h"
+#include "surfaces/qt/Screens.h"
+#include "surfaces/qt/WindowInput.h"
+#include "surfaces/wayland/WaylandCursor.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace lf {
+
+TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettings& settings)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
+{
+    setObjectName("fmMain");
+    setWindowTitle("fmMain");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setCursor(Qt::BlankCursor);
+    FWaylandCursor = std::make_unique<TWaylandCursor>([this] {
+        std::vector<QWindow*> windows{windowHandle()};
+        for (const auto& cover : FCovers)
+            windows.push_back(cover->windowHandle());
+        return windows;
+    });
+    WatchScreens(*this, [this] { FollowScreens(); });
+    FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
+    if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    FInput = std::make_unique<TWindowInput>(*this, TPointerFrom::Events);
+}
+
+TFullScreenShow::~TFullScreenShow()
+{
+    FInput.reset();
+    FormClose();
+}
+
+int32_t TFullScreenShow::SurfaceWidth() const
+{
+    return FGivenSize.isEmpty() ? PrimaryScreenSize().width() : FGivenSize.width();
+}
+
+int32_t TFullScreenShow::SurfaceHeight() const
+{
+    return FGivenSize.isEmpty() ? PrimaryScreenSize().height() : FGivenSize.height();
+}
+
+void TFullScreenShow::Open()
+{
+    if (QScreen* screen = PrimaryScreen()) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+    showFullScreen();
+}
+
+void TFullScreenShow::resizeEvent(QResizeEvent*)
+{
+    if (Closing())
+        return;
+    QSize given = size() * devicePixelRatio();
+    if (given.isEmpty() || given == FGivenSize)
+        return;
+    FGivenSize = given;
+    FPixelRatio = devicePixelRatio();
+    Show()->Resize(SurfaceWidth(), SurfaceHeight());
+}
+
+void TFullScreenShow::showEvent(QShowEvent*)
+{
+    if (FShown)
+        return;
+    FShown = true;
+    // No keyboard to wait for: the show starts with the window (FormShow).
+    RunHandler([this] {
+        FStarted = true;
+        // The other outputs are covered in black.
+        PlaceCovers();
+        StartShow();
+    });
+}
+
+void TFullScreenShow::PlaceCovers()
+{
+    FCovers.clear();
+    // Outputs are separate surfaces here, never overlapping areas of one
+    // desktop: each other output gets a cover of its own.
+    QScreen* primary = PrimaryScreen();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            FCovers.push_back(CoverScreen(screen));
+}
+
+void TFullScreenShow::FollowScreens()
+{
+    if (Closing() || !FShown)
+        return;
+    // The compositor sends the new size (resizeEvent) once the window is
+    // full screen on the output that is primary now.
+    if (QScreen* screen = PrimaryScreen(); screen && screen != this->screen())
+        Open();
+    PlaceCovers();
+}
+
+void TFullScreenShow::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, FPixelRatio); }
+
+void TFullScreenShow::paintEvent(QPaintEvent*)
+{
+    if (!Show())
+        return;
+    // Black until the show starts: no photo before it.
+    if (!FStarted) {
+        QPainter(this).fillRect(rect(), Qt::black);
+        return;
+    }
+    FPainter.Paint(*Show(), FPixelRatio);
+}
+
+void TFullScreenShow::ShowEnded()
+{
+    FCovers.clear();
+    close();
+}
+
+void TFullScreenShow::closeEvent(QCloseEvent*) { FormClose(); }
+
+void TFullScreenShow::FormClose()
+{
+    FCovers.clear();
+    CloseShow();
+    FCursor.Restore();
+}
+
+} // namespace lf

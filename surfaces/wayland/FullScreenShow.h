@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The show in full-screen windows on a Wayland compositor without the
+// layer shell (GNOME), or where it is not to be used: the stand-in for
+// TLayerShow (LayerShow.h), a window of Qt's on the primary output and a
+// black one on every other output, the pointer hidden over them.
+//
+// A Wayland client can neither place its windows nor grab the keyboard:
+// each window asks for the full-screen state on its own output, the show
+// fits itself to the size the compositor gives, and the pointer is known
+// only from the events on our windows. The input rules are the host's
+// (show/ShowHost.h); Qt paints the frame.
+#include "show/ShowHost.h"
+#include "surfaces/qt/BlankCursor.h"
+#include "surfaces/qt/FramePainter.h"
+
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lf {
+
+class TWaylandCursor;
+class TWindowInput;
+
+class TFullScreenShow : public QWidget, public TShowHost {
+public:
+    // The album AlbumFile carries, with Settings.
+    TFullScreenShow(const std::string& albumFile, const TShowSettings& settings);
+    ~TFullScreenShow() override;
+
+    // Shows the window full screen on the primary output; the show starts
+    // with it.
+    void Open();
+    // Runs once whenever the window closes, however it is closed.
+    void FormClose();
+
+    // The compositor decides the size; until it has, the screen's.
+    int32_t SurfaceWidth() const override;
+    int32_t SurfaceHeight() const override;
+
+protected:
+    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void ShowEnded() override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PlaceCovers();
+    void FollowScreens();
+
+    TFramePainter FPainter{*this};
+    TBlankCursor FCursor;
+    // What the compositor gave the window, in device pixels (empty until it
+    // said), at that pixel ratio.
+    QSize FGivenSize;
+    qreal FPixelRatio = 1;
+    bool FShown = false;
+    bool FStarted = false;
+    // Black windows on the outputs other than the primary one.
+    std::vector<std::unique_ptr<QWidget>> FCovers;
+    // No cursor over this window and the covers (Qt sets none). It asks for
+    // the covers, so it goes first.
+    std::unique_ptr<TWaylandCursor> FWaylandCursor;
+    std::unique_ptr<TWindowInput> FInput;
+};
+
+} // namespace lf
