@@ -62,7 +62,6 @@ public:
 
     TPhotoList& Photos() { return *FPhotos; }
     QListView& PhotoView() { return *FView; }
-    QTabWidget& Tabs() { return *FTabs; }
     TTransitionsPane& Transitions() { return *FTransitions; }
     TMusicPane& Music() { return *FMusic; }
     TPreviewPane& Preview() { return *FPreview; }
