@@ -4,7 +4,8 @@
 // the thumbnails kept apart by photo so that an undo step costs a copy of
 // the records only. Every edit (add, remove, move, sort) is an undo
 // command on the list's own stack; a drop of files (text/uri-list) adds,
-// a drag inside the view moves.
+// a drag inside the view moves. Reading the model asks for nothing: the
+// view asks for the thumbnails of the rows it shows.
 #include "albumkit/Inputs.h"
 
 #include <QAbstractListModel>
@@ -71,10 +72,11 @@ public:
     std::vector<pack::TPhotoSource> Usable() const;
     qint64 UsableBytes() const;
 
-    // Whether Row's thumbnail (or the reason there is none) is in; unlike
-    // data(), asks for nothing.
+    // Whether Row's thumbnail (or the reason there is none) is in.
     bool Thumbnailed(int row) const;
 
+    // Row is on screen: its thumbnail goes before the rest.
+    void RequestThumbnail(int row);
     // Asks for every thumbnail still missing, after those on screen.
     void RequestAll();
 
@@ -89,6 +91,8 @@ private:
     void SetItems(std::vector<TPhotoItem> items);
     void SortByDate();
     void Push(std::vector<TPhotoItem> after, const QString& text);
+    // Usable as far as is known, and no thumbnail in yet.
+    bool Wanted(const TPhotoItem& item) const;
     void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
 
     TThumbnailer& FThumbnailer;

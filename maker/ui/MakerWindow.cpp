@@ -4,6 +4,7 @@
 #include "maker/document/AlbumJob.h"
 #include "maker/document/PhotoList.h"
 #include "maker/document/Thumbnailer.h"
+#include "maker/ui/PhotoDelegate.h"
 #include "maker/ui/panes/MusicPane.h"
 #include "maker/ui/panes/PreviewPane.h"
 #include "maker/ui/panes/ScreenSaverSetup.h"
@@ -25,14 +26,12 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -40,51 +39,6 @@
 namespace lf::maker {
 
 namespace {
-
-constexpr int CellSize = ShownThumbnailSize; // a thumbnail cell
-
-// Draws a photo's thumbnail (a grey box until it comes), its name, and a
-// red mark on a photo that is left out.
-class TPhotoDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        return {CellSize + 8, CellSize + 28};
-    }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        p->save();
-        const QRect cell = option.rect.adjusted(4, 4, -4, -4);
-        if (option.state & QStyle::State_Selected)
-            p->fillRect(option.rect, option.palette.highlight());
-        const QRect box(cell.left(), cell.top(), cell.width(), CellSize);
-        QImage thumb = index.data(Qt::DecorationRole).value<QImage>();
-        if (thumb.isNull()) {
-            p->fillRect(box.adjusted(8, 8, -8, -8), option.palette.mid());
-        } else {
-            QSize size = thumb.size().scaled(box.size(), Qt::KeepAspectRatio);
-            QRect at(QPoint(0, 0), size);
-            at.moveCenter(box.center());
-            p->setRenderHint(QPainter::SmoothPixmapTransform);
-            p->drawImage(at, thumb);
-        }
-        if (!index.data(TPhotoList::ProblemRole).toString().isEmpty()) {
-            QRect mark(box.right() - 28, box.top() + 4, 24, 24);
-            p->setRenderHint(QPainter::Antialiasing);
-            p->setBrush(QColor(200, 30, 30));
-            p->setPen(Qt::white);
-            p->drawEllipse(mark);
-            p->drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
-        }
-        p->setPen(
-            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        QRect text(cell.left(), box.bottom() + 2, cell.width(), cell.bottom() - box.bottom() - 2);
-        p->drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                    option.fontMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, text.width()));
-        p->restore();
-    }
-};
 
 struct TSizeChoice {
     const char* Text;
@@ -137,7 +91,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     FView->setDragEnabled(true);
     FView->setAcceptDrops(true);
     FView->setDropIndicatorShown(true);
-    FView->setItemDelegate(new TPhotoDelegate(FView));
+    FView->setItemDelegate(new TPhotoDelegate(*FPhotos, FView));
     FView->setModel(FPhotos);
 
     FTabs = new QTabWidget;
