@@ -68,8 +68,8 @@ std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive)
     return items;
 }
 
-TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QObject* parent)
-    : QAbstractListModel(parent), FThumbnailer(thumbnailer)
+TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent)
+    : QAbstractListModel(parent), FThumbnailer(thumbnailer), FUndo(undo)
 {
     connect(&FThumbnailer, &TThumbnailer::Ready, this, &TPhotoList::ThumbnailReady);
 }

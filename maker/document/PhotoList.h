@@ -3,7 +3,7 @@
 // The album's photos as a list model: one row per photo, plain records,
 // the thumbnails kept apart by photo so that an undo step costs a copy of
 // the records only. Every edit (add, remove, move, sort) is an undo
-// command on the list's own stack; a drop of files (text/uri-list) adds,
+// command on the document's stack; a drop of files (text/uri-list) adds,
 // a drag inside the view moves. Reading the model asks for nothing: the
 // view asks for the thumbnails of the rows it shows.
 #include "albumkit/Inputs.h"
@@ -37,7 +37,8 @@ std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive);
 class TPhotoList : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit TPhotoList(TThumbnailer& thumbnailer, QObject* parent = nullptr);
+    // Edits are pushed onto Undo.
+    TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent = nullptr);
 
     // The view's role for a problem mark.
     static constexpr int ProblemRole = Qt::UserRole + 1;
@@ -100,7 +101,7 @@ private:
     QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
     QHash<QString, QImage> FThumbnails;
     QHash<QString, QString> FProblems; // found while thumbnailing
-    QUndoStack FUndo;
+    QUndoStack& FUndo;
 };
 
 } // namespace lf::maker

@@ -45,7 +45,8 @@ protected:
     TTempFolder Folder{"lumenfold-maker-test"};
     TScopedEnv Cache{"XDG_CACHE_HOME", Folder.File("cache")};
     TThumbnailer Thumbnailer;
-    TPhotoList List{Thumbnailer};
+    QUndoStack Undo;
+    TPhotoList List{Thumbnailer, Undo};
 };
 
 // Each edit from the same start, then undone and redone.
