@@ -68,8 +68,8 @@ std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive)
     return items;
 }
 
-TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QObject* parent)
-    : QAbstractListModel(parent), FThumbnailer(thumbnailer)
+TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent)
+    : QAbstractListModel(parent), FThumbnailer(thumbnailer), FUndo(undo)
 {
     connect(&FThumbnailer, &TThumbnailer::Ready, this, &TPhotoList::ThumbnailReady);
 }
@@ -96,12 +96,7 @@ QVariant TPhotoList::data(const QModelIndex& index, int role) const
         return problem;
     case Qt::DecorationRole: {
         auto found = FThumbnails.find(key);
-        if (found != FThumbnails.end())
-            return *found;
-        // Painted rows ask first: what is on screen comes before the rest.
-        if (problem.isEmpty())
-            FThumbnailer.Request(key, item.Source, true);
-        return {};
+        return found != FThumbnails.end() ? QVariant(*found) : QVariant();
     }
     default:
         return {};
@@ -306,20 +301,26 @@ qint64 TPhotoList::UsableBytes() const
     return bytes;
 }
 
-bool TPhotoList::Thumbnailed(int row) const
+bool TPhotoList::Wanted(const TPhotoItem& item) const
+{
+    const QString key = PhotoKey(item.Source);
+    return item.Problem.isEmpty() && !FThumbnails.contains(key) && !FProblems.contains(key);
+}
+
+bool TPhotoList::Thumbnailed(int row) const { return !Wanted(FItems.at(size_t(row))); }
+
+void TPhotoList::RequestThumbnail(int row)
 {
     const TPhotoItem& item = FItems.at(size_t(row));
-    const QString key = PhotoKey(item.Source);
-    return !item.Problem.isEmpty() || FThumbnails.contains(key) || FProblems.contains(key);
+    if (Wanted(item))
+        FThumbnailer.Request(PhotoKey(item.Source), item.Source, true);
 }
 
 void TPhotoList::RequestAll()
 {
-    for (const auto& item : FItems) {
-        QString key = PhotoKey(item.Source);
-        if (item.Problem.isEmpty() && !FThumbnails.contains(key) && !FProblems.contains(key))
-            FThumbnailer.Request(key, item.Source, false);
-    }
+    for (const auto& item : FItems)
+        if (Wanted(item))
+            FThumbnailer.Request(PhotoKey(item.Source), item.Source, false);
 }
 
 void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const QString& problem)

@@ -3,8 +3,9 @@
 // The album's photos as a list model: one row per photo, plain records,
 // the thumbnails kept apart by photo so that an undo step costs a copy of
 // the records only. Every edit (add, remove, move, sort) is an undo
-// command on the list's own stack; a drop of files (text/uri-list) adds,
-// a drag inside the view moves.
+// command on the document's stack; a drop of files (text/uri-list) adds,
+// a drag inside the view moves. Reading the model asks for nothing: the
+// view asks for the thumbnails of the rows it shows.
 #include "albumkit/Inputs.h"
 
 #include <QAbstractListModel>
@@ -36,7 +37,8 @@ std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive);
 class TPhotoList : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit TPhotoList(TThumbnailer& thumbnailer, QObject* parent = nullptr);
+    // Edits are pushed onto Undo.
+    TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent = nullptr);
 
     // The view's role for a problem mark.
     static constexpr int ProblemRole = Qt::UserRole + 1;
@@ -71,10 +73,11 @@ public:
     std::vector<pack::TPhotoSource> Usable() const;
     qint64 UsableBytes() const;
 
-    // Whether Row's thumbnail (or the reason there is none) is in; unlike
-    // data(), asks for nothing.
+    // Whether Row's thumbnail (or the reason there is none) is in.
     bool Thumbnailed(int row) const;
 
+    // Row is on screen: its thumbnail goes before the rest.
+    void RequestThumbnail(int row);
     // Asks for every thumbnail still missing, after those on screen.
     void RequestAll();
 
@@ -89,6 +92,8 @@ private:
     void SetItems(std::vector<TPhotoItem> items);
     void SortByDate();
     void Push(std::vector<TPhotoItem> after, const QString& text);
+    // Usable as far as is known, and no thumbnail in yet.
+    bool Wanted(const TPhotoItem& item) const;
     void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
 
     TThumbnailer& FThumbnailer;
@@ -96,7 +101,7 @@ private:
     QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
     QHash<QString, QImage> FThumbnails;
     QHash<QString, QString> FProblems; // found while thumbnailing
-    QUndoStack FUndo;
+    QUndoStack& FUndo;
 };
 
 } // namespace lf::maker

@@ -70,7 +70,6 @@ public:
     // go before the others, and one queued already moves ahead when it
     // becomes urgent. Ready brings it at ShownThumbnailSize.
     void Request(const QString& key, const pack::TPhotoSource& source, bool urgent);
-    bool Pending(const QString& key) const { return FPending.contains(key); }
     // Waits for every queued thumbnail (tests, closing).
     void WaitForDone();
 

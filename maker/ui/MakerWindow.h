@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The maker's main window: the photo grid (or, while it is empty, a drop
-// area that says what to do first), the album's options, and the file
-// commands. The panes of the album's other choices go in as tabs beside
-// the photos and edit the same TMakerOptions record.
-#include "maker/document/MakerOptions.h"
-
+// The maker's main window over its album document: the photo grid (or,
+// while it is empty, a drop area that says what to do first), the panes of
+// the album's other choices as tabs beside the photos, the options pane,
+// the menus, and the dialogs that ask for files. What the album is, holds
+// and does on a save is the document's (TAlbumDocument).
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -13,13 +12,11 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QListView;
+class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 
@@ -31,9 +28,8 @@ class TTransitionsPane;
 
 namespace lf::maker {
 
+class TAlbumDocument;
 class TPhotoList;
-class TSaveJob;
-class TThumbnailer;
 
 class TMakerWindow : public QMainWindow {
     Q_OBJECT
@@ -48,37 +44,27 @@ public:
     void SetFileChooser(TFileChooser chooser) { FChooser = std::move(chooser); }
     void SetCloseQuestion(TCloseQuestion question) { FCloseQuestion = std::move(question); }
 
-    // The command line: the first album given (when nothing else came
-    // before it) is opened for editing; photos, folders and other albums'
-    // photos are added.
+    // The command line, as the document takes it (TAlbumDocument::OpenPaths).
     void OpenPaths(const QStringList& paths);
-    bool OpenAlbumFile(const QString& path);
     // Starts saving into Path; false when a save is running or nothing is
     // to be saved. Saved() tells the end.
     bool SaveTo(const QString& path);
     bool Save();
     bool SaveAs();
-    void CancelSave();
 
-    TPhotoList& Photos() { return *FPhotos; }
+    TAlbumDocument& Document() { return *FDocument; }
+    TPhotoList& Photos();
     QListView& PhotoView() { return *FView; }
-    QTabWidget& Tabs() { return *FTabs; }
     TTransitionsPane& Transitions() { return *FTransitions; }
     TMusicPane& Music() { return *FMusic; }
     TPreviewPane& Preview() { return *FPreview; }
     // "Use as screen saver" for the saved album; false (with the reason
     // shown) while there is none or it has unsaved changes.
     bool UseAsScreenSaver();
-    const TMakerOptions& Options() const { return FOptions; }
-    void SetOptions(const TMakerOptions& options);
-    const QString& FileName() const { return FFileName; }
-    bool Modified() const;
-    bool Saving() const;
     QString StatusText() const;
     QAction* FindAction(const QString& objectName) const;
 
 Q_SIGNALS:
-    void OptionsChanged();
     void Saved(bool ok, const QString& error);
 
 protected:
@@ -87,26 +73,28 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void BuildActions();
+    void BuildPhotoGrid();
     QWidget* BuildDropArea();
-    QWidget* BuildOptionsForm();
-    void ShowOptions();
+    void BuildStatusBar();
+    void BuildActions();
+    void BuildEditMenu();
+    void BuildPhotosMenu();
     void BuildPanes();
+    void ShowOptions();
     void ShowTransitionPhotos();
-    void WritePreviewAlbum(const std::string& path);
     void Refresh();
     void AddFromDialog(TChoice choice, bool recursive);
     void OpenFromDialog();
     void RemoveSelected();
-    void SaveFinished(bool cancelled, const QString& error, const QString& path);
+    void ShowSaving(bool saving);
+    void SaveProgress(int done, int total, const QString& current, int secondsLeft);
+    void SaveFinished(const QString& path, bool cancelled, const QString& error);
     void ShowError(const QString& text);
     QStringList Choose(TChoice choice);
+    QAction* AddAction(QMenu* menu, const QString& text, const char* name, const QList<QKeySequence>& keys,
+                       std::function<void()> slot);
 
-    std::unique_ptr<TThumbnailer> FThumbnailer;
-    TPhotoList* FPhotos = nullptr;
-    TMakerOptions FOptions, FSavedOptions;
-    QString FFileName;
-    std::unique_ptr<TSaveJob> FJob;
+    std::unique_ptr<TAlbumDocument> FDocument;
     bool FCloseAfterSave = false;
     TFileChooser FChooser;
     TCloseQuestion FCloseQuestion;
@@ -117,10 +105,6 @@ private:
     QLabel *FStatus = nullptr, *FSaveLabel = nullptr;
     QProgressBar* FSaveBar = nullptr;
     QPushButton* FCancelButton = nullptr;
-    QComboBox* FMaxSize = nullptr;
-    QSpinBox* FQuality = nullptr;
-    QCheckBox* FKeepMetadata = nullptr;
-    QComboBox *FBackdrop = nullptr, *FCaption = nullptr;
     TTransitionsPane* FTransitions = nullptr;
     TMusicPane* FMusic = nullptr;
     TPreviewPane* FPreview = nullptr;

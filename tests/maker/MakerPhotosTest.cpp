@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The photo list: every edit undone and redone, drops of files and drags
-// inside the grid, photos that cannot be used left out with their reason.
+// inside the grid, photos that cannot be used left out with their reason,
+// and thumbnails asked for by the rows the grid paints, never by reading.
 #include "maker/document/PhotoList.h"
 #include "maker/document/Thumbnailer.h"
+#include "maker/ui/PhotoDelegate.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QUrl>
 
@@ -41,7 +45,8 @@ protected:
     TTempFolder Folder{"lumenfold-maker-test"};
     TScopedEnv Cache{"XDG_CACHE_HOME", Folder.File("cache")};
     TThumbnailer Thumbnailer;
-    TPhotoList List{Thumbnailer};
+    QUndoStack Undo;
+    TPhotoList List{Thumbnailer, Undo};
 };
 
 // Each edit from the same start, then undone and redone.
@@ -147,6 +152,48 @@ TEST_F(PhotoList, UnusablePhotosAreMarkedAndLeftOut)
     ASSERT_EQ(List.Usable().size(), 1u);
     EXPECT_EQ(List.Usable()[0].Path, Folder.File("a2.jpg"));
     EXPECT_EQ(List.UsableBytes(), QFileInfo(Path("a2.jpg")).size());
+}
+
+// Reading the model asks for nothing; painting a row without its thumbnail
+// asks for that row's, and paints it once it is in.
+TEST_F(PhotoList, ThePaintedRowsAskForTheirThumbnails)
+{
+    List.AddPaths({Path("c10.jpg"), Path("a2.jpg"), Path("b1.jpg")}, false);
+    // The list asks for the rest of its thumbnails on its next turn of the
+    // event loop; only the thumbnailer's own posts are let through here.
+    auto settle = [&] {
+        Thumbnailer.WaitForDone();
+        QCoreApplication::sendPostedEvents(&Thumbnailer, QEvent::MetaCall);
+    };
+    for (int row = 0; row < List.rowCount(); ++row)
+        for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::ToolTipRole),
+                         int(Qt::AccessibleTextRole), int(TPhotoList::ProblemRole)})
+            List.data(List.index(row), role);
+    settle();
+    for (int row = 0; row < List.rowCount(); ++row)
+        EXPECT_FALSE(List.Thumbnailed(row)) << row;
+
+    TPhotoDelegate delegate(List);
+    QStyleOptionViewItem option;
+    option.palette = QApplication::palette();
+    option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, {}));
+    QImage cell(option.rect.size(), QImage::Format_RGB32);
+    // Left in the box, where the photo's red half lands once it is drawn.
+    const QPoint inPhoto(4 + ShownThumbnailSize / 4, 4 + ShownThumbnailSize / 2);
+    auto paint = [&](int row) {
+        cell.fill(Qt::white);
+        QPainter painter(&cell);
+        delegate.paint(&painter, option, List.index(row));
+        return QColor(cell.pixel(inPhoto));
+    };
+    EXPECT_EQ(paint(1).rgb(), option.palette.mid().color().rgb()) << "a grey box until it comes";
+    settle();
+    EXPECT_FALSE(List.Thumbnailed(0));
+    EXPECT_TRUE(List.Thumbnailed(1));
+    EXPECT_FALSE(List.Thumbnailed(2));
+    const QColor drawn = paint(1);
+    EXPECT_GT(drawn.red(), 150) << drawn.name().toStdString();
+    EXPECT_LT(drawn.blue(), 100) << drawn.name().toStdString();
 }
 
 } // namespace

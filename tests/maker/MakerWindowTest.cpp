@@ -5,6 +5,7 @@
 // Also: cancelling a save, the question on close, the keyboard and the
 // accessible names.
 #include "maker/ui/MakerWindow.h"
+#include "maker/document/AlbumDocument.h"
 #include "maker/ui/panes/TransitionsPane.h"
 #include "maker/document/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
@@ -120,7 +121,7 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     Window.PhotoView().setFocus();
     QTest::keyClick(&Window.PhotoView(), Qt::Key_Delete);
     ASSERT_EQ(Window.Photos().rowCount(), int(expected));
-    EXPECT_TRUE(Window.Modified());
+    EXPECT_TRUE(Window.Document().Modified());
 
     // The other panes edit the same album: a transition left out, a blurred
     // backdrop and the file names as captions.
@@ -131,7 +132,7 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     const QString album = QString::fromStdString(Folder.File("Trip.scr"));
     ASSERT_TRUE(SaveWith("Save", album));
     EXPECT_EQ(Asked.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
-    EXPECT_FALSE(Window.Modified());
+    EXPECT_FALSE(Window.Document().Modified());
     QJsonObject json = InspectAlbum(album);
     EXPECT_EQ(json["PhotoCount"].toInt(), int(expected));
     EXPECT_EQ(json["GeneratorName"].toString(), "lumenfold-maker");
@@ -151,7 +152,7 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     TMakerWindow again;
     again.SetFileChooser([](TMakerWindow::TChoice) { return QStringList(); });
     again.OpenPaths({album});
-    EXPECT_EQ(again.FileName(), album);
+    EXPECT_EQ(again.Document().FileName(), album);
     ASSERT_EQ(again.Photos().rowCount(), int(expected));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !again.Photos().data(again.Photos().index(0), Qt::DecorationRole).isNull(); }, 60000));
@@ -167,12 +168,12 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     EXPECT_EQ(after[0], QSize(32, 64));
     EXPECT_EQ(after[1], QSize(40, 30));
     EXPECT_EQ(again.Photos().rowCount(), int(expected - 1)) << "the list now reads the saved album";
-    EXPECT_EQ(again.Options().Backdrop, TBackdrop::Blur);
+    EXPECT_EQ(again.Document().Options().Backdrop, TBackdrop::Blur);
     QJsonArray captions = InspectAlbum(album)["Captions"].toArray();
     ASSERT_EQ(captions.size(), qsizetype(expected - 1));
     EXPECT_EQ(captions[0].toString(), "2-turned") << "a stored photo keeps its caption";
     EXPECT_EQ(captions[1].toString(), "3-screen");
-    EXPECT_FALSE(again.Modified());
+    EXPECT_FALSE(again.Document().Modified());
     EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files), QStringList{"Trip.scr"})
         << "no temporary file left";
 }
@@ -183,15 +184,15 @@ TEST_F(MakerWindow, CancelLeavesNothingAndCloseAsksAboutChanges)
         ASSERT_TRUE(WriteJpeg(Folder.File("p" + std::to_string(i) + ".jpg"), 640, 480));
     Window.OpenPaths({QString::fromStdString(Folder.Path())});
     ASSERT_EQ(Window.Photos().rowCount(), 40);
-    Window.SetOptions([&] {
-        TMakerOptions o = Window.Options();
+    Window.Document().SetOptions([&] {
+        TMakerOptions o = Window.Document().Options();
         o.MaxWidth = 320, o.MaxHeight = 200; // every photo re-encoded: a slower save
         return o;
     }());
     QSignalSpy saved(&Window, &TMakerWindow::Saved);
     ASSERT_TRUE(Window.SaveTo(QString::fromStdString(Folder.File("never.scr"))));
-    EXPECT_TRUE(Window.Saving());
-    Window.CancelSave();
+    EXPECT_TRUE(Window.Document().Saving());
+    Window.Document().CancelSave();
     ASSERT_TRUE(saved.wait(60000));
     EXPECT_FALSE(saved.front().at(0).toBool());
     EXPECT_EQ(saved.front().at(1).toString(), "cancelled");

@@ -48,6 +48,29 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
     FStatus->setWordWrap(true);
     FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    QLayout* lines = BuildLines();
+    auto* others =
+        new QLabel(tr("Or start it from another idle watcher, with one of these lines in a start-up file:"), this);
+    others->setWordWrap(true);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FUse, 0, Qt::AlignLeft);
+    layout->addWidget(FStatus);
+    layout->addSpacing(8);
+    layout->addWidget(others);
+    layout->addLayout(lines);
+    layout->addWidget(close);
+    resize(720, sizeHint().height());
+
+    connect(FUse, &QPushButton::clicked, this, &TScreenSaverSetup::UseAsScreenSaver);
+    WatchAddCommand();
+}
+
+// The idle watchers' lines, each with its label and a Copy button.
+QLayout* TScreenSaverSetup::BuildLines()
+{
     const std::string path = FAlbum.toStdString();
     const struct {
         QString Label;
@@ -73,24 +96,14 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
         grid->addWidget(FLines[i], i, 1);
         grid->addWidget(FCopy[i], i, 2);
     }
-    auto* others =
-        new QLabel(tr("Or start it from another idle watcher, with one of these lines in a start-up file:"), this);
-    others->setWordWrap(true);
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return grid;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FUse, 0, Qt::AlignLeft);
-    layout->addWidget(FStatus);
-    layout->addSpacing(8);
-    layout->addWidget(others);
-    layout->addLayout(grid);
-    layout->addWidget(close);
-    resize(720, sizeHint().height());
-
+// The add command's end, or its failure to start, in the status line.
+void TScreenSaverSetup::WatchAddCommand()
+{
     FProcess = new QProcess(this);
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    connect(FUse, &QPushButton::clicked, this, &TScreenSaverSetup::UseAsScreenSaver);
     connect(FProcess, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         const QString said = QString::fromUtf8(FProcess->readAll()).trimmed();
         const bool listed = status == QProcess::NormalExit && code == 0;

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QProcess;
 class QPushButton;
@@ -37,6 +38,9 @@ Q_SIGNALS:
     void Finished(bool listed);
 
 private:
+    QLayout* BuildLines();
+    void WatchAddCommand();
+
     QString FAlbum;
     QString FAddCommand;
     QProcess* FProcess = nullptr;

@@ -43,6 +43,21 @@ QImage DemoPicture(size_t index, int width, int height)
 TTransitionsPane::TTransitionsPane(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(tr("Transitions"));
+    QLayout* top = BuildChoices();
+    QWidget* grid = BuildGrid();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(grid, 1);
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(TickMs);
+    connect(FTimer, &QTimer::timeout, this, &TTransitionsPane::Tick);
+    SetPhotos({}, {});
+}
+
+// "All", "None" and the two orders, above the grid.
+QLayout* TTransitionsPane::BuildChoices()
+{
     auto* all = new QPushButton(tr("&All"), this);
     auto* none = new QPushButton(tr("&None"), this);
     all->setAccessibleName(tr("Choose all transitions"));
@@ -64,6 +79,24 @@ TTransitionsPane::TTransitionsPane(QWidget* parent) : QWidget(parent)
     top->addStretch();
     top->addLayout(orders);
 
+    connect(all, &QPushButton::clicked, this, [this] {
+        std::vector<uint8_t> every;
+        for (int effect = 1; effect <= EffectCount; ++effect)
+            every.push_back(uint8_t(effect));
+        SetChosenEffects(every);
+    });
+    connect(none, &QPushButton::clicked, this, [this] { SetChosenEffects({}); });
+    for (TOrderBox* box : {FEffectOrder, FPhotoOrder})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            if (!FQuiet)
+                Q_EMIT Changed();
+        });
+    return top;
+}
+
+// A preview and its box per transition, seven to a row, in a scroll area.
+QWidget* TTransitionsPane::BuildGrid()
+{
     auto* grid = new QWidget;
     auto* cells = new QGridLayout(grid);
     constexpr int Columns = 7;
@@ -88,28 +121,7 @@ TTransitionsPane::TTransitionsPane(QWidget* parent) : QWidget(parent)
     scroll->setWidget(grid);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(scroll, 1);
-
-    connect(all, &QPushButton::clicked, this, [this] {
-        std::vector<uint8_t> every;
-        for (int effect = 1; effect <= EffectCount; ++effect)
-            every.push_back(uint8_t(effect));
-        SetChosenEffects(every);
-    });
-    connect(none, &QPushButton::clicked, this, [this] { SetChosenEffects({}); });
-    for (TOrderBox* box : {FEffectOrder, FPhotoOrder})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] {
-            if (!FQuiet)
-                Q_EMIT Changed();
-        });
-
-    FTimer = new QTimer(this);
-    FTimer->setInterval(TickMs);
-    connect(FTimer, &QTimer::timeout, this, &TTransitionsPane::Tick);
-    SetPhotos({}, {});
+    return scroll;
 }
 
 TTransitionsPane::~TTransitionsPane() = default;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLayout;
 class QTimer;
 
 namespace lf {
@@ -59,6 +60,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QLayout* BuildChoices();
+    QWidget* BuildGrid();
+
     std::vector<TTransitionPreview*> FPreviews; // effect N at N - 1
     std::vector<QCheckBox*> FBoxes;
     TOrderBox* FEffectOrder = nullptr;
