@@ -46,23 +46,4 @@ struct TForgetProxy {
 template <typename T>
 using TProxy = std::unique_ptr<T, TForgetProxy>;
 
-// A listener for a pointer of version 5 or below that hears where the
-// pointer goes (Leave and Motion may be null); its other events do nothing.
-inline wl_pointer_listener PointerListenerFor(decltype(wl_pointer_listener::enter) enter,
-                                              decltype(wl_pointer_listener::leave) leave,
-                                              decltype(wl_pointer_listener::motion) motion)
-{
-    wl_pointer_listener listener{};
-    listener.enter = enter;
-    listener.leave = leave ? leave : [](void*, wl_pointer*, uint32_t, wl_surface*) {};
-    listener.motion = motion ? motion : [](void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {};
-    listener.button = [](void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {};
-    listener.axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {};
-    listener.frame = [](void*, wl_pointer*) {};
-    listener.axis_source = [](void*, wl_pointer*, uint32_t) {};
-    listener.axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {};
-    listener.axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {};
-    return listener;
-}
-
 } // namespace lf
