@@ -59,7 +59,8 @@ ALLOWED = {
     # layer shell on a Wayland compositor without it.
     "surfaces/x11/ShowWindow": (SHOW | X11 | {"surfaces/qt", "surfaces/x11", "surfaces/wayland/WaylandCursor"},
                                 {"qt", "xcb"}),
-    "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland", "xkb"}),
+    # Keymaps are platform/wayland's: the show surface hears keys as facts.
+    "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland"}),
     # The program on top: modes, start-up and termination over every surface.
     "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
     # The demo's painted photos stand alone (the maker paints them too).
@@ -189,8 +190,11 @@ def self_test():
         ("surfaces/x11/HostedShow.cpp", "#include <wayland-client.h>", True),
         ("show/Show.cpp", '#include "surfaces/qt/ShowWidget.h"', True),
         ("show/Show.cpp", '#include "player/ScreenSaver.h"', True),
-        ("platform/wayland/Seat.cpp", "#include <QWidget>", True),
-        ("platform/wayland/Seat.cpp", "#include <xkbcommon/xkbcommon.h>", False),
+        ("platform/wayland/Seats.cpp", "#include <QWidget>", True),
+        ("platform/wayland/Seats.cpp", "#include <xkbcommon/xkbcommon.h>", False),
+        ("platform/wayland/LayerSurface.cpp", '#include "wlr-layer-shell-client.h"', False),
+        ("platform/wayland/LayerSurface.cpp", '#include "show/ShowSurface.h"', True),
+        ("surfaces/wayland/LayerShow.cpp", "#include <xkbcommon/xkbcommon.h>", True),
         ("player/ScreenSaver.cpp", '#include "maker/ui/MakerWindow.h"', True),
         ("player/ScreenSaver.cpp", '#include "surfaces/wayland/LayerShow.h"', False),
         ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),
