@@ -55,7 +55,8 @@ ALLOWED = {
     # The surfaces: each window system's units on the show, beside each other.
     "surfaces/qt": (SHOW | {"surfaces/qt"}, {"qt"}),
     "surfaces/x11": (SHOW | X11 | {"surfaces/qt", "surfaces/x11"}, {"qt", "xcb"}),
-    "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland", "xkb"}),
+    # Keymaps are platform/wayland's: the show surface hears keys as facts.
+    "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland"}),
     # The program on top: modes, start-up and termination over every surface.
     "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
     # The demo's painted photos stand alone (the maker paints them too).
@@ -189,8 +190,11 @@ def self_test():
         ("surfaces/wayland/FullScreenShow.cpp", '#include "surfaces/qt/BlackCover.h"', False),
         ("show/Show.cpp", '#include "surfaces/qt/ShowWidget.h"', True),
         ("show/Show.cpp", '#include "player/ScreenSaver.h"', True),
-        ("platform/wayland/Seat.cpp", "#include <QWidget>", True),
-        ("platform/wayland/Seat.cpp", "#include <xkbcommon/xkbcommon.h>", False),
+        ("platform/wayland/Seats.cpp", "#include <QWidget>", True),
+        ("platform/wayland/Seats.cpp", "#include <xkbcommon/xkbcommon.h>", False),
+        ("platform/wayland/LayerSurface.cpp", '#include "wlr-layer-shell-client.h"', False),
+        ("platform/wayland/LayerSurface.cpp", '#include "show/ShowSurface.h"', True),
+        ("surfaces/wayland/LayerShow.cpp", "#include <xkbcommon/xkbcommon.h>", True),
         ("player/ScreenSaver.cpp", '#include "maker/ui/MakerWindow.h"', True),
         ("player/ScreenSaver.cpp", '#include "surfaces/wayland/LayerShow.h"', False),
         ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),

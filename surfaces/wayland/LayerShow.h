@@ -56,7 +56,7 @@ public:
     int32_t SurfaceHeight() const override { return FHeight; }
     void Present(TBitmap& frame, const TRect& changed) override;
 
-    // The compositor's objects; their listeners are free functions.
+    // What it holds of the compositor's, and what it does with their events.
     struct TState;
 
 private:

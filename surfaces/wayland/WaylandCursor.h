@@ -30,10 +30,7 @@ public:
     TWaylandCursor(const TWaylandCursor&) = delete;
     TWaylandCursor& operator=(const TWaylandCursor&) = delete;
 
-    // Whether it found Qt's connection and a seat on it.
-    bool Active() const;
-
-    // Its Wayland objects; their listeners are free functions.
+    // Its Wayland objects, and what it does with their events.
     struct TState;
 
 private:
