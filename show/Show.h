@@ -59,10 +59,6 @@ public:
     // file, the container or the photo. A file that carries no album gives a
     // show that is not Valid.
     TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, TShowMusic music);
-    // The same with the music's choice as a flag (true: AsSettingsSay).
-    TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, bool musicAllowed)
-        : TShow(surface, albumFile, settings, musicAllowed ? TShowMusic::AsSettingsSay : TShowMusic::Silent)
-    {}
     ~TShow() override;
     TShow(const TShow&) = delete;
     TShow& operator=(const TShow&) = delete;

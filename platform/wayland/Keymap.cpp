@@ -46,13 +46,17 @@ void TKeymap::Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, u
         xkb_state_update_mask(FKeys, depressed, latched, locked, 0, 0, group);
 }
 
-bool TKeymap::IsSystemKey(uint32_t key) const
+bool TKeymap::IsAlt(uint32_t key) const
 {
     if (!FKeys)
         return key == KEY_LEFTALT || key == KEY_RIGHTALT;
     xkb_keysym_t sym = xkb_state_key_get_one_sym(FKeys, key + 8); // evdev to XKB codes
-    return sym == XKB_KEY_Alt_L || sym == XKB_KEY_Alt_R || sym == XKB_KEY_ISO_Level3_Shift ||
-           xkb_state_mod_name_is_active(FKeys, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    return sym == XKB_KEY_Alt_L || sym == XKB_KEY_Alt_R || sym == XKB_KEY_ISO_Level3_Shift;
+}
+
+bool TKeymap::AltHeld() const
+{
+    return FKeys && xkb_state_mod_name_is_active(FKeys, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
 } // namespace lf

@@ -29,9 +29,10 @@ public:
 
     // The modifiers as the compositor reports them.
     void Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
-    // What the system treats as its own keys: Alt or AltGr alone, or any
-    // key while Alt is held.
-    bool IsSystemKey(uint32_t key) const;
+    // Whether Key (evdev's code) is Alt or AltGr, and whether Alt is held
+    // as it is pressed: the facts the show's key rule needs.
+    bool IsAlt(uint32_t key) const;
+    bool AltHeld() const;
 
 private:
     xkb_keymap* FKeymap = nullptr;

@@ -86,7 +86,7 @@ struct TSeatListeners {
     {
         TSeat& seat = Of(data);
         if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
-            seat.Owner.FEvents.KeyPressed({key, seat.Keys.IsSystemKey(key)});
+            seat.Owner.FEvents.KeyPressed({key, seat.Keys.IsAlt(key), seat.Keys.AltHeld()});
     }
     static void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                           uint32_t group)

@@ -19,10 +19,11 @@ namespace lf {
 // What the user listens to on each seat.
 enum class TSeatDevices { Pointer, PointerAndKeyboard };
 
-struct TKeyPress {
+// A key pressed on a seat, with what its keymap says of it.
+struct TSeatKey {
     uint32_t Key; // evdev's code
-    // Alt or AltGr, or any key while Alt is held: the system's, not ours.
-    bool SystemKey;
+    bool Alt;     // it is Alt or AltGr
+    bool AltHeld; // Alt is held as it is pressed
 };
 
 // What the user of the seats hears, and the one thing they ask it.
@@ -34,7 +35,7 @@ public:
     // The pointer is at X, Y (Surface's logical pixels) over Surface, one of
     // the user's: where it entered, or moved to.
     virtual void PointerAt(wl_surface* /*surface*/, double /*x*/, double /*y*/) {}
-    virtual void KeyPressed(const TKeyPress& /*key*/) {}
+    virtual void KeyPressed(const TSeatKey& /*key*/) {}
 
 protected:
     ~TSeatEvents() = default;

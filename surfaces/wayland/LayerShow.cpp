@@ -10,8 +10,6 @@
 #include "platform/wayland/Seats.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandProxies.h"
-#include "show/FatalError.h"
-#include "show/PointerRule.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -77,7 +75,6 @@ struct TLayerShow::TState final : TWaylandGlobals, TOutputEvents, TSeatEvents {
     // a box that no surface of ours would hide).
     bool Playing = false;
     std::unique_ptr<QSocketNotifier> ReadNotifier, WriteNotifier;
-    TPointerRule PointerRule;
 
     void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) override;
     void GlobalRemove(uint32_t name) override;
@@ -85,11 +82,7 @@ struct TLayerShow::TState final : TWaylandGlobals, TOutputEvents, TSeatEvents {
     void OutputRemoved(TOutput& output) override;
     bool Ours(wl_surface* surface) override { return LayerOf(surface); }
     void PointerAt(wl_surface* surface, double x, double y) override;
-    void KeyPressed(const TKeyPress& key) override
-    {
-        if (!key.SystemKey)
-            Show.KeyPressed();
-    }
+    void KeyPressed(const TSeatKey& key) override { Show.KeyPressed({key.Alt, key.AltHeld}); }
 
     TLayer* ShowLayer() const;
     TLayer* LayerOf(wl_surface* surface) const;
@@ -256,9 +249,9 @@ void TLayerShow::TState::ShowBlack(TLayer& layer)
 
 void TLayerShow::TState::FlushShow(TLayer& layer)
 {
-    if (!Show.FShow || !layer.Surface.Configured() || Show.Closing())
+    if (!Show.Show() || !layer.Surface.Configured() || Show.Closing())
         return;
-    TBitmap& frame = Show.FShow->Frame();
+    TBitmap& frame = Show.Show()->Frame();
     const int32_t scale = layer.Output.Scale();
     // A frame of another size than the surface's waits for its resize.
     if (frame.Width() != layer.Surface.Width() * scale || frame.Height() != layer.Surface.Height() * scale)
@@ -299,7 +292,7 @@ TLayerShow::TLayerShow() : FState(std::make_unique<TState>(*this))
 
 TLayerShow::~TLayerShow()
 {
-    FShow.reset(); // its pacing thread stopped while the surfaces are there
+    DropShow(); // its pacing thread stopped while the surfaces are there
     FState.reset();
 }
 
@@ -327,11 +320,10 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
     if (!state.ShowLayer() || !state.ShowLayer()->Surface.Configured())
         throw std::runtime_error("The Wayland compositor has no output to show the show on");
 
-    FShow = std::make_unique<TShow>(*this, albumFile, settings, true);
-    FShow->OnCannotGoOn = EndOnFatalError;
+    MakeShow(albumFile, settings, TShowMusic::AsSettingsSay);
     state.ReadNotifier = std::make_unique<QSocketNotifier>(state.Connection.Fd(), QSocketNotifier::Read);
     connect(state.ReadNotifier.get(), &QSocketNotifier::activated, this, [this] { Dispatch(); });
-    if (!FShow->Valid()) {
+    if (!Valid()) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
@@ -342,13 +334,7 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
     for (const auto& layer : state.Layers)
         if (layer->Surface.Configured() && !layer->Shows)
             state.ShowBlack(*layer);
-    RunHandler([this] {
-        FShow->Paint();
-        FShow->Start();
-    });
-    // Photo 0 goes on the screen now, not after the event loop's first round.
-    if (!FShow->Ending())
-        FShow->PresentNow();
+    StartShow();
     // Events read by the round trips wait for no signal of the socket.
     Dispatch();
 }
@@ -356,7 +342,7 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
 void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
 {
     const int32_t w = width * scale, h = height * scale;
-    if (!FShow) {
+    if (!Show()) {
         FWidth = w;
         FHeight = h;
         return;
@@ -366,7 +352,7 @@ void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
     if (w != FWidth || h != FHeight) {
         FWidth = w;
         FHeight = h;
-        FShow->Resize(w, h); // shows the current picture over all of it
+        Show()->Resize(w, h); // shows the current picture over all of it
         return;
     }
     // The same size on a surface that shows nothing yet (the show moved).
@@ -377,31 +363,18 @@ void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
     }
 }
 
-void TLayerShow::Present(TBitmap& frame, const TRect& changed)
+void TLayerShow::PresentArea(TBitmap&, const TRect& area)
 {
     TLayer* layer = FState->ShowLayer();
     if (!layer || Closing())
-        return;
-    const TRect area = ClampTo(changed, frame.Width(), frame.Height());
-    if (area.Empty())
         return;
     layer->Buffers.Miss(area);
     layer->Damage.Add(area);
     FState->FlushShow(*layer);
 }
 
-void TLayerShow::PointerAt(int32_t x, int32_t y)
+void TLayerShow::ShowEnded()
 {
-    if (FState->PointerRule.Moved(x, y))
-        EndShow();
-}
-
-void TLayerShow::KeyPressed() { EndShow(); }
-
-void TLayerShow::EndShow()
-{
-    if (FShow)
-        FShow->End();
     // Off the screen at once.
     FState->Mapping = false;
     FState->Layers.clear();
@@ -443,8 +416,8 @@ void TLayerShow::Broken(const char* why)
     FExitCode = 1;
     if (FState->ReadNotifier)
         FState->ReadNotifier->setEnabled(false);
-    if (FShow)
-        FShow->End();
+    if (Show())
+        Show()->End();
     QCoreApplication::quit();
 }
 

@@ -57,9 +57,10 @@ struct TClient final : TWaylandGlobals, TOutputEvents, TSeatEvents {
         std::snprintf(text, sizeof text, "at %g,%g%s", x, y, surface == Mine ? "" : " elsewhere");
         Heard.push_back(text);
     }
-    void KeyPressed(const TKeyPress& key) override
+    void KeyPressed(const TSeatKey& key) override
     {
-        Heard.push_back((key.SystemKey ? "system key " : "key ") + std::to_string(key.Key));
+        Heard.push_back(std::string(key.Alt ? "alt " : "") + (key.AltHeld ? "alt-held " : "") + "key " +
+                        std::to_string(key.Key));
     }
     int IndexOf(const TOutput& output) const
     {
@@ -176,9 +177,9 @@ TEST_F(WaylandClient, SeatsTakeTheDevicesTheirUserListensTo)
     EXPECT_EQ(client.Seats.Count(), 0u);
 }
 
-// Keys through the seat's own keymap: Alt, and keys while Alt is held,
-// are the system's.
-TEST_F(WaylandClient, KeysAreToldWithWhetherTheSystemKeepsThem)
+// Keys through the seat's own keymap: which is Alt, and which come while
+// Alt is held.
+TEST_F(WaylandClient, KeysAreToldWithTheirAltFacts)
 {
     Server.AddSeat(WL_SEAT_CAPABILITY_KEYBOARD);
     TClient client(TSeatDevices::PointerAndKeyboard);
@@ -191,7 +192,7 @@ TEST_F(WaylandClient, KeysAreToldWithWhetherTheSystemKeepsThem)
     Server.Modifiers(0);
     Server.Key(KEY_Q);
     Exchange(Connection);
-    EXPECT_EQ(client.TakeHeard(), (std::vector<std::string>{"key 30", "system key 56", "system key 15", "key 16"}));
+    EXPECT_EQ(client.TakeHeard(), (std::vector<std::string>{"key 30", "alt key 56", "alt-held key 15", "key 16"}));
 }
 
 // The pointer over the user's own surface: no cursor there, and followed

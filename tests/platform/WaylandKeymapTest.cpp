@@ -60,7 +60,8 @@ TEST_F(WaylandKeymap, TellsTheSystemsKeysFromTheOthers)
             keys.Use(keymap);
             keys.Modifiers(held, 0, 0, 0);
         }
-        EXPECT_EQ(keys.IsSystemKey(c.Key), c.System)
+        // The system keeps Alt, and every key pressed while Alt is held.
+        EXPECT_EQ(keys.IsAlt(c.Key) || keys.AltHeld(), c.System)
             << (c.Layout ? c.Layout : "no keymap") << (c.AltHeld ? " with Alt held" : "") << ", key " << c.Key;
     }
 }
@@ -96,6 +97,7 @@ TEST_F(WaylandKeymap, LoadsTheCompositorsKeymapFromItsFile)
         EXPECT_EQ(keys.Loaded(), c.Loaded) << c.Name;
         keys.Modifiers(alt, 0, 0, 0);
         // With the keymap, A while Alt is held is the system's; without, A is A.
-        EXPECT_EQ(keys.IsSystemKey(KEY_A), c.Loaded) << c.Name;
+        EXPECT_FALSE(keys.IsAlt(KEY_A)) << c.Name;
+        EXPECT_EQ(keys.AltHeld(), c.Loaded) << c.Name;
     }
 }
