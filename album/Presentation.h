@@ -24,12 +24,35 @@ enum class TCaptionKind : uint8_t {
     Text = 3, // a text per photo from a caption file
 };
 
+// The point of a photo its framing keeps in view (its centre of interest),
+// in 1/65535 of its width and height from its top left corner.
+struct TInterest {
+    uint16_t X = 32768, Y = 32768;
+    bool operator==(const TInterest&) const = default;
+};
+
 struct TPresentation {
     TBackdrop Backdrop = TBackdrop::Black;
     TCaptionKind Caption = TCaptionKind::None;
     // One per photo in directory order (shorter: the rest have none); a
     // photo with an empty caption shows none.
-    std::vector<std::string> Captions;
+    std::vector<std::string> Captions{};
+    // Place names per photo in directory order, made when the album was
+    // packed; no position is ever stored.
+    std::vector<std::string> Places{};
+    // Per photo in directory order (shorter: the rest are 0): 1 when the
+    // photo is shown beside the next one as one slide (two portraits on a
+    // landscape screen). The next one is then never itself marked.
+    std::vector<uint8_t> PairedWithNext{};
+    // The random photo order as a fair shuffle: every photo once before any
+    // repeats.
+    bool Shuffle = false;
+    // Every monitor plays its own photo, instead of one monitor and black.
+    bool EveryScreen = false;
+    // A slow pan across each photo while it rests.
+    bool Motion = false;
+    // Per photo in directory order (shorter: the rest are centred).
+    std::vector<TInterest> Interest{};
     bool operator==(const TPresentation&) const = default;
 };
 
