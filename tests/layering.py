@@ -59,6 +59,8 @@ ALLOWED = {
     "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland"}),
     # The program on top: modes, start-up and termination over every surface.
     "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
+    # The session's screen saver: which desktop, which daemons; no window system of its own here.
+    "saver/Session": (CORE | {"saver/Session"}, set()),
     # The demo's painted photos stand alone (the maker paints them too).
     "demo": (RASTER | {"demo"}, {"jpeg"}),
     "demo/DemoPhotos": ({"demo/DemoPhotos"}, set()),
@@ -76,7 +78,7 @@ ALLOWED = {
 }
 
 PROJECT_FOLDERS = ("platform/", "album/", "albumkit/", "effects/", "settings/", "music/", "show/", "surfaces/",
-                   "player/", "demo/", "tools/", "maker/", "tests/")
+                   "player/", "saver/", "demo/", "tools/", "maker/", "tests/")
 
 SYSTEM = [
     ("qt", re.compile(r"^Q[A-Za-z]*(/|$)|^qt")),
@@ -198,6 +200,8 @@ def self_test():
         ("player/ScreenSaver.cpp", '#include "maker/ui/MakerWindow.h"', True),
         ("player/ScreenSaver.cpp", '#include "surfaces/wayland/LayerShow.h"', False),
         ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),
+        ("saver/Session.cpp", "#include <QString>", True),
+        ("saver/Session.cpp", '#include "show/Show.h"', True),
         ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
     ]
     failures = 0
