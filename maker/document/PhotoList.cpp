@@ -186,7 +186,10 @@ bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
-    AddPaths(paths, true, row); // a dropped folder brings its subfolders, as the window's drop area does
+    if (OnDropFiles)
+        OnDropFiles(paths, row);
+    else
+        AddPaths(paths, true, row); // a dropped folder brings its subfolders, as the window's drop area does
     return !paths.isEmpty();
 }
 

@@ -97,6 +97,9 @@ public:
 
     // Where a folder's listing error is shown.
     std::function<void(const QString&)> OnError;
+    // Files dropped onto the list, to add before Row; unset: added at once.
+    // The window asks about photos added twice and says what was skipped.
+    std::function<void(const QStringList& paths, int row)> OnDropFiles;
 
 Q_SIGNALS:
     void Changed();
