@@ -38,6 +38,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -349,6 +350,9 @@ void TMakerWindow::BuildToolBar()
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (const char* name : {"AddPhotos", "AddFolder", "Save"})
         bar->addAction(FindAction(name));
+    // The button Qt shows when the bar is too narrow for its commands.
+    if (auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName(tr("More commands"));
 }
 
 void TMakerWindow::BuildPanes()
