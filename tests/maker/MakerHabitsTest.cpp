@@ -487,8 +487,9 @@ TEST_F(MakerHabits, TheWindowFitsItsScreenAndCombosTheirTexts)
     const QRect screen = Window.screen()->availableGeometry();
     EXPECT_LE(Window.frameGeometry().width(), screen.width());
     EXPECT_LE(Window.frameGeometry().height(), screen.height());
-    EXPECT_LE(Window.minimumSizeHint().width(), screen.width());
-    EXPECT_LE(Window.minimumSizeHint().height(), screen.height());
+    // Nor does it need more than a 1920 x 1080 screen at twice the scale has.
+    EXPECT_LE(Window.minimumSizeHint().width(), std::min(screen.width(), 1920 / 2 * 9 / 10));
+    EXPECT_LE(Window.minimumSizeHint().height(), std::min(screen.height(), 1080 / 2 * 9 / 10));
     int combos = 0;
     for (QComboBox* box : Window.findChildren<QComboBox*>()) {
         QStyleOptionComboBox option;

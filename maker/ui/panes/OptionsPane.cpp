@@ -42,7 +42,9 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
     top->addWidget(stored);
     top->addWidget(shown);
     top->addStretch();
+    // Labels above their fields: the side pane stays narrow.
     auto* layout = new QFormLayout(stored);
+    layout->setRowWrapPolicy(QFormLayout::WrapAllRows);
     FMaxSize = new QComboBox;
     FMaxSize->setObjectName("MaxSize");
     FMaxSize->setAccessibleName(tr("Shrink large photos to"));
@@ -65,6 +67,7 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
     note->setWordWrap(true);
     layout->addRow(note);
     layout = new QFormLayout(shown);
+    layout->setRowWrapPolicy(QFormLayout::WrapAllRows);
     FBackdrop = new QComboBox;
     FBackdrop->setObjectName("Backdrop");
     FBackdrop->setAccessibleName(tr("Around a photo of other proportions"));

@@ -3,11 +3,12 @@
 
 #include "settings/Settings.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
@@ -44,12 +45,6 @@ TTimingBox::TTimingBox(QWidget* parent) : QGroupBox(tr("Timing: your own, for ev
     FFrameTime = new QLabel(this);
     FFrameTime->setAccessibleDescription(tr("Time of one frame of a transition"));
 
-    auto* speed = new QHBoxLayout;
-    speed->addWidget(new QLabel(tr("slow"), this));
-    speed->addWidget(FSpeed, 1);
-    speed->addWidget(new QLabel(tr("fast"), this));
-    speed->addWidget(FFrameTime);
-
     auto* note = new QLabel(tr("Every album plays with these two, as set here or in an album's own options."), this);
     note->setWordWrap(true);
     FError = new QLabel(this);
@@ -58,12 +53,29 @@ TTimingBox::TTimingBox(QWidget* parent) : QGroupBox(tr("Timing: your own, for ev
     FError->setStyleSheet("color: #b00020");
     FError->hide();
 
-    auto* form = new QFormLayout(this);
-    form->addRow(tr("&Seconds per photo:"), FSeconds);
-    form->addRow(tr("Transition spee&d:"), speed);
-    qobject_cast<QLabel*>(form->labelForField(speed))->setBuddy(FSpeed);
-    form->addRow(note);
-    form->addRow(FError);
+    // Two lines, narrow enough for a small screen at twice the scale.
+    auto* seconds = new QLabel(tr("&Seconds per photo:"), this);
+    seconds->setBuddy(FSeconds);
+    auto* speed = new QLabel(tr("Transition spee&d:"), this);
+    speed->setBuddy(FSpeed);
+    FSpeed->setMinimumWidth(120);
+    FSpeed->setMaximumWidth(240);
+    auto* slider = new QHBoxLayout;
+    slider->addWidget(new QLabel(tr("slow"), this));
+    slider->addWidget(FSpeed, 1);
+    slider->addWidget(new QLabel(tr("fast"), this));
+    slider->addWidget(FFrameTime);
+    slider->addStretch();
+    auto* grid = new QGridLayout;
+    grid->addWidget(seconds, 0, 0);
+    grid->addWidget(FSeconds, 0, 1, Qt::AlignLeft);
+    grid->addWidget(speed, 1, 0);
+    grid->addLayout(slider, 1, 1);
+    grid->setColumnStretch(1, 1);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(grid);
+    column->addWidget(note);
+    column->addWidget(FError);
     ShowFrameTime();
 
     connect(FSeconds, &QSpinBox::valueChanged, this, &TTimingBox::Save);
