@@ -43,6 +43,9 @@ struct TPhotoSource {
     // With Stored: the caption its album gave it, and of what kind.
     TCaptionKind CaptionKind = TCaptionKind::None;
     std::string Caption{};
+    // Quarter turns clockwise (0 to 3) asked for on top of the photo's own
+    // EXIF orientation, for a photo its camera tagged wrongly.
+    uint8_t QuarterTurns = 0;
     bool operator==(const TPhotoSource&) const = default;
 };
 

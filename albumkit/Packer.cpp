@@ -46,8 +46,11 @@ public:
         for (size_t i = 0; Take(i);) {
             const TPhotoSource& source = FPlan.Photos[i];
             try {
-                TPreparedPhoto photo =
-                    source.Stored ? ReadStoredPhoto(source) : PreparePhoto(source.Path, FPlan.PhotoOptions);
+                TPreparedPhoto photo = source.Stored
+                                           ? ReadStoredPhoto(source)
+                                           : PreparePhoto(source.Path, FPlan.PhotoOptions, source.QuarterTurns);
+                if (source.Stored && source.QuarterTurns % 4 != 0)
+                    photo = TurnStoredPhoto(std::move(photo), source.Path, FPlan.PhotoOptions, source.QuarterTurns);
                 FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(FMutex);

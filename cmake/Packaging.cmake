@@ -34,6 +34,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/icons/hicolor/scalable/apps/lumenfold-m
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.lumenfold.Maker.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+# The album type the maker opens (shared-mime-info's trigger takes it in).
+install(FILES ${PROJECT_SOURCE_DIR}/data/lumenfold-album.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumenfold)
 

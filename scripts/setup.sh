@@ -36,6 +36,9 @@ PACKAGES=(
   dpkg-dev file man-db
   # the album maker's menu entry and metainfo, checked as the desktop reads them
   desktop-file-utils appstream
+  # the maker's accessible tree read as a screen reader reads it: the AT-SPI
+  # bus and registry, its Python client, and a session bus of the test's own
+  at-spi2-core python3-pyatspi dbus
   # the album as a hack of the real xscreensaver daemon; a nested X server
   # whose screen size xrandr can change mid-show (Xvfb's cannot)
   xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPromise>
+#include <QTransform>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -49,23 +50,52 @@ QString PhotoKey(const pack::TPhotoSource& source)
     return key;
 }
 
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive)
+QString SkipReason(const QString& path)
 {
-    std::vector<std::string> args, skipped;
+    QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("not found");
+    if (!info.isFile())
+        return QStringLiteral("not a regular file");
+    if (info.size() == 0)
+        return QStringLiteral("empty");
+    return QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
+}
+
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped)
+{
+    std::vector<std::string> args, passed;
     for (const auto& p : paths)
         args.push_back(p.toStdString());
     std::vector<TPhotoItem> items;
-    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, skipped)) {
+    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, passed)) {
         TPhotoItem item{source, {}, 0};
         if (source.Stored)
             item.Bytes = source.Block.Size;
         else
             item.Bytes = QFileInfo(QString::fromStdString(source.Path)).size();
         if (!source.Stored && !pack::LooksLikeImage(source.Path))
-            item.Problem = QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
+            item.Problem = SkipReason(QString::fromStdString(source.Path));
         items.push_back(std::move(item));
     }
+    if (skipped)
+        for (const auto& path : passed)
+            skipped->append(QString::fromStdString(path));
     return items;
+}
+
+bool NameBefore(const std::string& a, const std::string& b)
+{
+    // Folded to one case, then compared with the packer's natural order;
+    // the names as they are and the folders break ties.
+    const QFileInfo x(QString::fromStdString(a)), y(QString::fromStdString(b));
+    const std::string foldedX = x.fileName().toCaseFolded().toStdString();
+    const std::string foldedY = y.fileName().toCaseFolded().toStdString();
+    if (foldedX != foldedY)
+        return pack::NaturalLess(foldedX, foldedY);
+    if (x.fileName() != y.fileName())
+        return pack::NaturalLess(x.fileName().toStdString(), y.fileName().toStdString());
+    return pack::NaturalLess(x.path().toStdString(), y.path().toStdString());
 }
 
 TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent)
@@ -96,7 +126,12 @@ QVariant TPhotoList::data(const QModelIndex& index, int role) const
         return problem;
     case Qt::DecorationRole: {
         auto found = FThumbnails.find(key);
-        return found != FThumbnails.end() ? QVariant(*found) : QVariant();
+        if (found == FThumbnails.end())
+            return {};
+        // Turned by the user: shown as it will be stored.
+        if (item.Source.QuarterTurns % 4 != 0)
+            return found->transformed(QTransform().rotate(90 * (item.Source.QuarterTurns % 4)));
+        return *found;
     }
     default:
         return {};
@@ -151,7 +186,10 @@ bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
-    AddPaths(paths, true, row); // a dropped folder brings its subfolders, as the window's drop area does
+    if (OnDropFiles)
+        OnDropFiles(paths, row);
+    else
+        AddPaths(paths, true, row); // a dropped folder brings its subfolders, as the window's drop area does
     return !paths.isEmpty();
 }
 
@@ -194,7 +232,7 @@ void TPhotoList::Remove(QList<int> rows)
     Push(std::move(after), rows.size() == 1 ? tr("Remove photo") : tr("Remove %1 photos").arg(rows.size()));
 }
 
-void TPhotoList::Move(QList<int> rows, int to)
+int TPhotoList::Move(QList<int> rows, int to)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -210,7 +248,23 @@ void TPhotoList::Move(QList<int> rows, int to)
     }
     size_t at = size_t(std::clamp(to - before, 0, int(rest.size())));
     rest.insert(rest.begin() + long(at), moved.begin(), moved.end());
-    Push(std::move(rest), tr("Move photos"));
+    Push(std::move(rest), moved.size() == 1 ? tr("Move photo") : tr("Move %1 photos").arg(moved.size()));
+    return int(at);
+}
+
+void TPhotoList::Turn(QList<int> rows, int quarters)
+{
+    std::vector<TPhotoItem> after = FItems;
+    int turned = 0;
+    for (int row : rows)
+        if (row >= 0 && size_t(row) < after.size()) {
+            uint8_t& turns = after[size_t(row)].Source.QuarterTurns;
+            turns = uint8_t(((turns + quarters) % 4 + 4) % 4);
+            ++turned;
+        }
+    const QString way = quarters > 0 ? tr("right") : tr("left");
+    Push(std::move(after),
+         turned == 1 ? tr("Rotate photo %1").arg(way) : tr("Rotate %1 photos %2").arg(turned).arg(way));
 }
 
 void TPhotoList::Sort(TSort by)
@@ -219,7 +273,7 @@ void TPhotoList::Sort(TSort by)
         return SortByDate();
     std::vector<TPhotoItem> after = FItems;
     std::stable_sort(after.begin(), after.end(),
-                     [](const auto& a, const auto& b) { return pack::NaturalLess(a.Source.Path, b.Source.Path); });
+                     [](const auto& a, const auto& b) { return NameBefore(a.Source.Path, b.Source.Path); });
     Push(std::move(after), tr("Sort by name"));
 }
 

@@ -31,8 +31,17 @@ QString PhotoKey(const pack::TPhotoSource& source);
 
 // Files and folders as photos: folders list their images (subfolders too
 // with Recursive), files that are not images come with their problem, an
-// album gives its stored photos. Raises EPackError for an unreadable folder.
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive);
+// album gives its stored photos. The files a folder held that are not
+// photos go to Skipped, when given. Raises EPackError for an unreadable
+// folder.
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped = nullptr);
+
+// What the maker says of a file left out: empty, not a photo.
+QString SkipReason(const QString& path);
+
+// The order of Sort by name: file names as a person reads them, capitals
+// or not, "IMG_2" before "IMG_10"; the folder breaks ties.
+bool NameBefore(const std::string& a, const std::string& b);
 
 class TPhotoList : public QAbstractListModel {
     Q_OBJECT
@@ -61,7 +70,12 @@ public:
     void Add(std::vector<TPhotoItem> items, int row = -1);
     void AddPaths(const QStringList& paths, bool recursive, int row = -1);
     void Remove(QList<int> rows);
-    void Move(QList<int> rows, int to);
+    // Rows, in their order, to before To; returns the row the first of
+    // them lands on.
+    int Move(QList<int> rows, int to);
+    // Rows turned by Quarters clockwise (negative: anticlockwise), on top
+    // of what they were turned already.
+    void Turn(QList<int> rows, int quarters);
     enum class TSort { Name, Date };
     // By date, the dates are read off the GUI thread: the step is pushed
     // when they come.
@@ -83,6 +97,9 @@ public:
 
     // Where a folder's listing error is shown.
     std::function<void(const QString&)> OnError;
+    // Files dropped onto the list, to add before Row; unset: added at once.
+    // The window asks about photos added twice and says what was skipped.
+    std::function<void(const QStringList& paths, int row)> OnDropFiles;
 
 Q_SIGNALS:
     void Changed();

@@ -6,11 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <iterator>
@@ -32,13 +34,24 @@ const TSizeChoice SizeChoices[] = {{"Keep their size", 0, 0},
 
 TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : QWidget(parent), FDocument(document)
 {
-    auto* layout = new QFormLayout(this);
+    // How the photos are stored, then how the show shows them.
+    auto* stored = new QGroupBox(tr("Size and privacy"));
+    auto* shown = new QGroupBox(tr("On the screen"));
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(stored);
+    top->addWidget(shown);
+    top->addStretch();
+    // Labels above their fields: the side pane stays narrow.
+    auto* layout = new QFormLayout(stored);
+    layout->setRowWrapPolicy(QFormLayout::WrapAllRows);
     FMaxSize = new QComboBox;
     FMaxSize->setObjectName("MaxSize");
     FMaxSize->setAccessibleName(tr("Shrink large photos to"));
     for (const auto& c : SizeChoices)
         FMaxSize->addItem(tr(c.Text));
-    layout->addRow(tr("&Shrink large photos to:"), FMaxSize);
+    FMaxSize->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout->addRow(tr("Shrink lar&ge photos to:"), FMaxSize);
     FQuality = new QSpinBox;
     FQuality->setObjectName("Quality");
     FQuality->setAccessibleName(tr("JPEG quality of changed photos"));
@@ -53,17 +66,21 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
                       "removed."));
     note->setWordWrap(true);
     layout->addRow(note);
+    layout = new QFormLayout(shown);
+    layout->setRowWrapPolicy(QFormLayout::WrapAllRows);
     FBackdrop = new QComboBox;
     FBackdrop->setObjectName("Backdrop");
     FBackdrop->setAccessibleName(tr("Around a photo of other proportions"));
     FBackdrop->addItems({tr("Black"), tr("A blurred copy of the photo")});
+    FBackdrop->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addRow(tr("Aro&und a photo:"), FBackdrop);
     FCaption = new QComboBox;
     FCaption->setObjectName("Caption");
     FCaption->setAccessibleName(tr("Caption in a corner of each photo"));
     // In TCaptionKind's order; the last only for an opened album's texts.
     FCaption->addItems({tr("None"), tr("The date taken"), tr("The file's name"), tr("The album's own texts")});
-    layout->addRow(tr("Ca&ption:"), FCaption);
+    FCaption->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout->addRow(tr("&Caption:"), FCaption);
     ShowOptions();
 
     connect(FMaxSize, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
