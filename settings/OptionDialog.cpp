@@ -178,18 +178,14 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
 
 void TdlgOption::FormCreate()
 {
-    uint8_t effectOrder, photoOrder;
-    int32_t effectDelay, photoDelay;
-    bool playSound;
-    LoadSettings(effectOrder, photoOrder, effectDelay, photoDelay, playSound);
-
-    RGSlide->SetItemIndex(photoOrder);
-    RGEffect->SetItemIndex(effectOrder);
-    tbarSlideDelay->setValue(std::clamp(photoDelay, tbarSlideDelay->minimum(), tbarSlideDelay->maximum()));
+    const TSettings s = LoadSettings();
+    RGSlide->SetItemIndex(s.PhotoSeq);
+    RGEffect->SetItemIndex(s.EffectSeq);
+    tbarSlideDelay->setValue(std::clamp(s.PhotoDelay, tbarSlideDelay->minimum(), tbarSlideDelay->maximum()));
     tbarSlideDelayChange();
-    tbarEffectDelay->setValue(std::clamp(effectDelay, tbarEffectDelay->minimum(), tbarEffectDelay->maximum()));
+    tbarEffectDelay->setValue(std::clamp(s.EffectDelay, tbarEffectDelay->minimum(), tbarEffectDelay->maximum()));
     tbarEffectDelayChange();
-    cbPlayMusic->setChecked(playSound);
+    cbPlayMusic->setChecked(s.PlaySound);
 }
 
 void TdlgOption::tbarSlideDelayChange()
@@ -204,8 +200,11 @@ void TdlgOption::tbarEffectDelayChange()
 
 void TdlgOption::BitBtn2Click()
 {
-    SaveSettings(static_cast<uint8_t>(RGEffect->ItemIndex()), static_cast<uint8_t>(RGSlide->ItemIndex()),
-                 tbarEffectDelay->value(), tbarSlideDelay->value(), cbPlayMusic->isChecked());
+    SaveSettings({.EffectSeq = static_cast<uint8_t>(RGEffect->ItemIndex()),
+                  .PhotoSeq = static_cast<uint8_t>(RGSlide->ItemIndex()),
+                  .EffectDelay = tbarEffectDelay->value(),
+                  .PhotoDelay = tbarSlideDelay->value(),
+                  .PlaySound = cbPlayMusic->isChecked()});
     accept();
 }
 
