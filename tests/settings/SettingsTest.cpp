@@ -113,37 +113,19 @@ TEST_F(SettingsFile, SavesFiveKeysInOrderAndReadsThemBack)
 
 TEST_F(SettingsFile, SaveKeepsEverythingElseInTheFile)
 {
-    const std::string before =
-        "; written by hand\n"
-        "[Display]\n"
-        "PhotoDelay=77\n"
-        "\n"
-        "[screensaver]\n"
-        "; the show\n"
-        "photo seq = 2   \n"
-        "Extra=keep me\n"
-        "\n"
-        "[Last]\n"
-        "Key=Value";
-    WriteText(IniPath(), before);
+    // Around the settings: other sections, comments, blank lines, a key of
+    // someone else's, and a last line without its line end.
+    const std::string above = "; written by hand\n[Display]\nPhotoDelay=77\n\n[screensaver]\n; the show\n";
+    const std::string below = "\n[Last]\nKey=Value";
+    WriteText(IniPath(), above + "photo seq = 2   \nExtra=keep me\n" + below);
     chmod(IniPath().c_str(), 0640);
     SaveSettings({.EffectSeq = 0, .PhotoSeq = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false});
-    EXPECT_EQ(ReadText(IniPath()),
-              "; written by hand\n"
-              "[Display]\n"
-              "PhotoDelay=77\n"
-              "\n"
-              "[screensaver]\n"
-              "; the show\n"
-              "photo seq=1\n"
-              "Extra=keep me\n"
-              "Effect Seq=0\n"
-              "PhotoDelay=10\n"
-              "EffectDelay=8\n"
-              "Play Sound=0\n"
-              "\n"
-              "[Last]\n"
-              "Key=Value");
+    // The key found is rewritten where it stands; the others follow the
+    // section's last key.
+    EXPECT_EQ(ReadText(IniPath()), above +
+                                       "photo seq=1\nExtra=keep me\n"
+                                       "Effect Seq=0\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=0\n" +
+                                       below);
     struct stat st;
     ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
