@@ -7,6 +7,7 @@
 #include "surfaces/x11/ShowWindow.h"
 #include "surfaces/qt/ShowWidget.h"
 #include "tests/support/AlbumFile.h"
+#include "tests/support/FrameChecksum.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,15 +30,6 @@ struct TStep {
     uint64_t Sum;
     bool operator==(const TStep&) const = default;
 };
-
-uint64_t FrameSum(const TBitmap& frame)
-{
-    uint64_t sum = 1469598103934665603ull; // FNV-1a over the visible bytes
-    for (int32_t y = 0; y < frame.Height(); ++y)
-        for (int32_t x = 0; x < frame.Width(); ++x)
-            sum = (sum ^ frame.Pixel(x, y)) * 1099511628211ull;
-    return sum;
-}
 
 class ShowSurfaces : public ::testing::Test {
 protected:
@@ -73,7 +65,7 @@ protected:
                 return;
             if (!steps.empty() && steps.back().Progress == progress)
                 steps.pop_back();
-            steps.push_back({progress, FrameSum(frame)});
+            steps.push_back({progress, test::FrameChecksum(frame)});
         };
         TAlbumBrowser::ResetEffectCursor();
         SetRandSeed(1234);
@@ -131,7 +123,7 @@ TEST_F(ShowSurfaces, WidgetShowsEachSlideWholeAndRefitsToItsNewSize)
         show.Browser().AssignPhotoTo(&photo);
         TCanvasLock lock(show.Frame().Canvas());
         return photo.Width() == show.Frame().Width() && photo.Height() == show.Frame().Height() &&
-               FrameSum(photo) == FrameSum(show.Frame());
+               test::FrameChecksum(photo) == test::FrameChecksum(show.Frame());
     };
     Play(show, 1);
     EXPECT_TRUE(matchesPhoto());
