@@ -185,12 +185,12 @@ bool IntersectStrips(std::vector<TRect>& out, size_t limit, const TStripBands& r
         }
         open.resize(kept);
         for (int q = 0; q < 2; ++q)
-            for (const auto& [l, r] : Without(parity[q], parity[1 - q])) {
-                bool held = std::any_of(open.begin(), open.end(), [&, q = q](const TOpen& o) {
-                    return o.Parity == q && o.Left <= l && r <= o.Right;
+            for (const auto& span : Without(parity[q], parity[1 - q])) {
+                bool held = std::any_of(open.begin(), open.end(), [&](const TOpen& o) {
+                    return o.Parity == q && o.Left <= span.first && span.second <= o.Right;
                 });
                 if (!held)
-                    open.push_back({q, l, r, y});
+                    open.push_back({q, span.first, span.second, y});
             }
         if (out.size() > limit)
             return false;

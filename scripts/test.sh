@@ -33,6 +33,11 @@ QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
     -R 'ShowMode\.(KeyDuring|Termination|PointerMoves|MusicWhilePhotosLoad)|PreviewMode\.Paints|Player|Thread|MainThread' \
     -E 'ThreadDeathTest'
 
-# Every fuzz target for a short smoke run on its seed corpus (clang, ASan,
-# UBSan on all code); fuzz/run.sh SECONDS runs them for longer.
+# Every target of the fuzz preset, built with clang (every library and
+# program, not only the fuzz targets), so that code clang rejects fails
+# here rather than in the next fuzz target to link it; then every fuzz
+# target for a short smoke run on its seed corpus (clang, ASan, UBSan on
+# all code); fuzz/run.sh SECONDS runs them for longer.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 fuzz/run.sh 15
