@@ -10,6 +10,7 @@
 #include "tests/support/FrameChecksum.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -138,13 +139,14 @@ TEST_F(ShowSurfaces, WidgetShowsEachSlideWholeAndRefitsToItsNewSize)
                 ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, show.Frame().Pixel(x, y)) << x << "," << y;
     }
 
-    // A new size: the frame follows at once, the photo once refitted.
+    // A new size: the frame follows at once, the photo once the pacing
+    // thread has refitted it (it looks between slides, every 100 ms; the
+    // test must not refit on this thread while that one runs).
     widget.resize(200, 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(show.Frame().Width(), 200);
     EXPECT_EQ(show.Frame().Height(), 300);
-    show.FitToView();
-    EXPECT_TRUE(matchesPhoto());
+    EXPECT_TRUE(test::WaitFor(matchesPhoto, std::chrono::seconds(10)));
     Play(show, 1);
     EXPECT_TRUE(matchesPhoto());
 }
