@@ -74,6 +74,9 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
 
 TAlbumBrowser::~TAlbumBrowser() = default;
 
+// In the programs here the notice reaches no listener (the show sets the
+// status before it listens); it is part of the browser's contract all the
+// same.
 void TAlbumBrowser::SetStatus(TBrowserStatus value)
 {
     if (value == FStatus)

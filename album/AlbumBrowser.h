@@ -31,7 +31,10 @@ class TDeviceContext;
 class TFileStream;
 
 // The browser's status byte: Created after construction; the show sets
-// InShow once it has taken the browser on. Only SetStatus reads it.
+// InShow once it has taken the browser on. Only SetStatus reads it. The
+// status and its notice (SetStatus, OnChange) are part of the browser's
+// contract and stay, though no program reads the status and the show, the
+// one that sets it, does so before it installs a listener.
 enum class TBrowserStatus : uint8_t {
     Created = 0,
     InShow = 1,

@@ -9,7 +9,8 @@
 //   frames it pumps the thread's messages and otherwise rests (WaitMessage)
 //   until the frame's delay has passed or Stop wakes it;
 // - threaded: Run starts a TAnimateThread that paces the frames and has each
-//   step carried out on the main thread;
+//   step carried out on the main thread (the player's default and part of
+//   its contract: every program here switches it off, the tests play it);
 // - manual: Run draws the starting frame only; the caller moves the progress
 //   with SetProgress.
 //

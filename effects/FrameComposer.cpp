@@ -30,15 +30,6 @@ namespace lf {
 
 namespace {
 
-// Rectangle intersection; (0, 0, 0, 0) when the two do not meet.
-TRect IntersectRect(const TRect& a, const TRect& b)
-{
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-    if (r.Left >= r.Right || r.Top >= r.Bottom)
-        return {};
-    return r;
-}
-
 // The band ahead of the revealed part of an unfold: grows with the revealed
 // part at the start, keeps a tenth of the side in the middle, shrinks to
 // nothing at the end.
@@ -115,7 +106,11 @@ const char* EffectName(int effect)
 
 void StretchMirrored(TCanvas& canvas, TRect d, TBitmap& bitmap, TRect r, bool mirrorHorizontally, bool mirrorVertically)
 {
-    r = IntersectRect(r, {0, 0, bitmap.Width(), bitmap.Height()});
+    // Cut to the bitmap; with nothing left, no source at all: (0, 0, 0, 0),
+    // as an empty rectangle with right before left would be a mirrored one.
+    r = ClampTo(r, bitmap.Width(), bitmap.Height());
+    if (r.Empty())
+        r = {};
     if (mirrorHorizontally)
         d = {d.Right + 1, d.Top, d.Left - 1, d.Bottom};
     if (mirrorVertically)

@@ -53,10 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(text.data(), std::streamsize(text.size()));
     }
-    uint8_t effectOrder, photoOrder;
-    int32_t effectDelay, photoDelay;
-    bool playSound;
-    LoadSettings(effectOrder, photoOrder, effectDelay, photoDelay, playSound);
+    LoadSettings();
 
     // The options dialog's OK writes every key; one is enough to exercise
     // the editing. Whatever the file held, the key reads back as written.

@@ -44,6 +44,10 @@ PACKAGES=(
   xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils
   # bench/show_start.sh decodes its photo alone through libturbojpeg
   libturbojpeg0
+  # the benchmark scripts beyond those: bench/pack_bench.sh times the packer
+  # with GNU time and works its ratios out with bc; bench/wayland_show.sh
+  # finds sway's Xwayland with pgrep (procps)
+  time bc procps
   # the show as a Wayland client (Qt's Wayland platform); its end-to-end tests
   # under a headless sway with a bar, swayidle to start it, grim for
   # screenshots and wtype for keys

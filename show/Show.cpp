@@ -52,13 +52,6 @@ std::unique_ptr<TEffect> MakeEffectPlayer(TCanvas& canvas, int32_t width, int32_
 
 } // namespace
 
-TShowSettings TShowSettings::Load()
-{
-    TShowSettings s;
-    LoadSettings(s.EffectSeq, s.PhotoSeq, s.EffectDelay, s.PhotoDelay, s.PlaySound);
-    return s;
-}
-
 TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, TShowMusic music)
     : FSurface(surface), FSettings(settings), FAlbumFile(albumFile), FMusicAllowed(music == TShowMusic::AsSettingsSay)
 {

@@ -39,14 +39,7 @@ class TPlaySound;
 class TShowSurface;
 
 // The five settings a show plays by; Load reads them from the settings file.
-struct TShowSettings {
-    uint8_t EffectSeq = uint8_t(SettingInfo(TSetting::EffectSeq).Default);
-    uint8_t PhotoSeq = uint8_t(SettingInfo(TSetting::PhotoSeq).Default);
-    int32_t EffectDelay = SettingInfo(TSetting::EffectDelay).Default;
-    int32_t PhotoDelay = SettingInfo(TSetting::PhotoDelay).Default;
-    bool PlaySound = SettingInfo(TSetting::PlaySound).Default != 0;
-    static TShowSettings Load();
-};
+using TShowSettings = TSettings;
 
 // Whether a show plays the album's music: never (a preview, a window given
 // by id), or as the settings' Play Sound says.

@@ -153,20 +153,20 @@ struct TCrossing {
     int Dir;   // +1 edge going down, -1 going up
 };
 
-} // namespace
+// An edge of the polygon, top end first.
+struct TEdge {
+    int64_t AX, AY, BY, DX, DY;
+    int Dir; // +1 going down, -1 going up
+};
 
-void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect>& out)
+// The edges of the closed polygon Points, each once; horizontal ones never
+// meet a centre line. YMin and YMax: the rows it spans.
+std::vector<TEdge> PolygonEdges(const TPoint* points, size_t count, int64_t& yMin, int64_t& yMax)
 {
-    if (count < 3)
-        return;
-    // The edges once, top end first; horizontal ones never meet a centre line.
-    struct TEdge {
-        int64_t AX, AY, BY, DX, DY;
-        int Dir; // +1 going down, -1 going up
-    };
     std::vector<TEdge> edges;
     edges.reserve(count);
-    int64_t yMin = points[0].Y, yMax = points[0].Y;
+    yMin = points[0].Y;
+    yMax = points[0].Y;
     for (size_t i = 0; i < count; ++i) {
         TPoint a = points[i], b = points[(i + 1) % count];
         yMin = std::min<int64_t>(yMin, a.Y);
@@ -180,36 +180,61 @@ void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect
         }
         edges.push_back({a.X, a.Y, b.Y, int64_t(b.X) - a.X, int64_t(b.Y) - a.Y, dir});
     }
+    return edges;
+}
+
+// Where the edges cross the centre line of row Y, sorted by X.
+void RowCrossings(const std::vector<TEdge>& edges, int64_t y, std::vector<TCrossing>& crossings)
+{
+    crossings.clear();
+    for (const TEdge& e : edges) {
+        // The row's centre line y + 0.5 meets the edge when AY <= y < BY.
+        if (y < e.AY || y >= e.BY)
+            continue;
+        // x where the edge meets the centre line, minus 0.5, over 2*DY.
+        int64_t n = 2 * e.AX * e.DY + (2 * (y - e.AY) + 1) * e.DX - e.DY;
+        TCrossing c{CeilDiv(n, 2 * e.DY), e.Dir};
+        size_t j = crossings.size(); // insertion sort: a row has few crossings
+        crossings.push_back(c);
+        while (j > 0 && crossings[j - 1].X > c.X) {
+            crossings[j] = crossings[j - 1];
+            --j;
+        }
+        crossings[j] = c;
+    }
+}
+
+// Row Y's spans inside the polygon by the non-zero winding rule, one pixel
+// tall, from its sorted Crossings.
+void WindingSpans(const std::vector<TCrossing>& crossings, int64_t y, std::vector<TRect>& spans)
+{
+    spans.clear();
+    int winding = 0;
+    int64_t start = 0;
+    for (const TCrossing& c : crossings) {
+        int before = winding;
+        winding += c.Dir;
+        if (before == 0 && winding != 0)
+            start = c.X;
+        else if (before != 0 && winding == 0 && c.X > start)
+            spans.push_back({int32_t(start), int32_t(y), int32_t(c.X), int32_t(y + 1)});
+    }
+}
+
+} // namespace
+
+void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect>& out)
+{
+    if (count < 3)
+        return;
+    int64_t yMin, yMax;
+    const std::vector<TEdge> edges = PolygonEdges(points, count, yMin, yMax);
     std::vector<TCrossing> crossings;
     std::vector<TRect> open, spans; // rectangles still growing downwards; this row's spans
     for (int64_t y = yMin; y < yMax; ++y) {
-        crossings.clear();
-        for (const TEdge& e : edges) {
-            // The row's centre line y + 0.5 meets the edge when AY <= y < BY.
-            if (y < e.AY || y >= e.BY)
-                continue;
-            // x where the edge meets the centre line, minus 0.5, over 2*DY.
-            int64_t n = 2 * e.AX * e.DY + (2 * (y - e.AY) + 1) * e.DX - e.DY;
-            TCrossing c{CeilDiv(n, 2 * e.DY), e.Dir};
-            size_t j = crossings.size(); // insertion sort: a row has few crossings
-            crossings.push_back(c);
-            while (j > 0 && crossings[j - 1].X > c.X) {
-                crossings[j] = crossings[j - 1];
-                --j;
-            }
-            crossings[j] = c;
-        }
-        spans.clear();
-        int winding = 0;
-        int64_t start = 0;
-        for (const TCrossing& c : crossings) {
-            int before = winding;
-            winding += c.Dir;
-            if (before == 0 && winding != 0)
-                start = c.X;
-            else if (before != 0 && winding == 0 && c.X > start)
-                spans.push_back({int32_t(start), int32_t(y), int32_t(c.X), int32_t(y + 1)});
-        }
+        RowCrossings(edges, y, crossings);
+        WindingSpans(crossings, y, spans);
+        // Spans with the row above's extents make its rectangles taller.
         bool same = spans.size() == open.size();
         for (size_t i = 0; same && i < spans.size(); ++i)
             same = spans[i].Left == open[i].Left && spans[i].Right == open[i].Right;

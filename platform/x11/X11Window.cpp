@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/X11Window.h"
 
+#include "platform/x11/SharedPixels.h"
+
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
-#include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
-#include <map>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -50,101 +49,7 @@ uint32_t Channel(uint32_t value8, uint32_t mask)
     return (v << shift) & mask;
 }
 
-// A shared-memory segment of Bytes, zeroed by the system, that the server
-// has attached as Seg; null when the server cannot share memory with us
-// (another machine, no extension). Private to us (0600), and marked for
-// removal as soon as the server holds it, so that it goes with the last of
-// us however we end.
-void* AttachSegment(xcb_connection_t* connection, size_t bytes, uint32_t& seg)
-{
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!ext || !ext->present)
-        return nullptr;
-    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0)
-        return nullptr;
-    void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return nullptr;
-    }
-    seg = xcb_generate_id(connection);
-    xcb_generic_error_t* error =
-        xcb_request_check(connection, xcb_shm_attach_checked(connection, seg, uint32_t(id), 0));
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
-        std::free(error);
-        shmdt(addr);
-        return nullptr;
-    }
-    return addr;
-}
-
 } // namespace
-
-// Segments attached to the server, each holding one bitmap's pixels. The
-// window's end detaches the server's side; the memory itself stays until the
-// bitmap frees it.
-class TX11Window::TSharedPixels : public TPixelStore {
-public:
-    explicit TSharedPixels(xcb_connection_t* connection) : FConnection(connection) {}
-
-    void* Allocate(size_t bytes) override
-    {
-        std::lock_guard lock(FMutex);
-        if (FConnection && !FFailed) {
-            if (void* pixels = Share(bytes))
-                return pixels;
-            FFailed = true;
-        }
-        return std::calloc(1, bytes);
-    }
-
-    void Free(void* pixels) override
-    {
-        if (!pixels)
-            return;
-        std::lock_guard lock(FMutex);
-        auto it = FSegments.find(pixels);
-        if (it == FSegments.end()) {
-            std::free(pixels);
-            return;
-        }
-        if (FConnection)
-            xcb_shm_detach(FConnection, it->second);
-        shmdt(pixels);
-        FSegments.erase(it);
-    }
-
-    // The segment that holds Pixels, or 0.
-    uint32_t SegmentOf(const void* pixels)
-    {
-        std::lock_guard lock(FMutex);
-        auto it = FSegments.find(const_cast<void*>(pixels));
-        return it == FSegments.end() ? 0 : it->second;
-    }
-
-    void Disconnect()
-    {
-        std::lock_guard lock(FMutex);
-        FConnection = nullptr;
-    }
-
-private:
-    void* Share(size_t bytes)
-    {
-        uint32_t seg = 0;
-        void* addr = AttachSegment(FConnection, bytes, seg);
-        if (addr)
-            FSegments[addr] = seg;
-        return addr;
-    }
-
-    std::mutex FMutex;
-    xcb_connection_t* FConnection;
-    bool FFailed = false;
-    std::map<void*, uint32_t> FSegments;
-};
 
 bool X11DisplayReachable(const char* display)
 {
@@ -279,7 +184,7 @@ bool TX11Window::ShareMemory(size_t bytes)
         return true;
     ReleaseMemory();
     uint32_t seg = 0;
-    void* addr = AttachSegment(FConnection, bytes, seg);
+    void* addr = x11::AttachSegment(FConnection, bytes, seg);
     if (!addr) {
         FShmFailed = true;
         return false;
