@@ -21,24 +21,13 @@
 namespace lf {
 namespace {
 
-struct TFileSettings {
-    uint8_t EffectSeq = 0, PhotoSeq = 0;
-    int32_t EffectDelay = 0, PhotoDelay = 0;
-    bool PlaySound = false;
-};
-
-TFileSettings ReadBack()
-{
-    TFileSettings s;
-    LoadSettings(s.EffectSeq, s.PhotoSeq, s.EffectDelay, s.PhotoDelay, s.PlaySound);
-    return s;
-}
+TSettings ReadBack() { return LoadSettings(); }
 
 TEST(TimingBox, ShowsAndWritesTheUsersOwnPace)
 {
     test::TTempFolder folder{"lumenfold-timing"};
     test::TScopedEnv config{"XDG_CONFIG_HOME", folder.Path()};
-    SaveSettings(0, 0, 6, 7, false);
+    SaveSettings({.EffectSeq = 0, .PhotoSeq = 0, .EffectDelay = 6, .PhotoDelay = 7, .PlaySound = false});
 
     TTimingBox box;
     EXPECT_EQ(box.PhotoSeconds()->value(), 7);
@@ -47,7 +36,7 @@ TEST(TimingBox, ShowsAndWritesTheUsersOwnPace)
     QSignalSpy changed(&box, &TTimingBox::Changed);
 
     box.PhotoSeconds()->setValue(4);
-    TFileSettings s = ReadBack();
+    TSettings s = ReadBack();
     EXPECT_EQ(s.PhotoDelay, 4);
     EXPECT_EQ(s.EffectDelay, 6);
     EXPECT_EQ(s.PhotoSeq, 0) << "the orders and the sound stay as they were";

@@ -97,7 +97,7 @@ void TTimingBox::Save()
     s.PhotoDelay = FSeconds->value();
     s.EffectDelay = FSpeed->value();
     try {
-        SaveSettings(s.EffectSeq, s.PhotoSeq, s.EffectDelay, s.PhotoDelay, s.PlaySound);
+        SaveSettings(s);
         FError->clear();
         FError->hide();
     } catch (const std::exception& e) {
