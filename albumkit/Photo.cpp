@@ -228,7 +228,7 @@ TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOp
             CheckPlayerDecodes(bytes, path); // the decoder's own reason first
             throw EPackError(path + " is not a well-formed JPEG file: " + e.what());
         }
-        if (stripped.size() != bytes.size() && photo.Changes == PhotoKept)
+        if (stripped != bytes && photo.Changes == PhotoKept)
             photo.Changes |= PhotoStripped;
         bytes = std::move(stripped);
     }
