@@ -198,7 +198,7 @@ void Pack(TPackOptions options)
     // Both made before the long work: a target that cannot be written is
     // refused at once.
     TOutputFile out(plan.Output);
-    TSpool spool(plan.Output);
+    TSpool spool(out.Replaced());
     const std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
     WriteAlbum(plan, photos, spool, out, cancel);
     if (plan.Music.Kind && !MusicLoops(*plan.Music.Kind))

@@ -6,7 +6,6 @@
 #include "platform/core/SysUtils.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -247,35 +246,6 @@ int MakeDirs(const std::string& dir)
     return 0;
 }
 
-// The file that writes to Path change: Path itself, or where its chain of
-// links ends (even when nothing is there yet). Linked tells which.
-TWriteFault ResolveLinks(const std::string& path, std::string& target, bool& linked)
-{
-    target = path;
-    linked = false;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return {}; // anything else shows up when the file is read
-        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        ssize_t n = readlink(target.c_str(), buf.data(), buf.size());
-        if (n < 0)
-            return TWriteFault::Of(errno);
-        if (size_t(n) == buf.size())
-            return TWriteFault::Of(ENAMETOOLONG); // it grew meanwhile
-        std::string to(buf.data(), size_t(n));
-        if (to.empty())
-            return TWriteFault::Of(ENOENT);
-        if (to.front() != '/') {
-            size_t slash = target.rfind('/');
-            to = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + to;
-        }
-        target = to;
-        linked = true;
-    }
-    return TWriteFault::Of(ELOOP);
-}
-
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 TWriteFault WriteEntries(const std::vector<TIniEntry>& entries, const std::string& fileName)
@@ -289,8 +259,8 @@ TWriteFault WriteEntries(const std::vector<TIniEntry>& entries, const std::strin
     // Through a link, the file it points to is replaced and the link stays.
     std::string target;
     bool linked;
-    if (TWriteFault fault = ResolveLinks(fileName, target, linked))
-        return fault;
+    if (int error = ResolveLinks(fileName, target, linked))
+        return TWriteFault::Of(error);
     size_t slash = target.rfind('/');
     std::string dirName = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);

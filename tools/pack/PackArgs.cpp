@@ -15,7 +15,10 @@ const char Usage[] = R"(Usage:
   lumenfold-pack --inspect FILE [--json]
   lumenfold-pack --help
 
-Appends an album to a copy of the player and writes it to OUTPUT (mode 0755).
+Appends an album to a copy of the player and writes it to OUTPUT: a new
+file gets mode 0777 less the umask (0755 under the usual umask 022, 0700
+under 077), a file written again keeps its mode. A link at OUTPUT is
+followed and stays; a device, a pipe or a read-only file is never written.
 The photos are shown in the order given; a folder gives the images inside
 it in natural name order (IMG_2 before IMG_10), leaving out hidden files and
 files that are not images.
