@@ -4,6 +4,10 @@
 #include "album/AlbumExtension.h"
 #include "albumkit/Inputs.h"
 #include "albumkit/PackError.h"
+#include "albumkit/Photo.h"
+
+#include <cstdint>
+#include <cstdio>
 
 namespace lf::pack {
 
@@ -35,6 +39,29 @@ TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumCo
     } catch (const std::exception&) {
         return {}; // its photos are refused, if need be, when they are copied
     }
+}
+
+TBytes ReadStoredPhoto(const std::string& path, const TPhotoEntry& block, std::string& fault)
+{
+    fault.clear();
+    if (block.Size == 0)
+        return {};
+    char where[64];
+    std::snprintf(where, sizeof where, " (at offset %u, %u bytes)", block.Offset, block.Size);
+    const std::string photo = "the photo" + std::string(where) + " of " + path;
+    if (block.Size > uint32_t(INT32_MAX)) {
+        fault = photo + ": it is larger than 2 GiB";
+        return {};
+    }
+    TBytes jpeg(block.Size);
+    try {
+        OpenInput(path)->ReadBufferAt(block.Offset, jpeg.data(), int32_t(block.Size));
+    } catch (const EStreamError& e) {
+        throw EPackError("cannot read " + photo + ": " + e.TextWithReason());
+    }
+    if (std::string why = ShowDecodeFault(jpeg); !why.empty())
+        fault = photo + ": the show could not decode it: " + why;
+    return jpeg;
 }
 
 bool CarriesAlbum(const std::string& path)

@@ -91,6 +91,18 @@ TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first)
     return music;
 }
 
+// The photos to convert count as nothing yet; all else is known.
+void CheckKnownSizes(const TPackPlan& plan)
+{
+    std::vector<int64_t> sizes;
+    sizes.reserve(plan.Photos.size());
+    for (const TPhotoSource& p : plan.Photos)
+        sizes.push_back(p.Stored ? int64_t(p.Block.Size) : 0);
+    if (!LayoutAlbum(plan.PlayerSize, sizes, plan.Music.Size, plan.GeneratorName, plan.GeneratorMaker,
+                     plan.Presentation))
+        throw EPackError(AlbumTooLarge);
+}
+
 } // namespace
 
 TPackPlan PlanPack(TPackOptions o, TPackListener& listener)
@@ -111,6 +123,7 @@ TPackPlan PlanPack(TPackOptions o, TPackListener& listener)
     plan.HeaderValue = o.HeaderValue;
     plan.GeneratorName = o.GeneratorName;
     plan.GeneratorMaker = o.GeneratorMaker;
+    CheckKnownSizes(plan);
     return plan;
 }
 

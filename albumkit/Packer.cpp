@@ -2,6 +2,7 @@
 #include "albumkit/Packer.h"
 
 #include "album/AlbumWriter.h"
+#include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@ void CheckCancel(const std::atomic<bool>* cancel)
         throw EPackCancelled();
 }
 
-// A photo of an album input, as it is stored there.
-TPreparedPhoto ReadStoredPhoto(const TPhotoSource& source)
-{
-    auto stream = OpenInput(source.Path);
-    TPreparedPhoto photo;
-    photo.Jpeg.resize(source.Block.Size);
-    stream->SetPosition(source.Block.Offset);
-    stream->ReadBuffer(photo.Jpeg.data(), int32_t(source.Block.Size));
-    photo.InputSize = source.Block.Size;
-    return photo;
-}
-
 // The photos shared out between workers, one at a time, in the album's
 // order; the packing thread meanwhile reports their progress.
 class TPhotoBatch {
@@ -46,9 +35,20 @@ public:
         for (size_t i = 0; Take(i);) {
             const TPhotoSource& source = FPlan.Photos[i];
             try {
-                TPreparedPhoto photo =
-                    source.Stored ? ReadStoredPhoto(source) : PreparePhoto(source.Path, FPlan.PhotoOptions);
-                FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+                TPreparedPhoto photo;
+                std::string fault;
+                if (source.Stored) {
+                    photo.Jpeg = ReadStoredPhoto(source.Path, source.Block, fault);
+                    photo.InputSize = source.Block.Size;
+                } else {
+                    photo = PreparePhoto(source.Path, FPlan.PhotoOptions);
+                }
+                if (fault.empty()) {
+                    FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+                    CheckSize(int64_t(photo.Jpeg.size()));
+                } else {
+                    FStored[i].LeftOut = fault;
+                }
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(FMutex);
                 FErrors[i] = e.what();
@@ -76,6 +76,8 @@ public:
     // The stored photos; raises the first failing photo's error.
     std::vector<TStoredPhoto> Result() const
     {
+        if (FTooLarge)
+            throw EPackError(AlbumTooLarge);
         for (const auto& error : FErrors)
             if (!error.empty())
                 throw EPackError(error);
@@ -84,6 +86,17 @@ public:
 
 private:
     bool Stopped() const { return FFailed || (FCancel && FCancel->load()); }
+    // The photos made ready so far, the player and the music are all
+    // known to be in the album: once they pass its limit, nothing made
+    // later can bring it back, so the run stops rather than spool on.
+    void CheckSize(int64_t size)
+    {
+        int64_t total = FBytes.fetch_add(size) + size;
+        if (FPlan.PlayerSize + FPlan.Music.Size + total > MaxAlbumFileSize) {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FTooLarge = FFailed = true;
+        }
+    }
     bool Take(size_t& i)
     {
         {
@@ -116,7 +129,8 @@ private:
     std::condition_variable FChanged;
     size_t FNext = 0, FDone = 0;
     uint64_t FEvents = 0; // starts and ends, for the progress display
-    bool FFailed = false;
+    bool FFailed = false, FTooLarge = false;
+    std::atomic<int64_t> FBytes{0}; // of the photos made ready
     std::string FCurrent;
 };
 
@@ -136,27 +150,40 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
         thread.join();
     listener.Finish();
     CheckCancel(cancel);
-    return batch.Result();
+    std::vector<TStoredPhoto> photos = batch.Result();
+    for (size_t i = 0; i < photos.size(); ++i)
+        if (!photos[i].LeftOut.empty())
+            listener.StoredPhotoLeftOut(plan.Photos[i], photos[i].LeftOut);
+    return photos;
 }
 
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel)
 {
+    // The photos left out take their captions with them.
     std::vector<int64_t> photoSizes;
-    for (const auto& p : photos)
-        photoSizes.push_back(p.Size);
+    TPresentation presentation = plan.Presentation;
+    presentation.Captions.clear();
+    for (size_t i = 0; i < photos.size(); ++i) {
+        if (!photos[i].LeftOut.empty())
+            continue;
+        photoSizes.push_back(photos[i].Size);
+        if (i < plan.Presentation.Captions.size())
+            presentation.Captions.push_back(plan.Presentation.Captions[i]);
+    }
     const TPlannedMusic& music = plan.Music;
-    auto layout = LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker,
-                              plan.Presentation);
+    auto layout =
+        LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker, presentation);
     if (!layout)
-        throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
+        throw EPackError(AlbumTooLarge);
     TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
                                           plan.Effects, plan.HeaderValue);
     try {
         CopyBlock(*OpenInput(plan.Player), out.Stream(), plan.PlayerSize);
         for (const auto& p : photos) {
             CheckCancel(cancel);
-            spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+            if (p.LeftOut.empty())
+                spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
         }
         if (music.Size > 0) {
             auto from = OpenInput(music.Path);
@@ -164,7 +191,7 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
             CopyBlock(*from, out.Stream(), music.Size);
         }
         auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
-                                    layout->HeaderOffset, plan.Presentation);
+                                    layout->HeaderOffset, presentation);
         out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
         if (out.Stream().Size() != layout->FileSize)
             throw EWriteError();
@@ -179,8 +206,11 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
 
 TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos)
 {
-    TPackSummary summary{.Output = plan.Output, .Photos = photos.size()};
+    TPackSummary summary{.Output = plan.Output};
     for (const auto& p : photos) {
+        if (!p.LeftOut.empty())
+            continue;
+        ++summary.Photos;
         summary.InputBytes += p.InputSize;
         summary.StoredBytes += p.Size;
         for (int bit = 0; bit < PhotoChangeKinds; ++bit)

@@ -177,18 +177,10 @@ std::optional<TBytes> TurnLosslessly(const TBytes& jpeg, int orientation)
     return result;
 }
 
-// Decodes the stored photo as the show will, row by row.
 void CheckPlayerDecodes(const TBytes& jpeg, const std::string& path)
 {
-    try {
-        TJpegImage image(jpeg.data(), jpeg.size());
-        std::vector<uint32_t> row(size_t(image.Width()));
-        while (image.NextRow() < image.Height())
-            image.ReadRow(row.data());
-    } catch (const EJpegError& e) {
-        std::string reason = e.Detail().empty() ? e.what() : e.Detail() + " (" + e.what() + ")";
-        throw EPackError(path + ": the show could not decode the stored photo: " + reason);
-    }
+    if (std::string fault = ShowDecodeFault(jpeg); !fault.empty())
+        throw EPackError(path + ": the show could not decode the stored photo: " + fault);
 }
 
 TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOptions& o)
@@ -253,6 +245,19 @@ void StartImageLibrary(const char* argv0)
 }
 
 void EndPhotoThread() { vips_thread_shutdown(); }
+
+std::string ShowDecodeFault(const TBytes& jpeg)
+{
+    try {
+        TJpegImage image(jpeg.data(), jpeg.size());
+        std::vector<uint32_t> row(size_t(image.Width()));
+        while (image.NextRow() < image.Height())
+            image.ReadRow(row.data());
+    } catch (const EJpegError& e) {
+        return e.Detail().empty() ? e.what() : e.Detail() + " (" + e.what() + ")";
+    }
+    return {};
+}
 
 TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& o)
 {

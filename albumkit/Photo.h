@@ -40,6 +40,10 @@ void StartImageLibrary(const char* argv0);
 // calls it before it ends.
 void EndPhotoThread();
 
+// Why the show could not decode Jpeg (the header and every scan, row by
+// row, with the show's own decoder and limits); empty when it can.
+std::string ShowDecodeFault(const TBytes& jpeg);
+
 // Raises EPackError naming Path when it is not an image the packer reads,
 // when it cannot be converted, or when the player could not decode the result.
 TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& options);

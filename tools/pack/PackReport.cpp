@@ -49,6 +49,11 @@ void TPackReport::CaptionCut(size_t line)
                  MaxCaptionBytes);
 }
 
+void TPackReport::StoredPhotoLeftOut(const TPhotoSource&, const std::string& why)
+{
+    std::fprintf(stderr, "lumenfold-pack: left out %s\n", Printable(why).c_str());
+}
+
 void TPackReport::MusicPlaysOnce(const std::string& music)
 {
     std::fprintf(stderr,
