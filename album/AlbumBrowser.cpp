@@ -322,6 +322,23 @@ void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
 
 namespace {
 
+// Text from the album as a message may quote it: bytes other than
+// printable ASCII as \xNN, so that none reaches a terminal as a control.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // "Cannot create file %s" for the caller's box, with the reason on stderr
 // beside it.
 [[noreturn]] void MusicFileFailed(const std::string& path, const std::string& reason)
@@ -360,17 +377,23 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     // The program's name without its 4-character extension, then the
     // album's extension: an album is a screen-saver file named NAME.scr, and
     // its tune is NAME.mid (or .wav...) beside the other albums' tunes, one
-    // per album, whatever the album file is called. The name must stay one plain entry of the music
-    // directory: an extension with a separator, a name that is "." or "..",
-    // or a program name too short to lose 4 characters would put the file
-    // elsewhere, so nothing is written.
+    // per album, whatever the album file is called. The name must stay one
+    // plain entry of the music directory: a program name too short to lose
+    // 4 characters, or an extension that is not a plain one (a separator
+    // would put the file elsewhere, a control character would reach the
+    // terminal in a message), gets nothing written.
     std::string name = exeName.substr(exeName.find_last_of('/') + 1);
     if (name.size() < 4)
         return {};
     std::string ext = MusicExtText(FHeader);
-    name = name.substr(0, name.size() - 4) + ext;
-    if (ext.find('/') != std::string::npos || name.empty() || name == "." || name == "..")
+    if (!IsMusicExt(ext)) {
+        std::fprintf(stderr,
+                     "lumenfold: the album's music is left out: its extension \"%s\" is not a dot and 1 to 8 "
+                     "letters or digits\n",
+                     Escaped(ext).c_str());
         return {};
+    }
+    name = name.substr(0, name.size() - 4) + ext;
     // A private directory of ours, not the shared temporary one: there
     // another user could plant the bytes that the synthesizer or the
     // decoder parse. A file found there is reused only when it holds

@@ -67,6 +67,15 @@ std::string MusicExtText(const TAlbumHeader& header)
     return std::string(e.data(), size_t(std::find(e.begin(), e.end(), '\0') - e.begin()));
 }
 
+bool IsMusicExt(const std::string& ext)
+{
+    if (ext.size() < 2 || ext.size() > 9 || ext[0] != '.')
+        return false;
+    return std::all_of(ext.begin() + 1, ext.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 void SetMusicExt(TAlbumHeader& header, const std::string& ext)
 {
     header.MusicExt.fill('\0');

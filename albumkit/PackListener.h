@@ -41,6 +41,9 @@ public:
     // (Why says which and why): it is left out of the album, its caption
     // with it. Heard once the photos are done.
     virtual void StoredPhotoLeftOut(const TPhotoSource& /*photo*/, const std::string& /*why*/) {}
+    // The music of Album, the first album input, is named so that the
+    // player would not play it (Why says how): the new album has none.
+    virtual void AlbumMusicLeftOut(const std::string& /*album*/, const std::string& /*why*/) {}
     // The music file given is not MIDI: the show plays it once, not in a
     // loop. Heard once the album is in place.
     virtual void MusicPlaysOnce(const std::string& /*music*/) {}

@@ -733,25 +733,54 @@ TEST_F(Browser, ExtractMusicWritesOnlyWhereThePrivateDirectoryAllows)
     EXPECT_EQ(ReadAll(FMusicDir + "Garden.mid"), plan.Music);
 }
 
+// A music extension is "." and 1 to 8 letters or digits; any other writes
+// no file (a separator would put it elsewhere, a control character would
+// reach the terminal), and the message quotes it escaped.
 TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
 {
     struct TCase {
         std::string Ext, Exe;
+        bool Said; // the extension is what is wrong, and the message says so
     };
     const TCase cases[] = {
-        {"/../x", "/opt/Garden.scr"}, {"/x", "/opt/Garden.scr"}, {"..", "/opt/.scr"},
-        {".", "/opt/..scr"},          {".mid", "/opt/ab"},       {"", "/opt/.scr"},
+        {"/../x", "/opt/Garden.scr", true},
+        {"/x", "/opt/Garden.scr", true},
+        {"/x.mid", "/opt/Garden.scr", true},
+        {"..", "/opt/.scr", true},
+        {".", "/opt/..scr", true},
+        {"", "/opt/.scr", true},
+        {"\x1b[31m\x07.mid", "/opt/Garden.scr", true},
+        {".mid\x1b", "/opt/Garden.scr", true},
+        {".m-d", "/opt/Garden.scr", true},
+        {".abcdefghi", "/opt/Garden.scr", true},
+        {".mid", "/opt/ab", false},
     };
     for (const auto& c : cases) {
         auto plan = Photos(1);
         plan.Music = {1, 2, 3};
         plan.MusicExt = c.Ext;
         TScreenBrowser b(WriteAlbum(plan), 8, 8);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(b.ExtractMusic(c.Exe), "") << c.Ext << " " << c.Exe;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find_first_of("\x1b\x07"), std::string::npos) << "raw control characters: " << err;
+        if (c.Said) {
+            EXPECT_NE(err.find("lumenfold: the album's music is left out: its extension"), std::string::npos) << err;
+        }
     }
     EXPECT_TRUE(fs::is_empty(FDir + "/tmp"));
     EXPECT_FALSE(PathExists(FDir + "/x"));
     EXPECT_FALSE(PathExists(FDir + "/tmp/x"));
+    // Letters and digits of any case, up to eight, are written out.
+    for (const std::string ext : {".mid", ".MP3", ".abcdefgh", ".0"}) {
+        auto plan = Photos(1);
+        plan.Music = {1, 2, 3};
+        plan.MusicExt = ext;
+        TScreenBrowser b(WriteAlbum(plan), 8, 8);
+        EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"),
+                  FDir + "/tmp/lumenfold-" + std::to_string(::geteuid()) + "/Garden" + ext)
+            << ext;
+    }
 }
 
 } // namespace

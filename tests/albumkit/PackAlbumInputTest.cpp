@@ -124,6 +124,25 @@ TEST_F(PackAlbumInput, ADamagedAlbumIsRefusedWithoutOutput)
     EXPECT_FALSE(fs::exists(Dir + "out.scr"));
 }
 
+// An album input's music is copied only under an extension the player
+// plays; else the new album has none, and a note says why, escaped.
+TEST_F(PackAlbumInput, AlbumMusicUnderAnExtensionThePlayerDoesNotPlayIsLeftOut)
+{
+    std::string player = ReadAll(Dir + "player");
+    for (const std::string ext : {"\x1b[31m\x07.mid", "/x.mid", ".sf2", ".mid/"}) {
+        TTestAlbum odd = Source;
+        odd.MusicExt = ext;
+        WriteAlbumFile(Dir + "odd.scr", {player.begin(), player.end()}, odd);
+        auto run = Pack({"-o", Dir + "out.scr", Dir + "odd.scr"}, Env());
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(ReadAlbum(Dir + "out.scr").Header.MusicSize, 0u) << ext;
+        EXPECT_NE(run.Err.find("note: the music of " + Dir + "odd.scr is left out: its extension"), std::string::npos)
+            << run.Err;
+        EXPECT_EQ(run.Err.find_first_of("\x1b\x07"), std::string::npos) << "raw control characters: " << run.Err;
+        EXPECT_EQ(AlbumPhotos(Dir + "out.scr").size(), 2u) << "the photos come along";
+    }
+}
+
 // The SOF segment's payload of a JPEG: precision, height, width.
 uint8_t* Frame(std::vector<uint8_t>& jpeg)
 {
