@@ -51,7 +51,10 @@ std::string GetWindowsDir()
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A carriage return counts as a blank: lines end at line feeds, and a
+// stray CR before one (or two, as an editor may leave) belongs to no name
+// or value, as for the private-profile reader this file format comes from.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view Trim(std::string_view s)
 {
@@ -107,8 +110,13 @@ public:
         std::string_view t = Trim(Line(i));
         if (t.empty() || t.front() != '[')
             return std::nullopt;
-        t.remove_prefix(1);
-        return Trim(t.substr(0, t.find(']')));
+        // Without its closing bracket the line names no section, for the
+        // private-profile reader as for this one: keys written under it
+        // would be lost to that reader.
+        size_t close = t.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        return Trim(t.substr(1, close - 1));
     }
 
     std::optional<std::string_view> KeyName(size_t i) const
@@ -172,20 +180,27 @@ public:
         } else if (place.Section) {
             const TLine& l = FLines[place.LastFilled];
             std::string insert = key + '=' + value + nl;
-            // The file's last line without a line feed (a lone "\r" is no
-            // terminator either): break it first, or the key would join it.
+            // The file's last line without a line feed: break it first, or
+            // the key would join it. A lone "\r" there is no terminator
+            // either, and is made one ("\r\n") rather than followed by
+            // another CR.
             if (l.Next == FText.size() && (l.Next == 0 || FText[l.Next - 1] != '\n'))
-                insert = nl + insert;
+                insert = LineBreakAfter(l.Next, nl) + insert;
             out.insert(l.Next, insert);
         } else {
             if (!out.empty() && out.back() != '\n')
-                out += nl;
+                out += LineBreakAfter(out.size(), nl);
             out += '[' + section + ']' + nl + key + '=' + value + nl;
         }
         return out;
     }
 
 private:
+    // What ends a last line that stops at End without a line feed.
+    std::string LineBreakAfter(size_t end, const std::string& nl) const
+    {
+        return end > 0 && FText[end - 1] == '\r' ? "\n" : nl;
+    }
     std::string_view Line(size_t i) const
     {
         return std::string_view(FText).substr(FLines[i].Begin, FLines[i].End - FLines[i].Begin);
