@@ -56,7 +56,12 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
     Randomize();
     SetViewSize(width, height);
     FStream = std::make_unique<TFileStream>(fileName, TFileMode::OpenRead);
-    TAlbumContainer album = ReadAlbumContainer(*FStream);
+    TAlbumContainer album;
+    try {
+        album = ReadAlbumContainer(*FStream);
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), fileName + ": " + e.Where());
+    }
     FValid = album.Valid;
     if (!FValid) {
         // Not an error (the bare player is a valid program), but worth a word.
@@ -88,19 +93,29 @@ void TAlbumBrowser::SetStatus(TBrowserStatus value)
 // allocated for it. Read at its own offset, never through the stream's
 // position: the pacing thread loads photos while the main thread extracts
 // the music.
-void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const
+void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block, const char* what) const
 {
-    if (!FStream || size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+    auto where = [&](const std::string& how) {
+        return FStream->FileName() + ": " + what + " (at offset " + std::to_string(offset) + ", " +
+               std::to_string(size) + " bytes) " + how;
+    };
+    if (!FStream)
         throw EReadError();
+    if (size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+        throw EReadError(0, where("lies past the end of the file"));
     block.resize(size);
-    FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    try {
+        FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), where(e.Error() ? "cannot be read" : "is cut short by the end of the file"));
+    }
 }
 
 void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
 {
     if (entry.Size == 0)
         return;
-    ReadBlock(entry.Offset, entry.Size, FBlock);
+    ReadBlock(entry.Offset, entry.Size, FBlock, "a photo's block");
     TJpegImage photo(FBlock.data(), FBlock.size());
     if (asIs) {
         TBitmap decoded;
@@ -154,8 +169,8 @@ void TAlbumBrowser::LoadReporting(int32_t index)
     } catch (const EJpegError& e) {
         report(e.Detail().empty() ? std::string(e.what()) : e.Detail());
         throw;
-    } catch (const EReadError&) {
-        report("its block runs past the end of the file");
+    } catch (const EReadError& e) {
+        report(e.TextWithReason());
         throw;
     }
 }
@@ -405,7 +420,7 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     if (!dir.Valid())
         MusicFileFailed(path, reason);
     std::vector<uint8_t> music;
-    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
+    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music, "the album's music");
     if (HoldsExactly(dir.Get(), name, music))
         return path;
     // Not synced: a private copy, checked byte for byte before each use and

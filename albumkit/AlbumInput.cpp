@@ -19,7 +19,12 @@ std::optional<TAlbumContainer> ReadAlbumInput(const std::string& path)
     } catch (const std::exception&) {
         return std::nullopt; // not an album; whoever reads it as a photo says why
     }
-    TAlbumContainer album = ReadAlbumContainer(*stream);
+    TAlbumContainer album;
+    try {
+        album = ReadAlbumContainer(*stream);
+    } catch (const EReadError& e) {
+        throw EPackError("the album in " + path + " is damaged: " + e.TextWithReason());
+    }
     if (!album.Valid)
         return std::nullopt;
     int64_t size = stream->Size();

@@ -20,6 +20,21 @@ void CheckCancel(const std::atomic<bool>* cancel)
         throw EPackCancelled();
 }
 
+// Copies Size bytes at Offset of the input Path (What it is, for an error)
+// into Out. An input that has shrunk since it was measured, or cannot be
+// read, is a refusal that names it.
+void CopyFrom(const std::string& path, int64_t offset, int64_t size, TStream& out, const char* what)
+{
+    auto from = OpenInput(path);
+    from->SetPosition(offset);
+    try {
+        CopyBlock(*from, out, size);
+    } catch (const EReadError& e) {
+        throw EPackError(std::string("cannot read ") + what + " from " + path + ": " + e.TextWithReason() +
+                         (e.Error() ? "" : " (the file is shorter than it was)"));
+    }
+}
+
 // The photos shared out between workers, one at a time, in the album's
 // order; the packing thread meanwhile reports their progress.
 class TPhotoBatch {
@@ -51,7 +66,7 @@ public:
                 }
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(FMutex);
-                FErrors[i] = e.what();
+                FErrors[i] = ErrorText(e);
                 FFailed = true;
             }
             Done();
@@ -179,17 +194,14 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
     TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
                                           plan.Effects, plan.HeaderValue);
     try {
-        CopyBlock(*OpenInput(plan.Player), out.Stream(), plan.PlayerSize);
+        CopyFrom(plan.Player, 0, plan.PlayerSize, out.Stream(), "the player");
         for (const auto& p : photos) {
             CheckCancel(cancel);
             if (p.LeftOut.empty())
                 spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
         }
-        if (music.Size > 0) {
-            auto from = OpenInput(music.Path);
-            from->SetPosition(music.Offset);
-            CopyBlock(*from, out.Stream(), music.Size);
-        }
+        if (music.Size > 0)
+            CopyFrom(music.Path, music.Offset, music.Size, out.Stream(), "the music");
         auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
                                     layout->HeaderOffset, presentation);
         out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));

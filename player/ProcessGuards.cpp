@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/ProcessGuards.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/qt/ErrorBox.h"
 
 #include <QString>
@@ -112,7 +113,7 @@ std::string StartupErrorText(const std::exception& error)
         return "not enough memory";
     if (int code = ThreadShortage(error))
         return std::string("not enough memory to start a thread (") + std::strerror(code) + ")";
-    return error.what();
+    return ErrorText(error);
 }
 
 bool RanShortOfMemory(const std::exception& error)
@@ -125,7 +126,7 @@ void ReportStartupError(const std::exception& error)
     if (RanShortOfMemory(error))
         std::fprintf(stderr, "lumenfold: %s\n", StartupErrorText(error).c_str());
     else
-        ShowErrorBox(error.what());
+        ShowErrorBox(ErrorText(error));
 }
 
 bool AddressSpaceShort()

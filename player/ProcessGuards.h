@@ -32,7 +32,8 @@ bool EnoughDescriptors(std::string& message);
 // The text for an error that ends the start: "not enough memory" and what
 // could not be had when memory or a thread ran short (std::bad_alloc; a
 // std::system_error of EAGAIN or ENOMEM, which a thread that cannot start
-// gives); else the error's own text.
+// gives); else the error's own text, with the system's reason for a file
+// that cannot be opened or read.
 std::string StartupErrorText(const std::exception& error);
 // Whether Error says that memory or a thread ran short.
 bool RanShortOfMemory(const std::exception& error);

@@ -172,6 +172,57 @@ TEST_F(Browser, ConstructionFailsWithTheFileOrPhotoError)
     EXPECT_THROW(TScreenBrowser(WriteAlbum(plan), 8, 8), EReadError);
 }
 
+// What goes wrong is said with the file, the block and the system's
+// reason; the platform's own text comes first, as the box has always shown.
+TEST_F(Browser, ReadErrorsNameTheFileTheBlockAndTheReason)
+{
+    try {
+        TScreenBrowser b(FDir + "/missing.scr", 8, 8);
+        ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(ErrorText(e), "Cannot open file " + FDir + "/missing.scr: No such file or directory");
+    }
+
+    // The generator name claims more bytes than the file holds.
+    std::string damaged = WriteAlbum(Photos(1), "Damaged.scr");
+    std::vector<uint8_t> bytes = ReadAll(damaged);
+    uint32_t header = uint32_t(bytes[bytes.size() - 8]) | uint32_t(bytes[bytes.size() - 7]) << 8 |
+                      uint32_t(bytes[bytes.size() - 6]) << 16 | uint32_t(bytes[bytes.size() - 5]) << 24;
+    bytes[header + AlbumHeaderSize + 1] = 0x40; // a length of 16384 and more
+    WriteFileBytes(damaged, bytes);
+    try {
+        TScreenBrowser b(damaged, 8, 8);
+        ADD_FAILURE() << "read";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Stream read error: " + damaged +
+                                                  ": the album's generator name (at offset " +
+                                                  std::to_string(header + AlbumHeaderSize) + ") claims ",
+                                              0),
+                  0u)
+            << e.what();
+    }
+
+    // Music that lies past the end of the file: its size claims 1 GiB.
+    auto plan = Photos(1);
+    plan.Music = {1, 2, 3};
+    std::vector<uint8_t> cutBytes = ReadAll(WriteAlbum(plan, "Cut.scr"));
+    uint32_t cutHeader = uint32_t(cutBytes[cutBytes.size() - 8]) | uint32_t(cutBytes[cutBytes.size() - 7]) << 8 |
+                         uint32_t(cutBytes[cutBytes.size() - 6]) << 16 | uint32_t(cutBytes[cutBytes.size() - 5]) << 24;
+    const uint32_t musicOffset = uint32_t(cutBytes[cutHeader + 4]) | uint32_t(cutBytes[cutHeader + 5]) << 8 |
+                                 uint32_t(cutBytes[cutHeader + 6]) << 16 | uint32_t(cutBytes[cutHeader + 7]) << 24;
+    cutBytes[cutHeader + 11] = 0x40;
+    WriteFileBytes(FDir + "/Cut.scr", cutBytes);
+    TScreenBrowser cut(FDir + "/Cut.scr", 8, 8);
+    try {
+        cut.ExtractMusic("/opt/Cut.scr");
+        ADD_FAILURE() << "extracted";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Stream read error: " + FDir + "/Cut.scr: the album's music (at offset " +
+                                             std::to_string(musicOffset) + ", " + std::to_string((0x40u << 24) + 3) +
+                                             " bytes) lies past the end of the file");
+    }
+}
+
 TEST_F(Browser, InvalidAlbumDoesNothing)
 {
     std::string path = FDir + "/plain.scr";

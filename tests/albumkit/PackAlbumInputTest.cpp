@@ -112,6 +112,8 @@ TEST_F(PackAlbumInput, StoredTextCaptionsStayWithoutACaptionFile)
     EXPECT_EQ(PresentationOf(Dir + "out.scr"), expected);
 }
 
+// A block past the end, a text that claims more than the file holds: the
+// album is refused, the message naming the file and the block.
 TEST_F(PackAlbumInput, ADamagedAlbumIsRefusedWithoutOutput)
 {
     std::string player = ReadAll(Dir + "player");
@@ -121,6 +123,20 @@ TEST_F(PackAlbumInput, ADamagedAlbumIsRefusedWithoutOutput)
     auto run = Pack({"-o", Dir + "out.scr", Dir + "damaged.scr"}, Env());
     EXPECT_EQ(run.ExitCode, pack::ExitRefused);
     EXPECT_NE(run.Err.find("damaged"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(Dir + "out.scr"));
+
+    TTestAlbum named = Source;
+    named.GeneratorName = "a name";
+    TAlbumContainer written = WriteAlbumFile(Dir + "text.scr", {player.begin(), player.end()}, named);
+    std::string bytes = ReadAll(Dir + "text.scr");
+    const size_t lengthAt = written.Trailer.HeaderOffset + AlbumHeaderSize;
+    bytes[lengthAt + 2] = 0x10; // the name claims a megabyte
+    WriteAll(Dir + "text.scr", bytes);
+    run = Pack({"-o", Dir + "out.scr", Dir + "text.scr"}, Env());
+    EXPECT_EQ(run.ExitCode, pack::ExitRefused);
+    EXPECT_EQ(run.Err, "lumenfold-pack: the album in " + Dir + "text.scr is damaged: Stream read error: the album's " +
+                           "generator name (at offset " + std::to_string(lengthAt) + ") claims " +
+                           std::to_string((0x10 << 16) + 6) + " bytes, past the end of the file\n");
     EXPECT_FALSE(fs::exists(Dir + "out.scr"));
 }
 

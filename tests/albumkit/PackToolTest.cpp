@@ -214,9 +214,13 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
     };
     std::string p = Dir + "player";
     std::vector<TCase> cases = {
-        {"missing photo", {p, jpeg, Dir + "nope.jpg"}, "Cannot open file " + Dir + "nope.jpg"},
-        {"missing first input", {Dir + "nope", jpeg}, "Cannot open file " + Dir + "nope"},
-        {"missing music", {"--music", Dir + "nope.mid", p, jpeg}, "Cannot open file " + Dir + "nope.mid"},
+        {"missing photo",
+         {p, jpeg, Dir + "nope.jpg"},
+         "Cannot open file " + Dir + "nope.jpg: No such file or directory"},
+        {"missing first input", {Dir + "nope", jpeg}, "Cannot open file " + Dir + "nope: No such file or directory"},
+        {"missing music",
+         {"--music", Dir + "nope.mid", p, jpeg},
+         "Cannot open file " + Dir + "nope.mid: No such file or directory"},
         {"photo is a pipe", {p, Dir + "pipe.jpg"}, "pipe.jpg is not a regular file"},
         {"music is a pipe",
          {"--music", Dir + "pipe.jpg", "--music-ext", "mid", p, jpeg},
