@@ -157,23 +157,37 @@ const THiding Hidings[] = {
      }},
 };
 
-void PrintTo(const TFixture& f, std::ostream* out) { *out << f.Name; }
-void PrintTo(const THiding& h, std::ostream* out) { *out << h.Name; }
+// A hiding place in one of the encoder's files, where there is one (a
+// second scan only in a progressive file; another JFIF or Adobe segment
+// only where the encoder wrote one, or the colours would decode otherwise).
+struct THidden {
+    const TFixture* Fixture;
+    const THiding* Hiding;
+};
+void PrintTo(const THidden& h, std::ostream* out) { *out << h.Fixture->Name << ", " << h.Hiding->Name; }
 
-class JpegStrip : public ::testing::TestWithParam<std::tuple<TFixture, THiding>> {};
+std::vector<THidden> HiddenCases()
+{
+    std::vector<THidden> cases;
+    for (const TFixture& f : Fixtures)
+        for (const THiding& h : Hidings)
+            if (!h.Make(test::EncodeJpeg(f.Options, 200, 90, 40)).empty())
+                cases.push_back({&f, &h});
+    return cases;
+}
+
+class JpegStrip : public ::testing::TestWithParam<THidden> {};
 
 // Whatever the hiding place, the strip gives the clean file back: byte for
 // byte what the encoder wrote (which needs no stripping), the same pixels,
 // and nothing of the secret.
 TEST_P(JpegStrip, GivesTheCleanFileBack)
 {
-    const auto& [fixture, hiding] = GetParam();
+    const TFixture& fixture = *GetParam().Fixture;
     const TBytes clean = test::EncodeJpeg(fixture.Options, 200, 90, 40);
     ASSERT_EQ(test::StrippedJpegFault(clean), "") << "the encoder's file is canonical";
     ASSERT_EQ(StripJpegMetadata(clean), clean);
-    const TBytes dirty = hiding.Make(clean);
-    if (dirty.empty())
-        GTEST_SKIP() << "not a hiding place in this file";
+    const TBytes dirty = GetParam().Hiding->Make(clean);
     ASSERT_EQ(Pixels(dirty), Pixels(clean)) << "the decoder passes over what was hidden";
     TBytes stripped;
     ASSERT_NO_THROW(stripped = StripJpegMetadata(dirty));
@@ -184,16 +198,13 @@ TEST_P(JpegStrip, GivesTheCleanFileBack)
     EXPECT_EQ(stripped, clean);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hidings, JpegStrip,
-                         ::testing::Combine(::testing::ValuesIn(Fixtures), ::testing::ValuesIn(Hidings)),
-                         [](const auto& param) {
-                             std::string name =
-                                 std::string(std::get<0>(param.param).Name) + "_" + std::get<1>(param.param).Name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Hidings, JpegStrip, ::testing::ValuesIn(HiddenCases()), [](const auto& param) {
+    std::string name = std::string(param.param.Fixture->Name) + "_" + param.param.Hiding->Name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
 
 // The colour profile stays, chunk by chunk, where it was.
 TEST(JpegStripKeeps, TheColourProfile)
