@@ -56,7 +56,12 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
     Randomize();
     SetViewSize(width, height);
     FStream = std::make_unique<TFileStream>(fileName, TFileMode::OpenRead);
-    TAlbumContainer album = ReadAlbumContainer(*FStream);
+    TAlbumContainer album;
+    try {
+        album = ReadAlbumContainer(*FStream);
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), fileName + ": " + e.Where());
+    }
     FValid = album.Valid;
     if (!FValid) {
         // Not an error (the bare player is a valid program), but worth a word.
@@ -91,19 +96,29 @@ void TAlbumBrowser::SetStatus(TBrowserStatus value)
 // allocated for it. Read at its own offset, never through the stream's
 // position: the pacing thread loads photos while the main thread extracts
 // the music.
-void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const
+void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block, const char* what) const
 {
-    if (!FStream || size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+    auto where = [&](const std::string& how) {
+        return FStream->FileName() + ": " + what + " (at offset " + std::to_string(offset) + ", " +
+               std::to_string(size) + " bytes) " + how;
+    };
+    if (!FStream)
         throw EReadError();
+    if (size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+        throw EReadError(0, where("lies past the end of the file"));
     block.resize(size);
-    FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    try {
+        FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), where(e.Error() ? "cannot be read" : "is cut short by the end of the file"));
+    }
 }
 
 void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
 {
     if (entry.Size == 0)
         return;
-    ReadBlock(entry.Offset, entry.Size, FBlock);
+    ReadBlock(entry.Offset, entry.Size, FBlock, "a photo's block");
     TJpegImage photo(FBlock.data(), FBlock.size());
     if (asIs) {
         TBitmap decoded;
@@ -157,8 +172,8 @@ void TAlbumBrowser::LoadReporting(int32_t index)
     } catch (const EJpegError& e) {
         report(e.Detail().empty() ? std::string(e.what()) : e.Detail());
         throw;
-    } catch (const EReadError&) {
-        report("its block runs past the end of the file");
+    } catch (const EReadError& e) {
+        report(e.TextWithReason());
         throw;
     }
 }
@@ -325,6 +340,23 @@ void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
 
 namespace {
 
+// Text from the album as a message may quote it: bytes other than
+// printable ASCII as \xNN, so that none reaches a terminal as a control.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // "Cannot create file %s" for the caller's box, with the reason on stderr
 // beside it.
 [[noreturn]] void MusicFileFailed(const std::string& path, const std::string& reason)
@@ -363,17 +395,23 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     // The program's name without its 4-character extension, then the
     // album's extension: an album is a screen-saver file named NAME.scr, and
     // its tune is NAME.mid (or .wav...) beside the other albums' tunes, one
-    // per album, whatever the album file is called. The name must stay one plain entry of the music
-    // directory: an extension with a separator, a name that is "." or "..",
-    // or a program name too short to lose 4 characters would put the file
-    // elsewhere, so nothing is written.
+    // per album, whatever the album file is called. The name must stay one
+    // plain entry of the music directory: a program name too short to lose
+    // 4 characters, or an extension that is not a plain one (a separator
+    // would put the file elsewhere, a control character would reach the
+    // terminal in a message), gets nothing written.
     std::string name = exeName.substr(exeName.find_last_of('/') + 1);
     if (name.size() < 4)
         return {};
     std::string ext = MusicExtText(FHeader);
-    name = name.substr(0, name.size() - 4) + ext;
-    if (ext.find('/') != std::string::npos || name.empty() || name == "." || name == "..")
+    if (!IsMusicExt(ext)) {
+        std::fprintf(stderr,
+                     "lumenfold: the album's music is left out: its extension \"%s\" is not a dot and 1 to 8 "
+                     "letters or digits\n",
+                     Escaped(ext).c_str());
         return {};
+    }
+    name = name.substr(0, name.size() - 4) + ext;
     // A private directory of ours, not the shared temporary one: there
     // another user could plant the bytes that the synthesizer or the
     // decoder parse. A file found there is reused only when it holds
@@ -385,7 +423,7 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     if (!dir.Valid())
         MusicFileFailed(path, reason);
     std::vector<uint8_t> music;
-    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
+    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music, "the album's music");
     if (HoldsExactly(dir.Get(), name, music))
         return path;
     // Not synced: a private copy, checked byte for byte before each use and

@@ -138,7 +138,9 @@ protected:
     TPresentation FPresentation;
 
 private:
-    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const;
+    // Raises EReadError naming the file, What and where it lies when the
+    // block is not in the file whole or cannot be read.
+    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block, const char* what) const;
     // LoadPhoto of photo Index into FBitmap, saying on stderr what failed.
     void LoadReporting(int32_t index);
     // The backdrop and the caption, drawn into a photo just fitted at

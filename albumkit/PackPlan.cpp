@@ -72,8 +72,9 @@ void SettleChoices(const TPackOptions& o, const TAlbumSource* first, TPackPlan& 
 }
 
 // A music file given, checked by its bytes; else the first album input's
-// block.
-TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first)
+// block, when its extension is one the player plays (the album's bytes
+// are not looked at again); else none, Listener hearing why.
+TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first, TPackListener& listener)
 {
     TPlannedMusic music;
     if (!o.Music.empty()) {
@@ -83,12 +84,30 @@ TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first)
         music.Size = OpenInput(o.Music)->Size();
     } else if (first && first->Album.Header.MusicSize > 0) {
         const TAlbumHeader& given = first->Album.Header;
+        if (!PlayerPlaysMusicExt(MusicExtText(given))) {
+            listener.AlbumMusicLeftOut(first->Path, "its extension \"" + MusicExtText(given) +
+                                                        "\" is not one the player plays (" + MusicExtensionList() +
+                                                        ")");
+            return music;
+        }
         music.Path = first->Path;
         music.Ext = MusicExtText(given);
         music.Offset = given.MusicOffset;
         music.Size = given.MusicSize;
     }
     return music;
+}
+
+// The photos to convert count as nothing yet; all else is known.
+void CheckKnownSizes(const TPackPlan& plan)
+{
+    std::vector<int64_t> sizes;
+    sizes.reserve(plan.Photos.size());
+    for (const TPhotoSource& p : plan.Photos)
+        sizes.push_back(p.Stored ? int64_t(p.Block.Size) : 0);
+    if (!LayoutAlbum(plan.PlayerSize, sizes, plan.Music.Size, plan.GeneratorName, plan.GeneratorMaker,
+                     plan.Presentation))
+        throw EPackError(AlbumTooLarge);
 }
 
 } // namespace
@@ -106,11 +125,12 @@ TPackPlan PlanPack(TPackOptions o, TPackListener& listener)
     plan.Photos = CollectInputs(o, albums, listener);
     const TAlbumSource* first = albums.empty() ? nullptr : &albums.front();
     SettleChoices(o, first, plan, listener);
-    plan.Music = ChooseMusic(o, first);
+    plan.Music = ChooseMusic(o, first, listener);
     plan.PhotoOptions = o.Photo;
     plan.HeaderValue = o.HeaderValue;
     plan.GeneratorName = o.GeneratorName;
     plan.GeneratorMaker = o.GeneratorMaker;
+    CheckKnownSizes(plan);
     return plan;
 }
 

@@ -19,6 +19,9 @@ namespace lf::pack {
 
 class TPackListener;
 
+// A run whose album would pass MaxAlbumFileSize is refused with this.
+inline constexpr const char* AlbumTooLarge = "the album would be too large: its offsets must stay below 2^31 (2 GiB)";
+
 // The music block the album copies: the whole of a music file given, or
 // the block an album input stores.
 struct TPlannedMusic {
@@ -45,7 +48,10 @@ struct TPackPlan {
 // Options leave open (the first album input's choices, else
 // DefaultAlbumChoices()), makes the captions and checks the music. Reads the
 // inputs and writes nothing. Listener hears of the files left out and of
-// the captions cut. Raises EPackError on a refusal.
+// the captions cut. Raises EPackError on a refusal, AlbumTooLarge among
+// them when the sizes known already (the player, the photos of album
+// inputs, the music) pass the album's limit: refused before anything is
+// written.
 TPackPlan PlanPack(TPackOptions options, TPackListener& listener);
 
 } // namespace lf::pack

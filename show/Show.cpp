@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace lf {
@@ -95,8 +97,17 @@ TShow::~TShow() { Close(); }
 
 void TShow::Start()
 {
-    if (!FBrowserThread && !FEnding)
+    if (FBrowserThread || FEnding)
+        return;
+    try {
         FBrowserThread = std::make_unique<TBrowserThread>(*this);
+    } catch (const std::system_error& e) {
+        // Without its pacing thread the show would stand on its first photo
+        // for ever: a thread that cannot be had is memory that ran out.
+        if (!OnCannotGoOn)
+            throw;
+        OnCannotGoOn((std::string("not enough memory to start the show's thread (") + e.what() + ")").c_str());
+    }
     // The music starts once the first picture is on the screen: opening it
     // (a soundfont to load) must not hold the picture back.
 }

@@ -172,6 +172,57 @@ TEST_F(Browser, ConstructionFailsWithTheFileOrPhotoError)
     EXPECT_THROW(TScreenBrowser(WriteAlbum(plan), 8, 8), EReadError);
 }
 
+// What goes wrong is said with the file, the block and the system's
+// reason; the platform's own text comes first, as the box has always shown.
+TEST_F(Browser, ReadErrorsNameTheFileTheBlockAndTheReason)
+{
+    try {
+        TScreenBrowser b(FDir + "/missing.scr", 8, 8);
+        ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(ErrorText(e), "Cannot open file " + FDir + "/missing.scr: No such file or directory");
+    }
+
+    // The generator name claims more bytes than the file holds.
+    std::string damaged = WriteAlbum(Photos(1), "Damaged.scr");
+    std::vector<uint8_t> bytes = ReadAll(damaged);
+    uint32_t header = uint32_t(bytes[bytes.size() - 8]) | uint32_t(bytes[bytes.size() - 7]) << 8 |
+                      uint32_t(bytes[bytes.size() - 6]) << 16 | uint32_t(bytes[bytes.size() - 5]) << 24;
+    bytes[header + AlbumHeaderSize + 1] = 0x40; // a length of 16384 and more
+    WriteFileBytes(damaged, bytes);
+    try {
+        TScreenBrowser b(damaged, 8, 8);
+        ADD_FAILURE() << "read";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Stream read error: " + damaged +
+                                                  ": the album's generator name (at offset " +
+                                                  std::to_string(header + AlbumHeaderSize) + ") claims ",
+                                              0),
+                  0u)
+            << e.what();
+    }
+
+    // Music that lies past the end of the file: its size claims 1 GiB.
+    auto plan = Photos(1);
+    plan.Music = {1, 2, 3};
+    std::vector<uint8_t> cutBytes = ReadAll(WriteAlbum(plan, "Cut.scr"));
+    uint32_t cutHeader = uint32_t(cutBytes[cutBytes.size() - 8]) | uint32_t(cutBytes[cutBytes.size() - 7]) << 8 |
+                         uint32_t(cutBytes[cutBytes.size() - 6]) << 16 | uint32_t(cutBytes[cutBytes.size() - 5]) << 24;
+    const uint32_t musicOffset = uint32_t(cutBytes[cutHeader + 4]) | uint32_t(cutBytes[cutHeader + 5]) << 8 |
+                                 uint32_t(cutBytes[cutHeader + 6]) << 16 | uint32_t(cutBytes[cutHeader + 7]) << 24;
+    cutBytes[cutHeader + 11] = 0x40;
+    WriteFileBytes(FDir + "/Cut.scr", cutBytes);
+    TScreenBrowser cut(FDir + "/Cut.scr", 8, 8);
+    try {
+        cut.ExtractMusic("/opt/Cut.scr");
+        ADD_FAILURE() << "extracted";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Stream read error: " + FDir + "/Cut.scr: the album's music (at offset " +
+                                             std::to_string(musicOffset) + ", " + std::to_string((0x40u << 24) + 3) +
+                                             " bytes) lies past the end of the file");
+    }
+}
+
 TEST_F(Browser, InvalidAlbumDoesNothing)
 {
     std::string path = FDir + "/plain.scr";
@@ -733,25 +784,54 @@ TEST_F(Browser, ExtractMusicWritesOnlyWhereThePrivateDirectoryAllows)
     EXPECT_EQ(ReadAll(FMusicDir + "Garden.mid"), plan.Music);
 }
 
+// A music extension is "." and 1 to 8 letters or digits; any other writes
+// no file (a separator would put it elsewhere, a control character would
+// reach the terminal), and the message quotes it escaped.
 TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
 {
     struct TCase {
         std::string Ext, Exe;
+        bool Said; // the extension is what is wrong, and the message says so
     };
     const TCase cases[] = {
-        {"/../x", "/opt/Garden.scr"}, {"/x", "/opt/Garden.scr"}, {"..", "/opt/.scr"},
-        {".", "/opt/..scr"},          {".mid", "/opt/ab"},       {"", "/opt/.scr"},
+        {"/../x", "/opt/Garden.scr", true},
+        {"/x", "/opt/Garden.scr", true},
+        {"/x.mid", "/opt/Garden.scr", true},
+        {"..", "/opt/.scr", true},
+        {".", "/opt/..scr", true},
+        {"", "/opt/.scr", true},
+        {"\x1b[31m\x07.mid", "/opt/Garden.scr", true},
+        {".mid\x1b", "/opt/Garden.scr", true},
+        {".m-d", "/opt/Garden.scr", true},
+        {".abcdefghi", "/opt/Garden.scr", true},
+        {".mid", "/opt/ab", false},
     };
     for (const auto& c : cases) {
         auto plan = Photos(1);
         plan.Music = {1, 2, 3};
         plan.MusicExt = c.Ext;
         TScreenBrowser b(WriteAlbum(plan), 8, 8);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(b.ExtractMusic(c.Exe), "") << c.Ext << " " << c.Exe;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find_first_of("\x1b\x07"), std::string::npos) << "raw control characters: " << err;
+        if (c.Said) {
+            EXPECT_NE(err.find("lumenfold: the album's music is left out: its extension"), std::string::npos) << err;
+        }
     }
     EXPECT_TRUE(fs::is_empty(FDir + "/tmp"));
     EXPECT_FALSE(PathExists(FDir + "/x"));
     EXPECT_FALSE(PathExists(FDir + "/tmp/x"));
+    // Letters and digits of any case, up to eight, are written out.
+    for (const std::string ext : {".mid", ".MP3", ".abcdefgh", ".0"}) {
+        auto plan = Photos(1);
+        plan.Music = {1, 2, 3};
+        plan.MusicExt = ext;
+        TScreenBrowser b(WriteAlbum(plan), 8, 8);
+        EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"),
+                  FDir + "/tmp/lumenfold-" + std::to_string(::geteuid()) + "/Garden" + ext)
+            << ext;
+    }
 }
 
 } // namespace

@@ -332,6 +332,47 @@ TEST_F(PackTool, RemovesMetadataWithoutReencoding)
     EXPECT_TRUE(AlbumPhotos(Dir + "album.scr").at(0) == phone);
 }
 
+// The stray bytes FF 00 LL LL just before the EXIF segment: the decoder
+// and exiftool step over them and read the position and the serial
+// number behind; so must the strip, which then removes both.
+TEST_F(PackTool, MetadataBehindStrayBytesIsRemovedToo)
+{
+    auto shell = [](const std::string& command) {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+        std::string out;
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+            out += buffer;
+        return out;
+    };
+    const std::string photo = Dir + "tagged.jpg";
+    shell("convert -size 64x48 gradient:red-blue '" + photo + "'");
+    shell(
+        "exiftool -q -overwrite_original -GPSLatitude=48.8566 -GPSLatitudeRef=N -GPSLongitude=2.3522 "
+        "-GPSLongitudeRef=E -SerialNumber=SN20240506 '" +
+        photo + "'");
+    std::string jpeg = ReadAll(photo);
+    size_t app1 = jpeg.find("\xFF\xE1");
+    ASSERT_NE(app1, std::string::npos) << "exiftool wrote its EXIF segment";
+    // A length that covers exactly the EXIF segment, as a walker that took
+    // FF 00 for a segment would skip it.
+    size_t covered = 4 + 2 + (size_t(uint8_t(jpeg[app1 + 2])) << 8 | uint8_t(jpeg[app1 + 3]));
+    WriteAll(photo, jpeg.substr(0, app1) + std::string{char(0xFF), 0, char((covered - 2) >> 8), char(covered - 2)} +
+                        jpeg.substr(app1));
+    std::string tags = ExifTool(photo);
+    ASSERT_NE(tags.find("GPSLatitude"), std::string::npos) << tags;
+    ASSERT_NE(tags.find("SN20240506"), std::string::npos) << tags;
+
+    auto run = Pack({"-o", Dir + "album.scr", Dir + "player", photo});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("1 stripped of metadata"), std::string::npos) << run.Out;
+    WriteAll(Dir + "stored.jpg", AlbumPhotos(Dir + "album.scr").at(0));
+    tags = ExifTool(Dir + "stored.jpg");
+    EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("SN20240506"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("Warning"), std::string::npos) << "no stray bytes are left either: " << tags;
+}
+
 // A progressive photo of hundreds of scans, each a pass over the whole
 // picture, is refused when it is to be shrunk, as the show refuses it,
 // rather than decoded scan after scan.

@@ -15,7 +15,10 @@ const char Usage[] = R"(Usage:
   lumenfold-pack --inspect FILE [--json]
   lumenfold-pack --help
 
-Appends an album to a copy of the player and writes it to OUTPUT (mode 0755).
+Appends an album to a copy of the player and writes it to OUTPUT: a new
+file gets mode 0777 less the umask (0755 under the usual umask 022, 0700
+under 077), a file written again keeps its mode. A link at OUTPUT is
+followed and stays; a device, a pipe or a read-only file is never written.
 The photos are shown in the order given; a folder gives the images inside
 it in natural name order (IMG_2 before IMG_10), leaving out hidden files and
 files that are not images.
@@ -23,7 +26,8 @@ files that are not images.
 An album given as an input (any file that is not an image and carries an
 album: made by lumenfold-pack or lumenfold-maker, or appended to another
 program) gives its photos as they are stored, without converting them
-again, and, unless these options are given, the first such album gives its
+again (a stored photo that the show cannot decode is left out, with a note),
+and, unless these options are given, the first such album gives its
 music, photo order, effect order and effects. Albums inside folders are
 not looked for.
 

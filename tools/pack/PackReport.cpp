@@ -49,6 +49,17 @@ void TPackReport::CaptionCut(size_t line)
                  MaxCaptionBytes);
 }
 
+void TPackReport::StoredPhotoLeftOut(const TPhotoSource&, const std::string& why)
+{
+    std::fprintf(stderr, "lumenfold-pack: left out %s\n", Printable(why).c_str());
+}
+
+void TPackReport::AlbumMusicLeftOut(const std::string& album, const std::string& why)
+{
+    std::fprintf(stderr, "lumenfold-pack: note: the music of %s is left out: %s\n", Printable(album).c_str(),
+                 Printable(why).c_str());
+}
+
 void TPackReport::MusicPlaysOnce(const std::string& music)
 {
     std::fprintf(stderr,
