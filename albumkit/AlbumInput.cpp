@@ -3,6 +3,7 @@
 
 #include "album/AlbumExtension.h"
 #include "albumkit/Inputs.h"
+#include "albumkit/JpegMeta.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Photo.h"
 
@@ -46,14 +47,23 @@ TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumCo
     }
 }
 
+namespace {
+
+std::string StoredPhotoName(const std::string& path, const TPhotoEntry& block)
+{
+    char where[64];
+    std::snprintf(where, sizeof where, " (at offset %u, %u bytes)", block.Offset, block.Size);
+    return "the photo" + std::string(where) + " of " + path;
+}
+
+} // namespace
+
 TBytes ReadStoredPhoto(const std::string& path, const TPhotoEntry& block, std::string& fault)
 {
     fault.clear();
     if (block.Size == 0)
         return {};
-    char where[64];
-    std::snprintf(where, sizeof where, " (at offset %u, %u bytes)", block.Offset, block.Size);
-    const std::string photo = "the photo" + std::string(where) + " of " + path;
+    const std::string photo = StoredPhotoName(path, block);
     if (block.Size > uint32_t(INT32_MAX)) {
         fault = photo + ": it is larger than 2 GiB";
         return {};
@@ -67,6 +77,19 @@ TBytes ReadStoredPhoto(const std::string& path, const TPhotoEntry& block, std::s
     if (std::string why = ShowDecodeFault(jpeg); !why.empty())
         fault = photo + ": the show could not decode it: " + why;
     return jpeg;
+}
+
+bool StripStoredPhoto(TBytes& jpeg, const std::string& path, const TPhotoEntry& block, std::string& fault)
+{
+    if (jpeg.empty())
+        return true;
+    try {
+        jpeg = StripJpegMetadata(jpeg);
+        return true;
+    } catch (const EPackError& e) {
+        fault = StoredPhotoName(path, block) + ": its metadata could not be removed: " + e.what();
+        return false;
+    }
 }
 
 bool CarriesAlbum(const std::string& path)

@@ -28,6 +28,13 @@ TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumCo
 // nothing to decode). Raises EPackError when the block cannot be read.
 TBytes ReadStoredPhoto(const std::string& path, const TPhotoEntry& block, std::string& fault);
 
+// A stored photo another program may have packed with its metadata (a GPS
+// position, a serial number): stripped as a new photo is, the pixels and
+// the colour profile untouched. False, with Fault saying which photo and
+// why, when its segments cannot be told apart; an already stripped photo
+// comes back byte for byte.
+bool StripStoredPhoto(TBytes& jpeg, const std::string& path, const TPhotoEntry& block, std::string& fault);
+
 // Whether Path carries an album, without raising.
 bool CarriesAlbum(const std::string& path);
 

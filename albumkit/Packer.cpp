@@ -55,6 +55,12 @@ public:
                 if (source.Stored) {
                     photo.Jpeg = ReadStoredPhoto(source.Path, source.Block, fault);
                     photo.InputSize = source.Block.Size;
+                    // Another program's album may carry what ours strip.
+                    if (fault.empty() && !FPlan.PhotoOptions.KeepMetadata) {
+                        const TBytes asStored = photo.Jpeg;
+                        if (StripStoredPhoto(photo.Jpeg, source.Path, source.Block, fault) && photo.Jpeg != asStored)
+                            photo.Changes |= PhotoStripped;
+                    }
                     if (fault.empty() && source.QuarterTurns % 4 != 0)
                         photo = TurnStoredPhoto(std::move(photo), source.Path, FPlan.PhotoOptions, source.QuarterTurns);
                 } else {

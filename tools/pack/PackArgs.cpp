@@ -26,7 +26,8 @@ files that are not images.
 An album given as an input (any file that is not an image and carries an
 album: made by lumenfold-pack or lumenfold-maker, or appended to another
 program) gives its photos as they are stored, without converting them
-again (a stored photo that the show cannot decode is left out, with a note),
+again (a stored photo that the show cannot decode is left out, with a note;
+its metadata goes as a new photo's does, unless --keep-metadata),
 and, unless these options are given, the first such album gives its
 music, photo order, effect order and effects. Albums inside folders are
 not looked for.
