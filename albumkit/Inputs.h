@@ -8,6 +8,7 @@
 #include "albumkit/JpegMeta.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct TPhotoSource {
     // With Stored: the caption its album gave it, and of what kind.
     TCaptionKind CaptionKind = TCaptionKind::None;
     std::string Caption{};
+    // The place its captions show, when given (empty: none, as when the
+    // maker's user cleared it); a stored photo's is its album's. Not given:
+    // a photo file's GPS position is looked up when packing.
+    std::optional<std::string> Place{};
     bool operator==(const TPhotoSource&) const = default;
 };
 

@@ -36,6 +36,10 @@ public:
     virtual void LeftOut(const std::vector<std::string>& /*files*/) {}
     // Line (from 1) of the caption file is longer than a caption may be.
     virtual void CaptionCut(size_t /*line*/) {}
+    // Placed of Photos have a place for their captions; the others carry
+    // no GPS position (or none near a city). Heard once the album is in
+    // place, when the captions show places.
+    virtual void PlacesFound(size_t /*placed*/, size_t /*photos*/) {}
     // The music file given is not MIDI: the show plays it once, not in a
     // loop. Heard once the album is in place.
     virtual void MusicPlaysOnce(const std::string& /*music*/) {}

@@ -3,10 +3,12 @@
 
 #include "album/AlbumWriter.h"
 #include "albumkit/PackError.h"
+#include "albumkit/Places.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace lf::pack {
@@ -35,8 +37,9 @@ TPreparedPhoto ReadStoredPhoto(const TPhotoSource& source)
 // order; the packing thread meanwhile reports their progress.
 class TPhotoBatch {
 public:
-    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const std::atomic<bool>* cancel)
-        : FPlan(plan), FSpool(spool), FCancel(cancel), FStored(plan.Photos.size()), FErrors(plan.Photos.size())
+    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const TGazetteer* gazetteer, const std::atomic<bool>* cancel)
+        : FPlan(plan), FSpool(spool), FGazetteer(gazetteer), FCancel(cancel), FStored(plan.Photos.size()),
+          FErrors(plan.Photos.size())
     {}
 
     // A worker: takes photos until none is left, one has failed or the run
@@ -48,7 +51,8 @@ public:
             try {
                 TPreparedPhoto photo =
                     source.Stored ? ReadStoredPhoto(source) : PreparePhoto(source.Path, FPlan.PhotoOptions);
-                FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+                FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes,
+                              GatherFacts(FPlan, source, photo.Jpeg, FGazetteer)};
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(FMutex);
                 FErrors[i] = e.what();
@@ -109,6 +113,7 @@ private:
 
     const TPackPlan& FPlan;
     TSpool& FSpool;
+    const TGazetteer* FGazetteer;
     const std::atomic<bool>* FCancel;
     std::vector<TStoredPhoto> FStored;
     std::vector<std::string> FErrors;
@@ -125,7 +130,11 @@ private:
 std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TPackListener& listener,
                                         const std::atomic<bool>* cancel)
 {
-    TPhotoBatch batch(plan, spool, cancel);
+    // The list of cities once per pack, before the workers share it.
+    std::optional<TGazetteer> gazetteer;
+    if (NeedsGazetteer(plan))
+        gazetteer.emplace();
+    TPhotoBatch batch(plan, spool, gazetteer ? &*gazetteer : nullptr, cancel);
     const size_t count = plan.Photos.size();
     size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(count, 1));
     std::vector<std::thread> threads;
@@ -143,11 +152,15 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
                 const std::atomic<bool>* cancel)
 {
     std::vector<int64_t> photoSizes;
-    for (const auto& p : photos)
+    std::vector<TPhotoFacts> facts;
+    for (const auto& p : photos) {
         photoSizes.push_back(p.Size);
+        facts.push_back(p.Facts);
+    }
+    const TPresentation presentation = CompletePresentation(plan, facts);
     const TPlannedMusic& music = plan.Music;
-    auto layout = LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker,
-                              plan.Presentation);
+    auto layout =
+        LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker, presentation);
     if (!layout)
         throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
     TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
@@ -164,7 +177,7 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
             CopyBlock(*from, out.Stream(), music.Size);
         }
         auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
-                                    layout->HeaderOffset, plan.Presentation);
+                                    layout->HeaderOffset, presentation);
         out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
         if (out.Stream().Size() != layout->FileSize)
             throw EWriteError();
@@ -201,6 +214,12 @@ void Pack(TPackOptions options)
     TSpool spool(plan.Output);
     const std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
     WriteAlbum(plan, photos, spool, out, cancel);
+    if (ShowsPlaces(plan)) {
+        size_t placed = 0;
+        for (const auto& p : photos)
+            placed += !p.Facts.Place.empty();
+        listener.PlacesFound(placed, photos.size());
+    }
     if (plan.Music.Kind && !MusicLoops(*plan.Music.Kind))
         listener.MusicPlaysOnce(plan.Music.Path);
     listener.Packed(Summarise(plan, photos));

@@ -7,6 +7,7 @@
 #include "albumkit/OutputFile.h"
 #include "albumkit/PackListener.h"
 #include "albumkit/PackPlan.h"
+#include "albumkit/PhotoFacts.h"
 
 #include <atomic>
 #include <vector>
@@ -17,6 +18,7 @@ namespace lf::pack {
 struct TStoredPhoto {
     int64_t SpoolOffset = 0, Size = 0, InputSize = 0;
     unsigned Changes = PhotoKept;
+    TPhotoFacts Facts{}; // what its presentation takes from it
 };
 
 // Makes Plan's photos ready on every core into Spool, Listener hearing the
@@ -26,7 +28,8 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
                                         const std::atomic<bool>* cancel);
 
 // Writes the player, Photos from Spool, the music and the album's tail
-// into Out and commits it. Raises EPackError when the album would pass
+// (the plan's presentation completed from the photos' facts) into Out and
+// commits it. Raises EPackError when the album would pass
 // 2 GiB or a write fails (saying why), EPackCancelled on Cancel.
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel);

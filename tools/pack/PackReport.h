@@ -16,6 +16,7 @@ public:
     void LeftOut(const std::vector<std::string>& files) override;
     void CaptionCut(size_t line) override;
     void MusicPlaysOnce(const std::string& music) override;
+    void PlacesFound(size_t placed, size_t photos) override;
     // What was done to the photos, and how much smaller they became.
     void Packed(const TPackSummary& summary) override;
 
