@@ -73,6 +73,7 @@ Q_SIGNALS:
 
 private:
     void SaveDone(bool cancelled, const QString& error, const QString& path);
+    void ShowFacts();
     bool ReadsFrom(const QString& path) const;
 
     TThumbnailer FThumbnailer;

@@ -238,6 +238,9 @@ void TMakerWindow::BuildPhotosMenu()
               [this] { Photos().Sort(TPhotoList::TSort::Name); });
     AddAction(photos, tr("Sort by &date taken"), "SortByDate", {QKeySequence(tr("Ctrl+Shift+T"))},
               [this] { Photos().Sort(TPhotoList::TSort::Date); });
+    photos->addSeparator();
+    AddAction(photos, tr("&Clear the place of the selected photos"), "ClearPlace", {QKeySequence(tr("Ctrl+Shift+L"))},
+              [this] { Photos().ClearPlace(SelectedRows()); });
 }
 
 void TMakerWindow::BuildPanes()
@@ -250,6 +253,7 @@ void TMakerWindow::BuildPanes()
         o.Effects = FTransitions->ChosenEffects();
         o.EffectOrder = FTransitions->EffectOrder();
         o.PhotoOrder = FTransitions->PhotoOrder();
+        o.Shuffle = FTransitions->PhotoShuffle();
         FDocument->SetOptions(o);
     });
     FMusic = new TMusicPane;
@@ -281,7 +285,7 @@ void TMakerWindow::ShowOptions()
     const QSignalBlocker b1(FTransitions), b2(FMusic);
     FTransitions->SetChosenEffects(o.Effects);
     FTransitions->SetEffectOrder(o.EffectOrder);
-    FTransitions->SetPhotoOrder(o.PhotoOrder);
+    FTransitions->SetPhotoOrder(o.PhotoOrder, o.Shuffle);
     if (QString::fromStdString(o.Music) != FMusic->MusicFile())
         FMusic->SetMusicFile(QString::fromStdString(o.Music));
 }
@@ -379,11 +383,17 @@ void TMakerWindow::OpenFromDialog()
 
 void TMakerWindow::OpenPaths(const QStringList& paths) { FDocument->OpenPaths(paths); }
 
-void TMakerWindow::RemoveSelected()
+QList<int> TMakerWindow::SelectedRows() const
 {
     QList<int> rows;
     for (const auto& index : FView->selectionModel()->selectedIndexes())
         rows.append(index.row());
+    return rows;
+}
+
+void TMakerWindow::RemoveSelected()
+{
+    const QList<int> rows = SelectedRows();
     if (!rows.isEmpty())
         Photos().Remove(rows);
 }

@@ -86,6 +86,7 @@ private:
     void AddFromDialog(TChoice choice, bool recursive);
     void OpenFromDialog();
     void RemoveSelected();
+    QList<int> SelectedRows() const;
     void ShowSaving(bool saving);
     void SaveProgress(int done, int total, const QString& current, int secondsLeft);
     void SaveFinished(const QString& path, bool cancelled, const QString& error);
