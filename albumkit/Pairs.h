@@ -18,7 +18,7 @@ struct TPairFacts {
     int32_t Width = 0, Height = 0; // as stored; 0: unknown, never a portrait
     // Taken, "YYYY:MM:DD HH:MM:SS" (EXIF's) or "YYYY-MM-DD HH:MM:SS" (a
     // stored caption's); anything else is unknown.
-    std::string Date;
+    std::string Date{};
 };
 
 constexpr int64_t PairSeconds = 24 * 60 * 60; // "within a day", inclusive

@@ -25,8 +25,8 @@ class TGazetteer;
 namespace lf::maker {
 
 struct TShownFacts {
-    pack::TPairFacts Pair;
-    std::string Place; // as the place captions would show it; empty: none
+    pack::TPairFacts Pair{};
+    std::string Place{}; // as the place captions would show it; empty: none
 };
 
 // Made on the calling thread; Gazetteer, called only for a photo with a
