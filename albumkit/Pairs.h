@@ -19,6 +19,7 @@ struct TPairFacts {
     // Taken, "YYYY:MM:DD HH:MM:SS" (EXIF's) or "YYYY-MM-DD HH:MM:SS" (a
     // stored caption's); anything else is unknown.
     std::string Date{};
+    bool operator==(const TPairFacts&) const = default;
 };
 
 constexpr int64_t PairSeconds = 24 * 60 * 60; // "within a day", inclusive
