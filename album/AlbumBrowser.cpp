@@ -141,12 +141,74 @@ void TAlbumBrowser::Present(TBitmap& bitmap, const TRect& photoRect)
         return;
     if (FPresentation.Backdrop == TBackdrop::Blur)
         FBackdrop.Paint(bitmap, photoRect);
-    if (FPresentation.Caption == TCaptionKind::None || !FDrawCaption || FLoadingIndex < 0 ||
-        size_t(FLoadingIndex) >= FPresentation.Captions.size())
+    DrawCaptionOf(FLoadingIndex, bitmap, photoRect);
+}
+
+void TAlbumBrowser::DrawCaptionOf(int32_t photo, TBitmap& bitmap, const TRect& photoRect)
+{
+    const TCaptionKind kind = FPresentation.Caption;
+    if (kind == TCaptionKind::None || !FDrawCaption || photo < 0)
         return;
-    const std::string& caption = FPresentation.Captions[size_t(FLoadingIndex)];
-    if (!caption.empty())
-        FDrawCaption(bitmap, photoRect, FPresentation.Caption, caption);
+    const std::string none;
+    auto of = [&](const std::vector<std::string>& texts) -> const std::string& {
+        return size_t(photo) < texts.size() ? texts[size_t(photo)] : none;
+    };
+    const bool placed = kind == TCaptionKind::Place || kind == TCaptionKind::DatePlace;
+    const std::string& caption = kind == TCaptionKind::Place ? none : of(FPresentation.Captions);
+    const std::string& place = placed ? of(FPresentation.Places) : none;
+    if (!caption.empty() || !place.empty())
+        FDrawCaption(bitmap, photoRect, kind, caption, place);
+}
+
+void TAlbumBrowser::SetPresentation(const TPresentation& value)
+{
+    FPresentation = value;
+    FSlideStartsFor = -1;
+    FRoundSlides = -1;
+}
+
+const std::vector<int32_t>& TAlbumBrowser::PairedSlideStarts()
+{
+    const int32_t count = GetPhotoCount();
+    if (FSlideStartsFor != count) {
+        // Marks as a hand-made block may set them: a photo already taken
+        // as the second of a pair starts no pair of its own.
+        const std::vector<uint8_t>& marks = FPresentation.PairedWithNext;
+        FSlideStarts.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            FSlideStarts.push_back(i);
+            if (i + 1 < count && size_t(i) < marks.size() && marks[size_t(i)] != 0)
+                ++i;
+        }
+        FSlideStartsFor = count;
+    }
+    return FSlideStarts;
+}
+
+int32_t TAlbumBrowser::PairedSlideOf(int32_t photo)
+{
+    const std::vector<int32_t>& starts = PairedSlideStarts();
+    auto after = std::upper_bound(starts.begin(), starts.end(), photo);
+    return after == starts.begin() ? 0 : int32_t(after - starts.begin()) - 1;
+}
+
+bool TAlbumBrowser::PairsShown()
+{
+    return FViewWidth > FViewHeight && PairedSlideStarts().size() < size_t(std::max(GetPhotoCount(), 0));
+}
+
+int32_t TAlbumBrowser::SlideCount() { return PairsShown() ? int32_t(FSlideStarts.size()) : GetPhotoCount(); }
+
+TSlide TAlbumBrowser::CurrentSlide()
+{
+    const int32_t index = GetPhotoIndex(), count = GetPhotoCount();
+    if (index < 0 || index >= count)
+        return {};
+    if (!PairsShown())
+        return {index, -1};
+    const int32_t slide = PairedSlideOf(index);
+    const int32_t end = size_t(slide) + 1 < FSlideStarts.size() ? FSlideStarts[size_t(slide) + 1] : count;
+    return FSlideStarts[size_t(slide)] == index && end - index == 2 ? TSlide{index, index + 1} : TSlide{index, -1};
 }
 
 int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
@@ -228,7 +290,13 @@ void TAlbumBrowser::GoTo(int32_t index)
 
 void TAlbumBrowser::Advance()
 {
-    switch (TOrder(FHeader.PhotoOrder)) {
+    const TOrder order = TOrder(FHeader.PhotoOrder);
+    if (order == TOrder::Random && FPresentation.Shuffle)
+        return ShuffleStep();
+    if (PairsShown())
+        return SlideStep(order);
+    // Photo by photo, as every album without pairs or a shuffle steps.
+    switch (order) {
     case TOrder::Random:
         FPhotoIndex = Random(GetPhotoCount());
         GoTo(GetPhotoIndex()); // reloads and notifies even for the same photo
@@ -248,6 +316,75 @@ void TAlbumBrowser::Advance()
     default:
         break;
     }
+}
+
+// As the photo orders step over photos, over slides: the random draw is of
+// a slide, forward and backward wrap around, and a single slide is never
+// reloaded but by the random order.
+void TAlbumBrowser::SlideStep(TOrder order)
+{
+    const std::vector<int32_t>& starts = PairedSlideStarts();
+    const int32_t count = int32_t(starts.size());
+    const int32_t slide = PairedSlideOf(GetPhotoIndex());
+    switch (order) {
+    case TOrder::Random:
+        FPhotoIndex = starts[size_t(Random(count))];
+        GoTo(GetPhotoIndex());
+        break;
+    case TOrder::Forward:
+    case TOrder::Backward: {
+        const int32_t next = starts[size_t((slide + (order == TOrder::Forward ? 1 : count - 1)) % count)];
+        if (next != GetPhotoIndex())
+            GoTo(next);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// Fisher-Yates from the back, drawing from the program's generator.
+void ShuffleSlides(std::vector<int32_t>& slides)
+{
+    for (size_t i = slides.size(); i > 1; --i)
+        std::swap(slides[i - 1], slides[size_t(Random(int32_t(i)))]);
+}
+
+} // namespace
+
+void TAlbumBrowser::ShuffleStep()
+{
+    const bool paired = PairsShown();
+    const int32_t count = SlideCount();
+    if (count <= 0)
+        return;
+    const int32_t current = paired ? PairedSlideOf(GetPhotoIndex()) : GetPhotoIndex();
+    if (FRoundSlides != count || FRoundPaired != paired) {
+        // The show has just started (or its slides changed): the slide on
+        // show opens the round, the others follow it.
+        FRound.clear();
+        for (int32_t s = 0; s < count; ++s)
+            if (s != current)
+                FRound.push_back(s);
+        ShuffleSlides(FRound);
+        FRoundAt = 0;
+        FRoundSlides = count;
+        FRoundPaired = paired;
+    }
+    if (FRoundAt >= FRound.size()) {
+        FRound.resize(size_t(count));
+        for (int32_t s = 0; s < count; ++s)
+            FRound[size_t(s)] = s;
+        ShuffleSlides(FRound);
+        if (count > 1 && FRound.front() == current)
+            std::swap(FRound.front(), FRound.back());
+        FRoundAt = 0;
+    }
+    const int32_t slide = FRound[FRoundAt++];
+    FPhotoIndex = paired ? FSlideStarts[size_t(slide)] : slide;
+    GoTo(GetPhotoIndex()); // one slide alone is shown again, as the random order does
 }
 
 uint8_t TAlbumBrowser::NextEffect()

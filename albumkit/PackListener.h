@@ -44,6 +44,10 @@ public:
     // The music of Album, the first album input, is named so that the
     // player would not play it (Why says how): the new album has none.
     virtual void AlbumMusicLeftOut(const std::string& /*album*/, const std::string& /*why*/) {}
+    // Placed of Photos have a place for their captions; the others carry
+    // no GPS position (or none near a city). Heard once the album is in
+    // place, when the captions show places.
+    virtual void PlacesFound(size_t /*placed*/, size_t /*photos*/) {}
     // The music file given is not MIDI: the show plays it once, not in a
     // loop. Heard once the album is in place.
     virtual void MusicPlaysOnce(const std::string& /*music*/) {}

@@ -55,8 +55,24 @@ void SettleChoices(const TPackOptions& o, const TAlbumSource* first, TPackPlan& 
 {
     const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
     TAlbumChoices defaults = DefaultAlbumChoices();
-    plan.Presentation = o.Presentation.value_or(
-        first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : defaults.Presentation);
+    if (o.Presentation) {
+        plan.Presentation = {.Backdrop = o.Presentation->Backdrop,
+                             .Caption = o.Presentation->Caption,
+                             .EveryScreen = o.Presentation->EveryScreen,
+                             .Motion = o.Presentation->Motion};
+        plan.Pairs = o.Pairs;
+    } else if (first) {
+        const TPresentation& input = first->Presentation;
+        plan.Presentation = {.Backdrop = input.Backdrop,
+                             .Caption = input.Caption,
+                             .EveryScreen = input.EveryScreen,
+                             .Motion = input.Motion};
+        plan.Pairs = !input.PairedWithNext.empty();
+    } else {
+        plan.Presentation = defaults.Presentation;
+    }
+    // The shuffle goes with the photo order it changes.
+    plan.Presentation.Shuffle = o.PhotoOrder ? o.Shuffle : first && first->Presentation.Shuffle;
     std::vector<size_t> cutLines;
     plan.Presentation.Captions = MakeCaptions(plan.Presentation.Caption, plan.Photos, o.CaptionsFile, cutLines);
     for (size_t line : cutLines)

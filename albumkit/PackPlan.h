@@ -38,7 +38,10 @@ struct TPackPlan {
     TPhotoOptions PhotoOptions;
     uint8_t PhotoOrder{}, EffectOrder{}; // order codes (TOrder), or any byte given
     std::vector<uint8_t> Effects;
-    TPresentation Presentation; // with a caption per photo made
+    // With a caption per photo made; the places, pairs and centres of
+    // interest come as the photos are made ready (albumkit/PhotoFacts).
+    TPresentation Presentation;
+    bool Pairs = false; // portrait pairs are to be chosen
     TPlannedMusic Music;
     uint16_t HeaderValue = 0;
     std::string GeneratorName, GeneratorMaker;

@@ -4,10 +4,12 @@
 #include "album/AlbumWriter.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
+#include "albumkit/Places.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace lf::pack {
@@ -39,8 +41,9 @@ void CopyFrom(const std::string& path, int64_t offset, int64_t size, TStream& ou
 // order; the packing thread meanwhile reports their progress.
 class TPhotoBatch {
 public:
-    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const std::atomic<bool>* cancel)
-        : FPlan(plan), FSpool(spool), FCancel(cancel), FStored(plan.Photos.size()), FErrors(plan.Photos.size())
+    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const TGazetteer* gazetteer, const std::atomic<bool>* cancel)
+        : FPlan(plan), FSpool(spool), FGazetteer(gazetteer), FCancel(cancel), FStored(plan.Photos.size()),
+          FErrors(plan.Photos.size())
     {}
 
     // A worker: takes photos until none is left, one has failed or the run
@@ -67,7 +70,9 @@ public:
                     photo = PreparePhoto(source.Path, FPlan.PhotoOptions, source.QuarterTurns);
                 }
                 if (fault.empty()) {
-                    FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+                    FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()),
+                                  photo.InputSize,        photo.Changes,
+                                  std::string(),          GatherFacts(FPlan, source, photo.Jpeg, FGazetteer)};
                     CheckSize(int64_t(photo.Jpeg.size()));
                 } else {
                     FStored[i].LeftOut = fault;
@@ -145,6 +150,7 @@ private:
 
     const TPackPlan& FPlan;
     TSpool& FSpool;
+    const TGazetteer* FGazetteer;
     const std::atomic<bool>* FCancel;
     std::vector<TStoredPhoto> FStored;
     std::vector<std::string> FErrors;
@@ -162,7 +168,11 @@ private:
 std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TPackListener& listener,
                                         const std::atomic<bool>* cancel)
 {
-    TPhotoBatch batch(plan, spool, cancel);
+    // The list of cities once per pack, before the workers share it.
+    std::optional<TGazetteer> gazetteer;
+    if (NeedsGazetteer(plan))
+        gazetteer.emplace();
+    TPhotoBatch batch(plan, spool, gazetteer ? &*gazetteer : nullptr, cancel);
     const size_t count = plan.Photos.size();
     size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(count, 1));
     std::vector<std::thread> threads;
@@ -183,17 +193,21 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel)
 {
-    // The photos left out take their captions with them.
+    // The photos left out take their captions, places, pair marks and
+    // centres of interest with them.
     std::vector<int64_t> photoSizes;
-    TPresentation presentation = plan.Presentation;
-    presentation.Captions.clear();
+    std::vector<TPhotoFacts> facts;
+    std::vector<std::string> captions;
     for (size_t i = 0; i < photos.size(); ++i) {
         if (!photos[i].LeftOut.empty())
             continue;
         photoSizes.push_back(photos[i].Size);
+        facts.push_back(photos[i].Facts);
         if (i < plan.Presentation.Captions.size())
-            presentation.Captions.push_back(plan.Presentation.Captions[i]);
+            captions.push_back(plan.Presentation.Captions[i]);
     }
+    TPresentation presentation = CompletePresentation(plan, facts);
+    presentation.Captions = std::move(captions);
     const TPlannedMusic& music = plan.Music;
     auto layout =
         LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker, presentation);
@@ -251,6 +265,15 @@ void Pack(TPackOptions options)
     TSpool spool(out.Replaced());
     const std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
     WriteAlbum(plan, photos, spool, out, cancel);
+    if (ShowsPlaces(plan)) {
+        size_t placed = 0, kept = 0;
+        for (const auto& p : photos)
+            if (p.LeftOut.empty()) {
+                ++kept;
+                placed += !p.Facts.Place.empty();
+            }
+        listener.PlacesFound(placed, kept);
+    }
     if (plan.Music.Kind && !MusicLoops(*plan.Music.Kind))
         listener.MusicPlaysOnce(plan.Music.Path);
     listener.Packed(Summarise(plan, photos));

@@ -7,6 +7,7 @@
 #include "albumkit/OutputFile.h"
 #include "albumkit/PackListener.h"
 #include "albumkit/PackPlan.h"
+#include "albumkit/PhotoFacts.h"
 
 #include <atomic>
 #include <vector>
@@ -19,6 +20,7 @@ struct TStoredPhoto {
     int64_t SpoolOffset = 0, Size = 0, InputSize = 0;
     unsigned Changes = PhotoKept;
     std::string LeftOut{}; // why it is left out; empty when it is stored
+    TPhotoFacts Facts{};   // what its presentation takes from it
 };
 
 // Makes Plan's photos ready on every core into Spool, Listener hearing the
@@ -30,7 +32,8 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
                                         const std::atomic<bool>* cancel);
 
 // Writes the player, Photos from Spool (those left out excepted, and their
-// captions with them), the music and the album's tail into Out and
+// captions with them), the music and the album's tail (the plan's
+// presentation completed from the photos' facts) into Out and
 // commits it. Raises EPackError when the album would pass
 // 2 GiB or a write fails (saying why), EPackCancelled on Cancel.
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,

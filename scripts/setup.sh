@@ -14,6 +14,10 @@ PACKAGES=(
   # TIFF, HEIC through libheif); TurboJPEG turns JPEGs upright losslessly;
   # vipsthumbnail is the packing benchmark's reference, exiftool a test's witness
   libvips-dev libheif-dev libturbojpeg0-dev libvips-tools libimage-exiftool-perl
+  # place captions, offline: the GeoNames list of cities that libgeonames
+  # carries (the library GPL-3, its data CC-BY-4.0 by geonames.org, named in
+  # the README and cmake/copyright); the packer finds the nearest city itself
+  libgeonames-dev
   # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # Qt's native interface (a private header): the show hides the pointer on

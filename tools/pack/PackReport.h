@@ -18,6 +18,7 @@ public:
     void StoredPhotoLeftOut(const TPhotoSource& photo, const std::string& why) override;
     void AlbumMusicLeftOut(const std::string& album, const std::string& why) override;
     void MusicPlaysOnce(const std::string& music) override;
+    void PlacesFound(size_t placed, size_t photos) override;
     // What was done to the photos, and how much smaller they became.
     void Packed(const TPackSummary& summary) override;
 
