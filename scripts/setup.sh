@@ -39,6 +39,9 @@ PACKAGES=(
   # the album as a hack of the real xscreensaver daemon; a nested X server
   # whose screen size xrandr can change mid-show (Xvfb's cannot)
   xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils
+  # the installed saver under MATE's screen saver, on a session bus of the
+  # test's own (dbus-daemon), its theme chosen with gsettings
+  mate-screensaver dbus libglib2.0-bin
   # bench/show_start.sh decodes its photo alone through libturbojpeg
   libturbojpeg0
   # the show as a Wayland client (Qt's Wayland platform); its end-to-end tests

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -285,6 +286,30 @@ inline bool WindowShows(const std::string& display, const std::string& name, int
     return std::system(("DISPLAY=" + display + " timeout " + std::to_string(timeoutSeconds) +
                         " xdotool search --sync --onlyvisible --name '" + name + "' >/dev/null 2>&1")
                            .c_str()) == 0;
+}
+
+// Who runs a screen-saver daemon in a test: the test's own user, or, as
+// root (xscreensaver runs no hacks as root), an unprivileged user of its
+// own, made when missing. False when none could be had.
+inline bool DaemonUser(uid_t& uid, gid_t& gid)
+{
+    constexpr const char* TestUser = "lumenfold-e2e";
+    if (geteuid() != 0) {
+        uid = geteuid();
+        gid = getegid();
+        return true;
+    }
+    if (!getpwnam(TestUser))
+        std::system((std::string("useradd --system --user-group --no-create-home --home-dir /nonexistent "
+                                 "--shell /usr/sbin/nologin ") +
+                     TestUser + " >/dev/null 2>&1")
+                        .c_str());
+    const passwd* user = getpwnam(TestUser);
+    if (!user)
+        return false;
+    uid = user->pw_uid;
+    gid = user->pw_gid;
+    return true;
 }
 
 // The frame of a test of one mode: a private X server with a screen of
