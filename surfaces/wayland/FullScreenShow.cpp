@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
+
 namespace lf {
 
 TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettings& settings)
@@ -23,12 +25,15 @@ TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettin
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
-    FWaylandCursor = std::make_unique<TWaylandCursor>([this] {
-        std::vector<QWindow*> windows{windowHandle()};
-        for (const auto& cover : FCovers)
-            windows.push_back(cover->windowHandle());
-        return windows;
-    });
+    FWaylandCursor = std::make_unique<TWaylandCursor>(
+        [this] {
+            std::vector<QWindow*> windows{windowHandle()};
+            for (const auto& cover : FCovers)
+                windows.push_back(cover->windowHandle());
+            return windows;
+        },
+        [this](double dx, double dy) { PointerTravelled(dx, dy); });
+    FTravel.StartsAt(0, 0);
     WatchScreens(*this, [this] { FollowScreens(); });
     FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
     if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
@@ -107,6 +112,16 @@ void TFullScreenShow::FollowScreens()
     if (QScreen* screen = PrimaryScreen(); screen && screen != this->screen())
         Open();
     PlaceCovers();
+}
+
+void TFullScreenShow::PointerTravelled(double dx, double dy)
+{
+    if (!FStarted || Closing())
+        return;
+    FTravelX += dx;
+    FTravelY += dy;
+    if (FTravel.Moved(int32_t(std::lround(FTravelX)), int32_t(std::lround(FTravelY))))
+        EndShow();
 }
 
 void TFullScreenShow::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, FPixelRatio); }
