@@ -45,6 +45,7 @@ TFullScreenShow::~TFullScreenShow()
 {
     FInput.reset();
     FormClose();
+    FCovers.clear();
 }
 
 int32_t TFullScreenShow::SurfaceWidth() const
@@ -140,15 +141,24 @@ void TFullScreenShow::paintEvent(QPaintEvent*)
 
 void TFullScreenShow::ShowEnded()
 {
-    FCovers.clear();
+    HideCovers();
     close();
+}
+
+// Hidden, not deleted: the key that ends the show may be on its way to a
+// cover (mutter gives the keyboard to the window mapped last), and Qt goes
+// on delivering it after the filter has ended the show.
+void TFullScreenShow::HideCovers()
+{
+    for (const auto& cover : FCovers)
+        cover->hide();
 }
 
 void TFullScreenShow::closeEvent(QCloseEvent*) { FormClose(); }
 
 void TFullScreenShow::FormClose()
 {
-    FCovers.clear();
+    HideCovers();
     CloseShow();
     FCursor.Restore();
 }

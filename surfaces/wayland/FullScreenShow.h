@@ -60,6 +60,7 @@ protected:
 
 private:
     void PlaceCovers();
+    void HideCovers();
     void FollowScreens();
     void PointerTravelled(double dx, double dy);
 

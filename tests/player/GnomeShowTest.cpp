@@ -103,9 +103,21 @@ TEST_F(GnomeShow, PointerMovesOfOnePixelKeepItAndTenEndIt)
     EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
 }
 
-// Every monitor is the show's: a jump of the pointer onto the middle of
-// either (the first one's over the window below) lands on one of its
-// windows and ends it.
+// mutter sends no enter to a window mapped under a resting pointer: the
+// first move the show hears is one that went from there, however far.
+TEST_F(GnomeShow, OneJumpOfThePointerEndsIt)
+{
+    auto player = Start();
+    ASSERT_TRUE(Mutter->Send("move 400 300"));
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+}
+
+// Every monitor is the show's: the pointer put on the middle of either (the
+// first one's over the window below) lands on one of its windows and ends
+// it. Only a window under the pointer hears it move, so an end while the
+// pointer stays there shows that the show is there; it moves on the spot
+// until then, as the show's window on that monitor may come a little after
+// the one that took the keyboard.
 TEST_F(GnomeShow, CoversEveryMonitor)
 {
     const struct {
@@ -116,7 +128,18 @@ TEST_F(GnomeShow, CoversEveryMonitor)
         SCOPED_TRACE(probe.Where);
         auto player = Start();
         ASSERT_TRUE(Mutter->Send("move " + std::to_string(probe.X) + " " + std::to_string(probe.Y)));
-        EXPECT_EQ(player->WaitExit(5s), 0) << "nothing of the show there\n" << player->Stderr();
+        int step = 10;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (player->WaitExit(200ms))
+                    return true;
+                step = -step;
+                return Mutter->Send("move " + std::to_string(step) + " 0") && false;
+            },
+            10s, 1ms))
+            << "nothing of the show there\n"
+            << player->Stderr();
+        EXPECT_EQ(player->WaitExit(0ms), 0) << player->Stderr();
         ASSERT_TRUE(Mutter->Send("move -10000 -10000"));
     }
 }

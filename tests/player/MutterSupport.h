@@ -113,9 +113,9 @@ public:
     // mutter took it.
     bool Send(const std::string& line)
     {
+        const size_t done = Count(Slurp(Runtime.File("input.log")), "ok\n") + 1;
         if (!FInput || std::fprintf(FInput, "%s\n", line.c_str()) < 0 || std::fflush(FInput) != 0)
             return false;
-        const size_t done = Count(Slurp(Runtime.File("input.log")), "ok\n") + 1;
         return WaitFor([&] { return Count(Slurp(Runtime.File("input.log")), "ok\n") >= done; }, std::chrono::seconds(5),
                        std::chrono::milliseconds(5));
     }
