@@ -88,6 +88,13 @@ inline void FittedPhoto(const std::string& album, int32_t w, int32_t h, int inde
     browser.AssignPhotoTo(&out);
 }
 
+// Qt's Wayland platform loads Mesa's EGL driver at start-up even for
+// windows that never draw with it (the show's are painted into shared
+// memory), and the driver, unloaded at exit, leaves allocations behind that
+// the leak checker can only name "<unknown module>", out of any
+// suppression's reach. The tests' Wayland clients run without it.
+inline void NoWaylandEgl() { setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0); }
+
 class TPlayer {
 public:
     // Env: further variables for the player, set after the defaults.
@@ -108,6 +115,7 @@ public:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LUMENFOLD_UNATTENDED", "1", 1);
             unsetenv("QT_QPA_PLATFORM");
+            NoWaylandEgl();
             for (const auto& [name, value] : env)
                 setenv(name.c_str(), value.c_str(), 1);
             if (!freopen(FErr.c_str(), "w", stderr))

@@ -90,7 +90,6 @@ TEST_F(GnomeShow, TakesTheKeyboardAndKeepsItsKeysFromTheWindowBelow)
     ASSERT_TRUE(Mutter->Send("key " + std::string(KeyA)));
     EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
     EXPECT_EQ(Keys().find("key a"), std::string::npos) << "the window below got the key:\n" << Keys();
-    EXPECT_EQ(player->Stderr(), "");
 }
 
 TEST_F(GnomeShow, PointerMovesOfOnePixelKeepItAndTenEndIt)

@@ -90,6 +90,8 @@ public:
             setpgid(0, 0); // the whole group ends with the test
             unsetenv("DISPLAY");
             unsetenv("QT_QPA_PLATFORM");
+            // No EGL for the Qt clients (E2eSupport.h's NoWaylandEgl).
+            setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0);
             setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
             setenv("WAYLAND_DISPLAY", Display, 1);
             if (!FBus.empty())
