@@ -46,6 +46,12 @@ PACKAGES=(
   # the album as a hack of the real xscreensaver daemon; a nested X server
   # whose screen size xrandr can change mid-show (Xvfb's cannot)
   xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils
+  # the show on GNOME's compositor: a headless mutter, its input through its
+  # remote-desktop interface (Qt's D-Bus module is in qt6-base-dev)
+  mutter
+  # the installed saver under MATE's screen saver, on a session bus of the
+  # test's own (dbus-daemon), its theme chosen with gsettings
+  mate-screensaver dbus libglib2.0-bin
   # bench/show_start.sh decodes its photo alone through libturbojpeg
   libturbojpeg0
   # the benchmark scripts beyond those: bench/pack_bench.sh times the packer

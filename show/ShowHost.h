@@ -70,6 +70,10 @@ public:
     // where it was first seen.
     void KeyPressed(const TKeyPress& key);
     void PointerAt(int32_t x, int32_t y);
+    // Where the pointer stands as the surface comes up, for a surface that
+    // can ask its window system: the reference of the pointer rule, which
+    // otherwise takes the first position reported.
+    void PointerStartsAt(int32_t x, int32_t y) { FPointerRule.StartsAt(x, y); }
     // Stops the show (a running transition within a frame), then ends the
     // surface (ShowEnded). For input, a termination signal, a host's window
     // gone.

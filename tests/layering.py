@@ -74,7 +74,7 @@ ALLOWED = {
     # panes. Panes are widgets of their own: they never include the window.
     "maker/document": (QT | ALBUMKIT | {"effects", "settings", "maker/document"}, {"qt", "vips"}),
     "maker/ui/panes": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "demo/DemoPhotos", "maker/document",
-                                                    "maker/ui/panes"}, {"qt"}),
+                                                    "saver/Session", "maker/ui/panes"}, {"qt"}),
     "maker/ui": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "maker/document", "maker/ui"}, {"qt"}),
     "maker/main": (PLATFORM | ALBUMKIT | {"maker"}, {"qt"}),
 }

@@ -10,6 +10,7 @@
 #include "surfaces/x11/HostWindow.h"
 #include "surfaces/x11/ScreenCovers.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -68,6 +69,11 @@ void TfmMain::FormShow()
     // The primary monitor, wherever it stands on the desktop.
     QScreen* screen = PrimaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 0, 0));
+    // Where the pointer stands as the window maps is the reference of the
+    // 5-pixel rule: the first motion reported, however far, is measured
+    // from there and not taken as the reference itself.
+    const QPoint pointer = QCursor::pos();
+    PointerStartsAt(pointer.x(), pointer.y());
     // Without a window manager nothing gives us the keyboard: take it, as a
     // screen saver does, so that any key press reaches the show; never play
     // without it. The grab needs the window on the screen, which Qt puts

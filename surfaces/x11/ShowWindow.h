@@ -2,8 +2,8 @@
 #pragma once
 // The show window on X11: a frameless, always-on-top window over the whole
 // primary monitor that plays the show (show/Show.h) and ends it at the
-// first key press or a mouse movement of more than 5 pixels (the host's
-// rules, show/ShowHost.h). The monitors other than the primary one are
+// first key press or a mouse movement of more than 5 pixels from where the
+// pointer stood as the window mapped (the host's rules, show/ShowHost.h). The monitors other than the primary one are
 // covered in black, and the pointer is hidden.
 //
 // The window places itself over the primary monitor and takes the keyboard
