@@ -346,6 +346,16 @@ int64_t TRegion::Area() const
     return area;
 }
 
+int64_t TRegion::PieceArea() const
+{
+    int64_t area = 0;
+    ForEachPiece([&area](const TRect& r) {
+        if (!r.Empty())
+            area += int64_t(r.Width()) * r.Height();
+    });
+    return area;
+}
+
 const unsigned char* TRegion::Boxes(size_t& count) const
 {
     static_assert(sizeof(pixman_box32_t) == sizeof(TRect) && offsetof(pixman_box32_t, x1) == offsetof(TRect, Left) &&

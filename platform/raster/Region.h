@@ -96,6 +96,10 @@ public:
     TRect Extents() const;
     // Pixels inside.
     int64_t Area() const;
+    // The pieces' areas added up (ForEachPiece; overlaps count twice), what
+    // sending the pieces one by one sends; 0 means no pixel, and unlike
+    // Empty it bands nothing.
+    int64_t PieceArea() const;
     // Calls F(rect) for each rectangle of the bands, top to bottom and left
     // to right, without a copy of them.
     template <typename F>

@@ -109,7 +109,7 @@ void TFullScreenShow::FollowScreens()
     PlaceCovers();
 }
 
-void TFullScreenShow::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, FPixelRatio); }
+void TFullScreenShow::PresentArea(TBitmap&, const TRegion& area) { FPainter.Present(area, FPixelRatio); }
 
 void TFullScreenShow::paintEvent(QPaintEvent*)
 {
