@@ -19,6 +19,8 @@
 # machine the figures mean little. With BASE_BUILD set to another build
 # tree, every measurement runs that build's player too, right after this
 # one's, and prints both (a build without the present log prints no bytes).
+# CPU_MUSIC_OFF_ONLY=1 leaves out the runs with music; CPU_PD10_ONLY=1 also
+# the PhotoDelay 2 one.
 #   bench/show_cpu.sh [BUILD_DIR] [CHANGES] [SECONDS_PD10] [MODE]
 # CHANGES: slide changes per measurement (35); SECONDS_PD10 is no longer
 # used by the default mode (kept for the modes below, as SECONDS).
@@ -265,7 +267,7 @@ report() { # LABEL TARGET "player server frames seconds" BUILD
     printf "%-40s %-8s over %6.1fs: player %5.2f %%  X server %5.2f %%  together %5.2f %% of one core (target <= %s %%);",
       l, b, s, p, x, total, t
     printf "  presented %s full frames per slide change (target <= 3) %s\n", f, (ok ? "ok" : "MISSED")
-    exit(ok ? 0 : 1) }' || { [ "$4" != base ] && status=1; }
+    exit(ok ? 0 : 1) }' || { [ "$4" = base ] || status=1; }
 }
 changes=${2:-35}
 base_album=''
@@ -283,7 +285,7 @@ run_both() { # LABEL TARGET PD ED SOUND
   album=$new_album
 }
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $changes slide changes per measurement"
-run_both "PhotoDelay 2, EffectDelay 4, music off" 1 2 4 0
+[ -n "${CPU_PD10_ONLY:-}" ] || run_both "PhotoDelay 2, EffectDelay 4, music off" 1 2 4 0
 run_both "PhotoDelay 10, EffectDelay 4, music off" 0.4 10 4 0
 if [ -z "${CPU_MUSIC_OFF_ONLY:-}" ]; then
   run_both "PhotoDelay 2, EffectDelay 4, music on" 2.5 2 4 1
