@@ -125,7 +125,7 @@ void TFullScreenShow::PointerTravelled(double dx, double dy)
         EndShow();
 }
 
-void TFullScreenShow::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, FPixelRatio); }
+void TFullScreenShow::PresentArea(TBitmap&, const TRegion& area) { FPainter.Present(area, FPixelRatio); }
 
 void TFullScreenShow::paintEvent(QPaintEvent*)
 {

@@ -157,22 +157,23 @@ void TfmMain::FollowScreens()
     PlaceCovers();
 }
 
-void TfmMain::PresentArea(TBitmap& frame, const TRect& area)
+void TfmMain::PresentArea(TBitmap& frame, const TRegion& area)
 {
     if (!FDirectPresent) {
         FPainter.Present(area, FPixelRatio);
         return;
     }
     // A present queued before the window closed finds its frame window
-    // gone: nothing is left to show it in.
+    // gone: nothing is left to show it in. (The pacing thread presents
+    // only while the show plays, and the window goes after it.)
     if (!FFrameEvents)
         return;
     {
         // The server reads the pixels in place: no drawing meanwhile.
         TCanvasLock lock(frame.Canvas());
-        FFrameWindow->PutBitmap(frame, area, area.Left, area.Top);
+        FFrameWindow->PutArea(frame, area);
     }
-    FFrameEvents->Poll();
+    FFrameEvents->PollSoon();
 }
 
 void TfmMain::paintEvent(QPaintEvent*)

@@ -23,6 +23,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,9 +50,12 @@ public:
     int32_t SurfaceWidth() const override;
     int32_t SurfaceHeight() const override;
     std::shared_ptr<TPixelStore> FrameStore() override;
+    // Through the frame window, on a connection of its own: from the
+    // pacing thread, right after each frame.
+    bool PresentsWhereDrawn() const override { return FDirectPresent; }
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
     void ShowEnded() override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -69,7 +73,8 @@ private:
     // paints the frame).
     std::unique_ptr<TX11Window> FFrameWindow;
     std::unique_ptr<THostWindow> FFrameEvents;
-    bool FDirectPresent = false;
+    // Set before the show starts, never cleared while it plays.
+    std::atomic<bool> FDirectPresent{false};
     TFramePainter FPainter{*this};
     TKeyboardGrab FKeyboard;
     bool FKeyboardRefused = false;

@@ -37,7 +37,7 @@ public:
     int Ended = 0;
 
 protected:
-    void PresentArea(TBitmap&, const TRect& area) override { Presented.push_back(area); }
+    void PresentArea(TBitmap&, const TRegion& area) override { Presented.push_back(area.Extents()); }
     void ShowEnded() override { ++Ended; }
 };
 
