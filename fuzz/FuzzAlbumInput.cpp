@@ -5,13 +5,11 @@
 // stored. A damaged album may be refused (EPackError); a block the reader
 // accepted must read whole; anything else thrown or a sanitizer report is
 // a fault.
+#include "fuzz/FuzzSupport.h"
 #include "album/AlbumExtension.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/Music.h"
 #include "albumkit/PackError.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,33 +18,9 @@
 using namespace lf;
 using namespace lf::pack;
 
-namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-// One file for every input, rewritten each time: the reader takes a path.
-int File()
-{
-    static int fd = memfd_create("album-input", MFD_CLOEXEC);
-    return fd;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    int fd = File();
-    Check(fd >= 0 && ftruncate(fd, 0) == 0);
-    for (size_t done = 0; done < size;) {
-        ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
-        Check(n > 0);
-        done += size_t(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string path = fuzz::FileOf("album-input", data, size);
     std::optional<TAlbumContainer> album;
     try {
         album = ReadAlbumInput(path);
@@ -57,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     TPresentation presentation = ReadAlbumInputPresentation(path, *album);
     for (const auto& caption : presentation.Captions)
-        Check(caption.size() <= MaxCaptionBytes);
+        fuzz::Check(caption.size() <= MaxCaptionBytes);
     // The music is copied only under a name the player plays.
     const std::string ext = MusicExtText(album->Header);
-    Check(!PlayerPlaysMusicExt(ext) || IsMusicExt(ext));
+    fuzz::Check(!PlayerPlaysMusicExt(ext) || IsMusicExt(ext));
     // Every block lies in the file (the reader checked): it reads whole,
     // and is stored or left out with a reason. A few of them: many entries
     // may share one large block.
@@ -68,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TPhotoEntry& entry = album->Photos[i];
         std::string fault;
         TBytes photo = ReadStoredPhoto(path, entry, fault);
-        Check(!fault.empty() || photo.size() == entry.Size);
+        fuzz::Check(!fault.empty() || photo.size() == entry.Size);
     }
     return 0;
 }

@@ -5,24 +5,20 @@
 // platform. The caption keeps to its place: right of the photo's middle,
 // in the bottom third of the photo; a pixel changed anywhere else, an
 // exception or a sanitizer report is a fault.
+#include "fuzz/FuzzSupport.h"
 #include "album/AlbumExtension.h"
 #include "platform/raster/Bitmap.h"
 #include "show/Caption.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 using namespace lf;
 
 namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Never destroyed: at exit Qt's own statics are gone before ours.
 QGuiApplication* App = nullptr;
@@ -53,8 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t photoWidth = 1 + data[2] % width, photoHeight = 1 + data[3] % height;
     const int32_t left = data[4] % (width - photoWidth + 1), top = data[5] % (height - photoHeight + 1);
     const TRect photo{left, top, left + photoWidth, top + photoHeight};
-    const auto kind = TCaptionKind(data[6] % 4);
-    const std::string stored = CleanCaption(std::string_view(reinterpret_cast<const char*>(data + 7), size - 7));
+    const auto kind = TCaptionKind(data[6] % (uint8_t(TCaptionKind::DatePlace) + 1));
+    // The rest: the stored caption, then (after its first zero byte) the place.
+    const std::string_view rest(reinterpret_cast<const char*>(data + 7), size - 7);
+    const size_t split = std::min(rest.find('\0'), rest.size());
+    const std::string stored = CleanCaption(rest.substr(0, split));
+    const std::string place = CleanCaption(rest.substr(std::min(split + 1, rest.size())));
 
     TBitmap bitmap;
     bitmap.SetSize(width, height);
@@ -64,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t x = 0; x < width; ++x)
             row[x] = Pattern(x, y);
     }
-    DrawCaption(bitmap, photo, CaptionText(kind, stored, QLocale::c()));
+    DrawCaption(bitmap, photo, CaptionText(kind, stored, place, QLocale::c()));
 
     const int32_t middle = photo.Left + photo.Width() / 2, band = photo.Bottom - photo.Height() / 3;
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* row = bitmap.ScanLine(y);
         for (int32_t x = 0; x < width; ++x)
             if (x < middle || y < band || y >= photo.Bottom)
-                Check((row[x] & 0xFFFFFFu) == Pattern(x, y));
+                fuzz::Check((row[x] & 0xFFFFFFu) == Pattern(x, y));
     }
     return 0;
 }

@@ -6,7 +6,9 @@
 // decoder's, the ICC profile and the bare JFIF and Adobe segments) and is
 // what a second strip gives back. An orientation the writer sets is the one
 // the reader reads. Anything else thrown or a sanitizer report is a fault.
+#include "fuzz/FuzzSupport.h"
 #include "tests/support/JpegMarkers.h"
+#include "albumkit/ExifGps.h"
 #include "albumkit/JpegMeta.h"
 #include "albumkit/PackError.h"
 
@@ -16,16 +18,6 @@
 using namespace lf;
 using namespace lf::pack;
 
-namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const TBytes jpeg(data, data + size);
@@ -33,16 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The EXIF block alone, as libvips hands it over, with and without the
     // APP1 prefix.
     TExifTags tags = ReadExif(data, size);
-    Check(tags.DateTimeOriginal.empty() || tags.DateTimeOriginal.size() == 19);
+    fuzz::Check(tags.DateTimeOriginal.empty() || tags.DateTimeOriginal.size() == 19);
+    // The GPS position the place names are made from: a valid one or none.
+    if (auto gps = ReadExifGps(data, size))
+        fuzz::Check(gps->Latitude >= -90 && gps->Latitude <= 90 && gps->Longitude >= -180 && gps->Longitude <= 180);
     TBytes exif = jpeg;
     if (SetExifOrientation(exif.data(), exif.size(), 6))
-        Check(ReadExif(exif.data(), exif.size()).Orientation == 6);
+        fuzz::Check(ReadExif(exif.data(), exif.size()).Orientation == 6);
 
     if (auto header = ReadJpegHeader(jpeg))
-        Check(header->Width > 0 && header->Height > 0);
+        fuzz::Check(header->Width > 0 && header->Height > 0);
     TBytes reset = jpeg;
     ResetJpegOrientation(reset);
-    Check(reset.size() == jpeg.size());
+    fuzz::Check(reset.size() == jpeg.size());
 
     TBytes stripped;
     try {
@@ -50,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EPackError&) {
         return 0; // refused, with its reason
     }
-    Check(test::StrippedJpegFault(stripped).empty());
-    Check(StripJpegMetadata(stripped) == stripped);
+    fuzz::Check(test::StrippedJpegFault(stripped).empty());
+    fuzz::Check(StripJpegMetadata(stripped) == stripped);
     // What the header reader finds in the stripped file: the same frame, and
     // no EXIF any longer.
     auto before = ReadJpegHeader(jpeg), after = ReadJpegHeader(stripped);
-    Check(before.has_value() == after.has_value());
+    fuzz::Check(before.has_value() == after.has_value());
     if (after)
-        Check(after->Width == before->Width && after->Height == before->Height && after->Exif.Orientation == 0 &&
-              after->Exif.DateTimeOriginal.empty());
+        fuzz::Check(after->Width == before->Width && after->Height == before->Height && after->Exif.Orientation == 0 &&
+                    after->Exif.DateTimeOriginal.empty());
     return 0;
 }
