@@ -10,7 +10,17 @@ set -euo pipefail
 add=$(realpath "${1:?usage: xscreensaver_runs_test.sh XSCREENSAVER_ADD}")
 home=$(mktemp -d)
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$home/xscreensaver.log" ] && tail -20 "$home/xscreensaver.log" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    # Seen once in many parallel runs: the daemon's log stops after its
+    # start line. Whether it was still there tells a hang from a death.
+    if [ -n "${daemon:-}" ]; then
+        if kill -0 "$daemon" 2>/dev/null; then echo "the daemon still runs" >&2
+        else wait "$daemon"; echo "the daemon ended with status $?" >&2; fi
+    fi
+    [ -f "$home/xscreensaver.log" ] && tail -20 "$home/xscreensaver.log" >&2
+    exit 1
+}
 for tool in xscreensaver xscreensaver-command Xvfb; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
