@@ -61,6 +61,11 @@ ALLOWED = {
     "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
     # The session's screen saver: which desktop, which daemons; no window system of its own here.
     "saver/Session": (CORE | {"saver/Session"}, set()),
+    # The idle service: the session, the choice and the album's container;
+    # its own Wayland client, the X server's counter and D-Bus through Qt
+    # Core. It starts the player as a program and includes none of it.
+    "saver": (WAYLAND | {"saver", "settings/SaverChoice", "album/AlbumContainer", "album/Presentation"},
+              {"qt", "wayland", "xcb"}),
     # The demo's painted photos stand alone (the maker paints them too).
     "demo": (RASTER | {"demo"}, {"jpeg"}),
     "demo/DemoPhotos": ({"demo/DemoPhotos"}, set()),
@@ -202,6 +207,14 @@ def self_test():
         ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),
         ("saver/Session.cpp", "#include <QString>", True),
         ("saver/Session.cpp", '#include "show/Show.h"', True),
+        ("saver/Session.cpp", "#include <wayland-client.h>", True),
+        ("saver/WaylandIdle.cpp", "#include <wayland-client.h>", False),
+        ("saver/WaylandIdle.cpp", '#include "ext-idle-notify-client.h"', False),
+        ("saver/X11Idle.cpp", "#include <xcb/screensaver.h>", False),
+        ("saver/IdleService.cpp", '#include "show/Show.h"', True),
+        ("saver/SaverApp.cpp", '#include "player/ModeChoice.h"', True),
+        ("saver/SaverApp.cpp", '#include "settings/Settings.h"', True),
+        ("saver/ShowCommand.cpp", '#include "album/AlbumContainer.h"', False),
         ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
     ]
     failures = 0
