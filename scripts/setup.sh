@@ -59,6 +59,10 @@ PACKAGES=(
   # org_kde_kwin_idle interface (and its fake input, the tests' keyboard
   # there), whose XML comes with KDE's protocols
   libxcb-screensaver0-dev plasma-wayland-protocols
+  # its end-to-end tests on the compositors people run, headless, each on a
+  # session bus of its own (dbus-daemon; dbus-send asks it): GNOME's Mutter
+  # and Plasma's KWin
+  mutter kwin-wayland dbus-daemon dbus-bin
 )
 
 missing=()
