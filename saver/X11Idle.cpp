@@ -19,10 +19,6 @@ int64_t NowMs()
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// The server counts in its own milliseconds, we in ours, and the question
-// takes a round trip: differences under this are not input.
-constexpr int64_t SlackMs = 500;
-
 } // namespace
 
 TX11Idle::TX11Idle()
@@ -93,8 +89,17 @@ void TX11Idle::Restart()
 void TX11Idle::ShowRunning(bool running)
 {
     FShowing = running;
+    // A look now: a show that ended may have ended at a key.
     if (FIdle)
-        Schedule(FShowing ? ShowPollMs : std::min<int64_t>(RestPollMs, FIdleMs));
+        Check();
+}
+
+int64_t TX11Idle::IdlePollMs() const
+{
+    // Looks at most half the idle time apart: then the counter at a look
+    // after input is below the one at the look before (which is at least
+    // the idle time), however late a look comes.
+    return std::min<int64_t>(FShowing ? ShowPollMs : RestPollMs, FIdleMs / 2);
 }
 
 void TX11Idle::Check()
@@ -104,10 +109,12 @@ void TX11Idle::Check()
     const int64_t since = SinceInput();
     if (since < 0)
         return Lost();
-    const int64_t now = NowMs();
     if (FIdle) {
-        if (since + SlackMs >= FSinceAtIdle + (now - FIdleAt)) {
-            Schedule(FShowing ? ShowPollMs : std::min<int64_t>(RestPollMs, FIdleMs));
+        // Without input the counter only grows: any fall is input, however
+        // late this look came (a loaded machine delays it, not the count).
+        if (since >= FLastSince) {
+            FLastSince = since;
+            Schedule(IdlePollMs());
             return;
         }
         FIdle = false;
@@ -123,9 +130,8 @@ void TX11Idle::Check()
         return;
     }
     FIdle = true;
-    FIdleAt = now;
-    FSinceAtIdle = since;
-    Schedule(FShowing ? ShowPollMs : std::min<int64_t>(RestPollMs, FIdleMs));
+    FLastSince = since;
+    Schedule(IdlePollMs());
     if (OnIdle)
         OnIdle(); // may start a show, which asks for the closer look
 }

@@ -5,7 +5,8 @@
 // user has been idle for our time (its own timer is the user's `xset s`
 // setting, not ours, and is left alone), so the counter is asked when the
 // idle time can first have passed, then, while idle, every second during a
-// show (input ends it) and once a minute otherwise. An application that
+// show (input ends it) and once a minute otherwise (at most half the idle
+// time apart, which input is told by: see IdlePollMs). An application that
 // holds the saver off by resetting the server's timer (XResetScreenSaver,
 // as xdg-screensaver and SDL do) resets this counter too.
 #include "saver/IdleSource.h"
@@ -40,6 +41,7 @@ public:
 
 private:
     void Check();
+    int64_t IdlePollMs() const;
     // Ms since the last input, as the server counts; -1 when it is gone.
     int64_t SinceInput();
     void Schedule(int64_t ms);
@@ -54,9 +56,8 @@ private:
     bool FIdle = false;
     bool FShowing = false;
     bool FLost = false;
-    // When the idle time was reached (our monotonic ms) and the counter then,
-    // to tell input since from the counter's growth.
-    int64_t FIdleAt = 0, FSinceAtIdle = 0;
+    // While idle: the counter at the last look, to tell input by its fall.
+    int64_t FLastSince = 0;
     // Restart: the idle time counts from here, whatever the counter says.
     int64_t FCountFrom = 0;
 };
