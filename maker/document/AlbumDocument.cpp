@@ -12,12 +12,67 @@
 
 namespace lf::maker {
 
+// An edit of the options: the whole record before and after. Steps of the
+// same spin box in a row are one step of the history.
+class TSetOptionsCommand : public QUndoCommand {
+public:
+    TSetOptionsCommand(TAlbumDocument& document, TMakerOptions after)
+        : FDocument(document), FBefore(document.Options()), FAfter(std::move(after))
+    {
+        setText(Describe());
+    }
+    void undo() override { FDocument.ApplyOptions(FBefore); }
+    void redo() override { FDocument.ApplyOptions(FAfter); }
+    int id() const override { return OnlyQuality() ? 1 : -1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        auto* next = static_cast<const TSetOptionsCommand*>(other);
+        if (!next->OnlyQuality())
+            return false;
+        FAfter = next->FAfter;
+        setObsolete(FAfter == FBefore); // spun back where it was
+        return true;
+    }
+
+private:
+    bool OnlyQuality() const
+    {
+        TMakerOptions same = FAfter;
+        same.Quality = FBefore.Quality;
+        return same == FBefore;
+    }
+    QString Describe() const
+    {
+        if (FBefore.Effects != FAfter.Effects)
+            return TAlbumDocument::tr("Change transitions");
+        if (FBefore.PhotoOrder != FAfter.PhotoOrder || FBefore.EffectOrder != FAfter.EffectOrder)
+            return TAlbumDocument::tr("Change order");
+        if (FBefore.Music != FAfter.Music || FBefore.MusicAlbum != FAfter.MusicAlbum)
+            return TAlbumDocument::tr("Change music");
+        if (FBefore.Backdrop != FAfter.Backdrop || FBefore.Caption != FAfter.Caption)
+            return TAlbumDocument::tr("Change how photos are shown");
+        return TAlbumDocument::tr("Change photo size and quality");
+    }
+
+    TAlbumDocument& FDocument;
+    TMakerOptions FBefore, FAfter;
+};
+
 TAlbumDocument::TAlbumDocument(QObject* parent)
     : QObject(parent), FPhotos(FThumbnailer, FUndo), FOptions(DefaultOptions()), FSavedOptions(FOptions)
 {
     FPhotos.OnError = [this](const QString& text) { Q_EMIT Error(text); };
     connect(&FPhotos, &TPhotoList::Changed, this, &TAlbumDocument::Changed);
     connect(&FUndo, &QUndoStack::cleanChanged, this, &TAlbumDocument::Changed);
+    connect(this, &TAlbumDocument::OptionsChanged, this, &TAlbumDocument::ShowFacts);
+}
+
+// The grid shows what the options will store: the places of a place
+// caption, the pairs of portrait pairs.
+void TAlbumDocument::ShowFacts()
+{
+    const TCaptionKind caption = FOptions.Caption;
+    FPhotos.ShowFacts(caption == TCaptionKind::Place || caption == TCaptionKind::DatePlace, FOptions.Pairs);
 }
 
 TAlbumDocument::~TAlbumDocument()
@@ -33,8 +88,12 @@ TAlbumDocument::~TAlbumDocument()
 
 void TAlbumDocument::SetOptions(const TMakerOptions& options)
 {
-    if (options == FOptions)
-        return;
+    if (!(options == FOptions))
+        FUndo.push(new TSetOptionsCommand(*this, options));
+}
+
+void TAlbumDocument::ApplyOptions(const TMakerOptions& options)
+{
     FOptions = options;
     Q_EMIT OptionsChanged();
     Q_EMIT Changed();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album being made, apart from any window: its photos (the list model
-// and their thumbnails), its options, the undo history of the photo edits,
+// and their thumbnails), its options, the undo history of every edit,
 // the file it was opened from or saved to, whether it has changes that are
 // not saved, and what a save leaves behind. A window shows it and listens
 // to its signals; tests drive it without one.
@@ -30,8 +30,11 @@ public:
     const TPhotoList& Photos() const { return FPhotos; }
     QUndoStack& Undo() { return FUndo; }
 
+    TThumbnailer& Thumbnailer() { return FThumbnailer; }
+
     const TMakerOptions& Options() const { return FOptions; }
-    // OptionsChanged follows when they differ from the current ones.
+    // An undo step when they differ from the current ones; OptionsChanged
+    // follows, and again when it is undone or redone.
     void SetOptions(const TMakerOptions& options);
 
     // The album file it stands for; empty for a new album.
@@ -72,7 +75,10 @@ Q_SIGNALS:
     void SaveFinished(const QString& path, bool cancelled, const QString& error);
 
 private:
+    friend class TSetOptionsCommand;
+    void ApplyOptions(const TMakerOptions& options);
     void SaveDone(bool cancelled, const QString& error, const QString& path);
+    void ShowFacts();
     bool ReadsFrom(const QString& path) const;
 
     TThumbnailer FThumbnailer;

@@ -255,7 +255,7 @@ void TThumbnailer::Work()
     if (!image.isNull())
         image =
             image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
-                .scaled(ShownThumbnailSize, ShownThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                .scaled(FShownSize, FShownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QMetaObject::invokeMethod(
         this,
         [this, key = job->Key, image, problem] {

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -70,6 +72,9 @@ public:
     // go before the others, and one queued already moves ahead when it
     // becomes urgent. Ready brings it at ShownThumbnailSize.
     void Request(const QString& key, const pack::TPhotoSource& source, bool urgent);
+    // The size Ready brings from now on, in device pixels: a screen of
+    // twice the density wants the cached size rather than a blurred 160.
+    void SetShownSize(int pixels) { FShownSize = std::clamp(pixels, 1, ThumbnailSize); }
     // Waits for every queued thumbnail (tests, closing).
     void WaitForDone();
 
@@ -81,6 +86,7 @@ private:
     void Work();
 
     QThreadPool FPool;
+    std::atomic<int> FShownSize{ShownThumbnailSize};
     QSet<QString> FPending; // queued or being made; the GUI thread's
     TThumbnailQueue FQueue;
 };

@@ -363,13 +363,19 @@ void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
     }
 }
 
-void TLayerShow::PresentArea(TBitmap&, const TRect& area)
+void TLayerShow::PresentArea(TBitmap&, const TRegion& area)
 {
     TLayer* layer = FState->ShowLayer();
     if (!layer || Closing())
         return;
-    layer->Buffers.Miss(area);
-    layer->Damage.Add(area);
+    // The damage is exactly the area: what the buffers copy, and what the
+    // compositor is told changed.
+    std::vector<TRect> rects;
+    area.ForEachPiece([&rects](const TRect& r) { rects.push_back(r); });
+    TDamage changed;
+    changed.Add(rects);
+    layer->Buffers.Miss(changed);
+    layer->Damage.Add(changed);
     FState->FlushShow(*layer);
 }
 

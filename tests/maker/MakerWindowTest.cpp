@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+
 using namespace lf;
 using namespace lf::maker;
 using namespace lf::test;
@@ -53,12 +55,12 @@ protected:
     void SetUp() override
     {
         Window.SetFileChooser([this](TMakerWindow::TChoice choice) {
-            Asked.push_back(choice);
+            Chosen.push_back(choice);
             return Answer;
         });
-        Window.SetCloseQuestion([this] {
-            ++Questions;
-            return CloseAnswer;
+        Window.SetAsker([this](TMakerWindow::TQuestion question, const QString& text) {
+            Asked[question].append(text);
+            return Answers[question];
         });
     }
     // Triggers the action as its shortcut would, and waits for the save it starts.
@@ -87,9 +89,13 @@ protected:
     TScopedEnv Player{"LUMENFOLD_PLAYER", std::string(BUILT_PLAYER)};
     TMakerWindow Window;
     QStringList Answer;
-    std::vector<TMakerWindow::TChoice> Asked;
-    QMessageBox::StandardButton CloseAnswer = QMessageBox::Cancel;
-    int Questions = 0;
+    std::vector<TMakerWindow::TChoice> Chosen;
+    std::map<TMakerWindow::TQuestion, QMessageBox::StandardButton> Answers{
+        {TMakerWindow::TQuestion::Close, QMessageBox::Cancel},
+        {TMakerWindow::TQuestion::Subfolders, QMessageBox::Yes},
+        {TMakerWindow::TQuestion::Duplicates, QMessageBox::Yes},
+        {TMakerWindow::TQuestion::Replace, QMessageBox::Yes}};
+    std::map<TMakerWindow::TQuestion, QStringList> Asked;
 };
 
 TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
@@ -106,7 +112,8 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     Answer = {QString::fromStdString(dir)};
-    Window.FindAction("AddFolderWithSubfolders")->trigger();
+    Window.FindAction("AddFolder")->trigger();
+    EXPECT_EQ(Asked[TMakerWindow::TQuestion::Subfolders].size(), 1) << "with its subfolders? (yes)";
     ASSERT_EQ(Window.Photos().rowCount(), int(expected + 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailsDone(); }, 60000));
     EXPECT_EQ(Window.Photos().Usable().size(), expected);
@@ -131,7 +138,7 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
 
     const QString album = QString::fromStdString(Folder.File("Trip.scr"));
     ASSERT_TRUE(SaveWith("Save", album));
-    EXPECT_EQ(Asked.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
+    EXPECT_EQ(Chosen.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
     EXPECT_FALSE(Window.Document().Modified());
     QJsonObject json = InspectAlbum(album);
     EXPECT_EQ(json["PhotoCount"].toInt(), int(expected));
@@ -203,11 +210,11 @@ TEST_F(MakerWindow, CancelLeavesNothingAndCloseAsksAboutChanges)
     // Unsaved changes: Cancel keeps the window, Discard closes it.
     Window.show();
     EXPECT_FALSE(Window.close());
-    EXPECT_EQ(Questions, 1);
+    EXPECT_EQ(Asked[TMakerWindow::TQuestion::Close].size(), 1);
     EXPECT_TRUE(Window.isVisible());
-    CloseAnswer = QMessageBox::Discard;
+    Answers[TMakerWindow::TQuestion::Close] = QMessageBox::Discard;
     EXPECT_TRUE(Window.close());
-    EXPECT_EQ(Questions, 2);
+    EXPECT_EQ(Asked[TMakerWindow::TQuestion::Close].size(), 2);
 }
 
 TEST_F(MakerWindow, EveryCommandHasAKeyAndEveryControlAName)

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/ui/panes/MusicPane.h"
 
+#include "maker/ui/panes/LiveText.h"
 #include "music/PlaySound.h"
 #include "albumkit/Music.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -25,20 +28,22 @@ bool LoopsByName(const QString& path) { return QFileInfo(path).suffix().compare(
 TMusicPane::TMusicPane(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(tr("Music"));
-    auto* choose = new QPushButton(tr("&Choose music..."), this);
+    auto* choose = new QPushButton(tr("Choose mus&ic…"), this);
     choose->setAccessibleName(tr("Choose a music file"));
-    FPlay = new QPushButton(tr("Play m&usic"), this);
-    FStop = new QPushButton(tr("St&op music"), this);
-    FClear = new QPushButton(tr("&Remove music"), this);
+    FPlay = new QPushButton(tr("P&lay music"), this);
+    FStop = new QPushButton(tr("S&top music"), this);
+    FClear = new QPushButton(tr("Rem&ove music"), this);
     FPlay->setAccessibleName(tr("Play the music"));
     FStop->setAccessibleName(tr("Stop the music"));
     FClear->setAccessibleName(tr("Remove the music"));
     FName = new QLabel(tr("No music: the show is silent."), this);
-    FName->setAccessibleName(tr("Music file"));
+    // These three say what they hold: their text is what a screen reader
+    // reads, and hears again when it changes.
+    FName->setAccessibleDescription(tr("Music file"));
     FStatus = new QLabel(this);
-    FStatus->setAccessibleName(tr("What the show does with the music"));
+    FStatus->setAccessibleDescription(tr("What the show does with the music"));
     FError = new QLabel(this);
-    FError->setAccessibleName(tr("Music error"));
+    FError->setAccessibleDescription(tr("Music error"));
     FError->setWordWrap(true);
     FError->setStyleSheet("color: #b00020");
     auto* loops =
@@ -66,13 +71,21 @@ TMusicPane::TMusicPane(QWidget* parent) : QWidget(parent)
 
 TMusicPane::~TMusicPane() = default;
 
+QString TMusicPane::StartFolder() const
+{
+    if (!FFile.isEmpty())
+        return QFileInfo(FFile).absolutePath();
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
 void TMusicPane::Choose()
 {
     QStringList patterns;
     for (const std::string& ext : pack::MusicExtensions())
         patterns << "*" + QString::fromStdString(ext);
-    QString path = QFileDialog::getOpenFileName(this, tr("Choose music"), QFileInfo(FFile).path(),
-                                                tr("Music (%1)").arg(patterns.join(' ')));
+    QString path =
+        QFileDialog::getOpenFileName(this, tr("Choose music"), StartFolder(), tr("Music (%1)").arg(patterns.join(' ')));
     if (!path.isEmpty())
         SetMusicFile(path);
 }
@@ -84,19 +97,23 @@ bool TMusicPane::SetMusicFile(const QString& path)
     QString before = FFile;
     if (path.isEmpty()) {
         FFile.clear();
-        FName->setText(tr("No music: the show is silent."));
+        SetLiveText(*FName, tr("No music: the show is silent."));
         FStatus->clear();
     } else {
         try {
             const std::string file = path.toStdString();
             pack::TMusicKind kind = pack::CheckMusic(file, pack::MusicExtension(file, ""));
             FFile = path;
-            FName->setText(tr("Music: %1").arg(QFileInfo(path).fileName()));
+            SetLiveText(*FName, tr("Music: %1").arg(QFileInfo(path).fileName()));
             bool loops = pack::MusicLoops(kind) && LoopsByName(path);
-            FStatus->setText(loops ? tr("%1 music: it loops.").arg(pack::MusicKindName(kind))
-                                   : tr("%1 music: it plays once.").arg(pack::MusicKindName(kind)));
+            SetLiveText(*FStatus, loops ? tr("%1 music: it loops.").arg(pack::MusicKindName(kind))
+                                        : tr("%1 music: it plays once.").arg(pack::MusicKindName(kind)));
         } catch (const std::exception& e) {
-            FError->setText(tr("%1 cannot be the album's music: %2.").arg(path, QString::fromUtf8(e.what())));
+            // The packer's reason names the file too: once is enough.
+            QString reason = QString::fromUtf8(e.what());
+            reason.replace(QStringLiteral("the music file ") + path, tr("it"));
+            reason.replace(path, tr("it"));
+            SetLiveText(*FError, tr("%1 cannot be the album's music: %2.").arg(path, reason));
             UpdateButtons();
             return false;
         }
@@ -117,7 +134,7 @@ bool TMusicPane::Play()
         return false;
     auto sound = std::make_unique<TPlaySound>(FFile.toStdString());
     if (!sound->Opened() || !sound->Play()) {
-        FError->setText(tr("The music cannot be played here (no sound device, or no MIDI soundfont)."));
+        SetLiveText(*FError, tr("The music cannot be played here (no sound device, or no MIDI soundfont)."));
         UpdateButtons();
         return false;
     }

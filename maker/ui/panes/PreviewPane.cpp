@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/ui/panes/PreviewPane.h"
 
+#include "maker/ui/panes/LiveText.h"
 #include "surfaces/qt/ShowWidget.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent), FFolder(QDir::tem
     FPause->setAccessibleName(tr("Pause the preview"));
     FNext->setAccessibleName(tr("Next photo"));
     FError = new QLabel(this);
-    FError->setAccessibleName(tr("Preview error"));
+    FError->setAccessibleDescription(tr("Preview error")); // its text is what a screen reader reads
     FError->setWordWrap(true);
     FError->hide();
 
@@ -66,11 +67,11 @@ bool TPreviewPane::Restart()
         const std::string path = FFolder.filePath("preview.scr").toStdString();
         QFile::remove(QString::fromStdString(path));
         FWriter(path);
-        if (!FShowWidget->Play(path, FSettings))
+        if (!FShowWidget->Play(path, FSettings, FSettings.PlaySound ? TShowMusic::AsSettingsSay : TShowMusic::Silent))
             throw std::runtime_error("the preview album holds no show");
     } catch (const std::exception& e) {
         FShowWidget->Stop();
-        FError->setText(tr("The preview cannot play: %1").arg(QString::fromUtf8(e.what())));
+        SetLiveText(*FError, tr("The preview cannot play: %1").arg(QString::fromUtf8(e.what())));
         FError->show();
         UpdateButtons();
         return false;

@@ -31,7 +31,8 @@ public:
     ~TPreviewPane() override;
 
     void SetAlbumWriter(TAlbumWriter writer) { FWriter = std::move(writer); }
-    // The pace of the preview (delays, orders); no music plays here.
+    // The pace of the preview (delays, orders); the album's music plays
+    // only when PlaySound is set.
     void SetSettings(const TShowSettings& settings) { FSettings = settings; }
 
     // Writes the album afresh and plays it from its first photo; false (and
