@@ -3,6 +3,7 @@
 
 #include "saver/IdleProbe.h"
 #include "saver/IdleService.h"
+#include "saver/SaverHosts.h"
 #include "saver/LockWatch.h"
 #include "saver/ServiceState.h"
 #include "saver/SessionInhibit.h"
@@ -229,6 +230,10 @@ int PrintStatus(const TSaverArgs& args)
     for (const std::string& o : OtherSavers())
         others += (others.empty() ? "" : ", ") + o;
     line("other savers:", others.empty() ? std::string("none") : others + ": the idle service stands aside for them");
+    // What the album maker's "Use as screen saver" says it sets up here.
+    const TSaverHost host = ChooseSaverHost(session, RunningSaverDaemons());
+    line("shown by:", SaverHostName(host) +
+                          (host == TSaverHost::IdleService ? " (this session is " + DesktopName(session) + ")" : ""));
     const TServiceOn on = ServiceTurnedOn();
     const std::vector<int> running = RunningServices();
     const std::string autostart = UserAutostartEntry();

@@ -5,7 +5,7 @@
 // now", and the idle watchers' lines, which a shell must read back as
 // exactly the album's path whatever the path holds.
 #include "maker/ui/panes/IdleLines.h"
-#include "maker/ui/panes/SaverHosts.h"
+#include "saver/SaverHosts.h"
 #include "maker/ui/panes/ScreenSaverSetup.h"
 #include "settings/SaverChoice.h"
 

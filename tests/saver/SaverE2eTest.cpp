@@ -301,18 +301,40 @@ protected:
     }
 };
 
-TEST_F(SaverService, StandsAsideWhenXscreensaverRuns)
+// Where a screen saver daemon of the user's runs, it plays the album: the
+// service says so and does nothing, and --status names it as the album
+// maker does.
+TEST_F(SaverService, StandsAsideWhenAnotherSaverRuns)
 {
-    if (!HaveProgram("xscreensaver"))
-        GTEST_SKIP() << "xscreensaver is not installed (scripts/setup.sh installs it)";
-    TChild daemon = Desktop->Spawn({"xscreensaver", "--no-splash"}, "xscreensaver.log");
-    ASSERT_TRUE(
-        WaitFor([&] { return Run({"--status"}).second.find("other savers: xscreensaver") != std::string::npos; }, 15s))
-        << Run({"--status"}).second;
-    auto [code, said] = Run({"--idle-time", "2", "--album", Album});
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(said.find("xscreensaver runs and saves the screen: lumenfold-saver does nothing here"), std::string::npos)
-        << said;
+    const struct {
+        std::vector<std::string> Daemon;
+        const char* Name;
+        const char* ShownBy;
+    } cases[] = {
+        {{"xscreensaver", "--no-splash"}, "xscreensaver", "shown by:     xscreensaver (its mode"},
+        {{"mate-screensaver", "--no-daemon"}, "mate-screensaver", "shown by:     MATE's screen saver (its theme"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!HaveProgram(c.Daemon[0])) {
+            ADD_FAILURE() << c.Name << " is not installed (scripts/setup.sh installs it)";
+            continue;
+        }
+        TChild daemon = Desktop->Spawn(c.Daemon, std::string(c.Name) + ".log");
+        ASSERT_TRUE(WaitFor(
+            [&] { return Run({"--status"}).second.find(std::string("other savers: ") + c.Name) != std::string::npos; },
+            15s))
+            << Run({"--status"}).second;
+        EXPECT_NE(Run({"--status"}).second.find(c.ShownBy), std::string::npos) << Run({"--status"}).second;
+        auto [code, said] = Run({"--idle-time", "2", "--album", Album});
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(said.find(std::string(c.Name) + " runs and saves the screen: lumenfold-saver does nothing here"),
+                  std::string::npos)
+            << said;
+        daemon.Stop();
+        EXPECT_TRUE(
+            WaitFor([&] { return Run({"--status"}).second.find("other savers: none") != std::string::npos; }, 15s));
+    }
 }
 
 TEST_F(SaverService, RunsOncePerSession)

@@ -4,6 +4,8 @@
 // --choose and --status as a person runs them.
 #include "saver/ServiceState.h"
 
+#include "saver/SaverHosts.h"
+
 #include "settings/SaverChoice.h"
 #include "tests/support/AlbumFile.h"
 #include "tests/support/ScopedEnv.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +67,20 @@ TEST_F(ServiceState, IsOnByTheUsersEntryASystemOneOrTheUnit)
     fs::create_directories(wants);
     fs::create_symlink("/usr/lib/systemd/user/lumenfold-saver.service", wants + "lumenfold-saver.service");
     EXPECT_EQ(ServiceTurnedOn().By, wants + "lumenfold-saver.service");
+}
+
+// The entry the album maker writes is the one the package installs for
+// copying by hand, and it turns the service on where --status looks.
+TEST_F(ServiceState, TheMakersEntryIsThePackagesAndTurnsTheServiceOn)
+{
+    std::ifstream installed(LUMENFOLD_SOURCE_DIR "/data/lumenfold-saver.desktop");
+    ASSERT_TRUE(installed);
+    std::stringstream text;
+    text << installed.rdbuf();
+    EXPECT_EQ(text.str(), IdleServiceEntry());
+    EXPECT_EQ(IdleServiceEntryFile(), UserAutostartEntry());
+    Write(IdleServiceEntryFile(), IdleServiceEntry());
+    EXPECT_EQ(ServiceTurnedOn().By, UserAutostartEntry());
 }
 
 TEST_F(ServiceState, FindsTheUsersRunningServicesOnly)

@@ -51,6 +51,8 @@ else
 fi
 grep -qF "service:      off (turned on by a copy of lumenfold-saver.desktop in $XDG_CONFIG_HOME/autostart/), not running" \
     <<<"$status" || fail "--status does not say the service is off:"$'\n'"$status"
+grep -qF "shown by:     Lumenfold's own idle service (this session is " <<<"$status" ||
+    fail "--status does not say the idle service shows the album, as the maker does:"$'\n'"$status"
 
 # Turned on as the album maker does it: the entry copied into autostart.
 mkdir -p "$XDG_CONFIG_HOME/autostart"
