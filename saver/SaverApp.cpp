@@ -58,12 +58,6 @@ void OnSignal(int signal)
     (void)!write(SignalPipe[1], &byte, 1);
 }
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 TSaverChoice Choice() { return LoadSaverChoice(); }
 
 std::optional<TShowAlbum> AlbumFor(const TSaverArgs& args, const TInstallPlaces& places)
@@ -84,8 +78,7 @@ int RunService(const TSaverArgs& args)
 
     // One service per session (a login may start it twice: autostart and
     // the systemd unit).
-    TInstanceMarker marker("lumenfold-saver",
-                           Env("XDG_RUNTIME_DIR") + "|" + Env("WAYLAND_DISPLAY") + "|" + Env("DISPLAY"));
+    TInstanceMarker marker("lumenfold-saver", ServiceSessionKey([](const char* n) { return std::getenv(n); }));
     if (marker.AlreadyExists()) {
         SaverLog("another lumenfold-saver runs in this session: this one ends");
         return 0;
@@ -235,7 +228,7 @@ int PrintStatus(const TSaverArgs& args)
     line("shown by:", SaverHostName(host) +
                           (host == TSaverHost::IdleService ? " (this session is " + DesktopName(session) + ")" : ""));
     const TServiceOn on = ServiceTurnedOn();
-    const std::vector<int> running = RunningServices();
+    const std::vector<int> running = RunningServices(ServiceSessionKey([](const char* n) { return std::getenv(n); }));
     const std::string autostart = UserAutostartEntry();
     line("service:",
          (on.On ? "on (" + on.By + ")"

@@ -78,7 +78,17 @@ TServiceOn ServiceTurnedOn()
     return {};
 }
 
-std::vector<int> RunningServices(const std::string& procRoot)
+std::string ServiceSessionKey(const std::function<const char*(const char*)>& env)
+{
+    std::string key;
+    for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = env(name);
+        key += std::string(key.empty() ? "" : "|") + (value ? value : "");
+    }
+    return key;
+}
+
+std::vector<int> RunningServices(const std::string& sessionKey, const std::string& procRoot)
 {
     std::vector<int> found;
     DIR* dir = opendir(procRoot.c_str());
@@ -110,7 +120,27 @@ std::vector<int> RunningServices(const std::string& procRoot)
             for (const char* other : {"--status", "--choose", "--help", "-h", "--version"})
                 if (argv[i] == other || argv[i].rfind(std::string(other) + "=", 0) == 0)
                     service = false;
-        if (service)
+        if (!service)
+            continue;
+        // Its environment as it started (readable by its own user only).
+        std::vector<std::pair<std::string, std::string>> environ;
+        const std::string text = ReadAll(processDir + "/environ");
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\0', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string item = text.substr(start, end - start);
+            if (size_t eq = item.find('='); eq != std::string::npos)
+                environ.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+            start = end + 1;
+        }
+        const std::string key = ServiceSessionKey([&](const char* name) -> const char* {
+            for (const auto& [k, v] : environ)
+                if (k == name)
+                    return v.c_str();
+            return nullptr;
+        });
+        if (key == sessionKey)
             found.push_back(pid);
     }
     closedir(dir);

@@ -10,6 +10,7 @@
 // (graphical-session.target.wants). An entry in a system-wide autostart
 // folder ($XDG_CONFIG_DIRS/autostart) counts too, unless the user's own copy
 // hides it, as the autostart rules say.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,13 @@ struct TServiceOn {
 };
 TServiceOn ServiceTurnedOn();
 
-// The process ids of this user's other running idle services (not ones run
-// for --status or --choose), read from ProcRoot.
-std::vector<int> RunningServices(const std::string& procRoot = "/proc");
+// Which session a service belongs to: one service runs per key. Env gives
+// a variable's value, or nothing.
+std::string ServiceSessionKey(const std::function<const char*(const char*)>& env);
+
+// The process ids of this user's other idle services running in the session
+// of SessionKey (not ones run for --status or --choose), read from ProcRoot:
+// another login's service (another display) is not this session's.
+std::vector<int> RunningServices(const std::string& sessionKey, const std::string& procRoot = "/proc");
 
 } // namespace lf

@@ -83,21 +83,31 @@ TEST_F(ServiceState, TheMakersEntryIsThePackagesAndTurnsTheServiceOn)
     EXPECT_EQ(ServiceTurnedOn().By, UserAutostartEntry());
 }
 
-TEST_F(ServiceState, FindsTheUsersRunningServicesOnly)
+TEST_F(ServiceState, FindsTheSessionsRunningServicesOnly)
 {
     using namespace std::string_literals;
-    auto process = [&](int pid, const std::string& cmdline) {
+    const std::string here = "XDG_RUNTIME_DIR=/run/user/1000\0DISPLAY=:0\0"s;
+    auto process = [&](int pid, const std::string& cmdline, const std::string& environ) {
         Write(Folder.File("proc/" + std::to_string(pid) + "/cmdline"), cmdline);
+        Write(Folder.File("proc/" + std::to_string(pid) + "/environ"), environ);
     };
-    process(100, "/usr/bin/lumenfold-saver\0"s);
+    process(100, "/usr/bin/lumenfold-saver\0"s, "HOME=/home/me\0"s + here);
     process(101,
             "lumenfold-saver\0--idle-time\0"s
-            "60\0"s);
-    process(102, "lumenfold-saver\0--status\0"s);       // asking, not running
-    process(103, "lumenfold-saver\0--choose=a.scr\0"s); // choosing
-    process(104, "vim\0lumenfold-saver\0"s);
-    process(getpid(), "lumenfold-saver\0"s); // this process
-    EXPECT_EQ(RunningServices(Folder.File("proc")), (std::vector<int>{100, 101}));
+            "60\0"s,
+            here);
+    process(102, "lumenfold-saver\0--status\0"s, here);       // asking, not running
+    process(103, "lumenfold-saver\0--choose=a.scr\0"s, here); // choosing
+    process(104, "vim\0lumenfold-saver\0"s, here);
+    process(105, "lumenfold-saver\0"s, "XDG_RUNTIME_DIR=/run/user/1000\0DISPLAY=:1\0"s); // another login
+    process(106, "lumenfold-saver\0"s, "XDG_RUNTIME_DIR=/run/user/1000\0DISPLAY=:0\0WAYLAND_DISPLAY=wayland-0\0"s);
+    process(getpid(), "lumenfold-saver\0"s, here); // this process
+    const std::string key = ServiceSessionKey([](const char* name) -> const char* {
+        return std::string(name) == "XDG_RUNTIME_DIR" ? "/run/user/1000"
+               : std::string(name) == "DISPLAY"       ? ":0"
+                                                      : nullptr;
+    });
+    EXPECT_EQ(RunningServices(key, Folder.File("proc")), (std::vector<int>{100, 101}));
 }
 
 // The program itself: what --choose writes and refuses, what --status says.
