@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "saver/ServiceState.h"
 
+#include "saver/Session.h"
+
 #include "platform/core/IniFile.h"
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,12 +41,6 @@ bool EntryRuns(const std::string& path)
             return false;
     }
     return true;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -105,7 +100,7 @@ std::vector<int> RunningServices(const std::string& sessionKey, const std::strin
         if (pid == self || stat(processDir.c_str(), &st) != 0 || st.st_uid != me)
             continue;
         std::vector<std::string> argv;
-        std::string cmdline = ReadAll(processDir + "/cmdline");
+        std::string cmdline = ReadProcFile(processDir + "/cmdline");
         for (size_t start = 0; start < cmdline.size();) {
             size_t end = cmdline.find('\0', start);
             if (end == std::string::npos)
@@ -124,7 +119,7 @@ std::vector<int> RunningServices(const std::string& sessionKey, const std::strin
             continue;
         // Its environment as it started (readable by its own user only).
         std::vector<std::pair<std::string, std::string>> environ;
-        const std::string text = ReadAll(processDir + "/environ");
+        const std::string text = ReadProcFile(processDir + "/environ");
         for (size_t start = 0; start < text.size();) {
             size_t end = text.find('\0', start);
             if (end == std::string::npos)

@@ -102,6 +102,9 @@ TEST_F(ServiceState, FindsTheSessionsRunningServicesOnly)
     process(105, "lumenfold-saver\0"s, "XDG_RUNTIME_DIR=/run/user/1000\0DISPLAY=:1\0"s); // another login
     process(106, "lumenfold-saver\0"s, "XDG_RUNTIME_DIR=/run/user/1000\0DISPLAY=:0\0WAYLAND_DISPLAY=wayland-0\0"s);
     process(getpid(), "lumenfold-saver\0"s, here); // this process
+    // A read that fails, as one does when the process ends meanwhile.
+    fs::create_directories(Folder.File("proc/107/environ"));
+    Write(Folder.File("proc/107/cmdline"), "lumenfold-saver\0"s);
     const std::string key = ServiceSessionKey([](const char* name) -> const char* {
         return std::string(name) == "XDG_RUNTIME_DIR" ? "/run/user/1000"
                : std::string(name) == "DISPLAY"       ? ":0"
