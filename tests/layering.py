@@ -65,6 +65,7 @@ ALLOWED = {
     "saver/Session": (CORE | {"saver/Session"}, set()),
     # Which saver plays the album where: the maker and the service ask the same.
     "saver/SaverHosts": (CORE | {"saver/Session", "saver/SaverHosts"}, set()),
+    "saver/ServiceState": (CORE | {"saver/Session", "saver/ServiceState"}, set()),
     # The idle service: the session, the choice and the album's container;
     # its own Wayland client, the X server's counter and D-Bus through Qt
     # Core. It starts the player as a program and includes none of it.
@@ -81,7 +82,8 @@ ALLOWED = {
     # panes. Panes are widgets of their own: they never include the window.
     "maker/document": (QT | ALBUMKIT | {"effects", "settings", "maker/document"}, {"qt", "vips"}),
     "maker/ui/panes": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "demo/DemoPhotos", "maker/document",
-                                                    "saver/Session", "saver/SaverHosts", "maker/ui/panes"}, {"qt"}),
+                                                    "saver/Session", "saver/SaverHosts", "saver/ServiceState",
+                                                    "maker/ui/panes"}, {"qt"}),
     "maker/ui": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "maker/document", "maker/ui"}, {"qt"}),
     "maker/main": (PLATFORM | ALBUMKIT | {"maker"}, {"qt"}),
 }
@@ -215,6 +217,7 @@ def self_test():
         ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),
         ("saver/Session.cpp", "#include <QString>", True),
         ("saver/SaverHosts.cpp", '#include "settings/SaverChoice.h"', True),
+        ("saver/ServiceState.cpp", "#include <QDBusConnection>", True),
         ("maker/ui/panes/ScreenSaverSetup.cpp", '#include "saver/SaverHosts.h"', False),
         ("maker/ui/panes/ScreenSaverSetup.cpp", '#include "saver/IdleService.h"', True),
         ("saver/Session.cpp", '#include "show/Show.h"', True),
