@@ -34,7 +34,8 @@
 # each run (and a key pressed before, so that the counter starts then), so
 # the figure holds the desktop's idle notice, the service's decision, the
 # player's start and its first photo; the key's own program is counted in
-# it (its median time is printed). Target: at most the X11 `/s` start (the
+# it (its median time is printed). The player and the service run stripped,
+# as the package installs them. Target: at most the X11 `/s` start (the
 # player's note, measured in the same runs) + 150 ms; missed, the script
 # exits 1.
 # The decode alone is libjpeg-turbo's
@@ -64,6 +65,13 @@ done
 work=$(mktemp -d)
 . "$(dirname "$0")/wayland_show.sh"
 trap 'kill "${xvfb:-}" 2>/dev/null || true; wayland_cleanup; rm -rf "$work"' EXIT
+# The programs as the package installs them, stripped (an album packed by
+# the installed lumenfold-pack carries the stripped player): KWin was seen
+# to read the whole executable of each client that connects, which for the
+# unstripped player (18 MB) took it 140 ms a connection.
+mkdir "$work/bin"
+strip -o "$work/bin/lumenfold" "$build/player/lumenfold"
+[ ! -x "$build/saver/lumenfold-saver" ] || strip -o "$work/bin/lumenfold-saver" "$build/saver/lumenfold-saver"
 if [ -z "$photo" ]; then
     # A 12-megapixel photo as a phone takes it: the demo's first photo
     # scaled up, with a camera's grain so that it is as large as one
@@ -73,7 +81,7 @@ if [ -z "$photo" ]; then
         -attenuate 0.4 +noise Gaussian -quality 90 "$photo"
 fi
 "$build/tools/lumenfold-pack" -o "$work/Start.scr" --music "$build/demo/Lumenfold-Demo.mid" \
-    "$build/player/lumenfold" "$photo" >/dev/null
+    "$work/bin/lumenfold" "$photo" >/dev/null
 # Settings of our own: a long photo delay, so that the first photo stays.
 printf '[ScreenSaver]\nPhotoDelay=10\nEffectDelay=4\nPlay Sound=1\n' > "$work/Lumenfold ScreenSaver.INI"
 
@@ -93,7 +101,7 @@ if [[ " $modes " = *" wayland "* ]]; then
     wayland_give "$work/Start.scr" "$work/Lumenfold ScreenSaver.INI"
 fi
 
-LF_BUILD=$build LF_BENCH=$(dirname "$(realpath "$0")") LF_SWAY_DIR=$sway_dir LF_SWAY_AS="${sway_as[*]}" DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work SDL_AUDIODRIVER=dummy \
+LF_BUILD=$build LF_BIN=$work/bin LF_BENCH=$(dirname "$(realpath "$0")") LF_SWAY_DIR=$sway_dir LF_SWAY_AS="${sway_as[*]}" DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work SDL_AUDIODRIVER=dummy \
     python3 - "$work/Start.scr" "$photo" "$size" "$runs" "$modes" "$build/tools/lumenfold-frames" <<'EOF'
 import ctypes, ctypes.util, os, signal, statistics, subprocess, sys, time
 
@@ -307,7 +315,8 @@ def idle_setup(mode):
     desktop = desktops.make(mode[len("idle-"):], build, size)
     # The service finds the player beside itself; the show's settings in
     # the desktop's own folder, which its user can read.
-    saver, _, album_copy, _ = desktop.give(build + "/saver/lumenfold-saver", build + "/player/lumenfold", album,
+    bin_dir = os.environ["LF_BIN"]
+    saver, _, album_copy, _ = desktop.give(bin_dir + "/lumenfold-saver", bin_dir + "/lumenfold", album,
                                            os.environ["TMPDIR"] + "/Lumenfold ScreenSaver.INI")
     idle_desktops[mode] = (desktop, saver, album_copy)
 
