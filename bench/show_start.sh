@@ -26,6 +26,18 @@
 # compositor's (or the X server's) step after it is in neither figure.
 # Target: the Wayland figure at most 100 ms over X11's; missed, the script
 # exits 1.
+# Modes "idle-x11", "idle-sway", "idle-mutter", "idle-kwin" ("idle": all
+# four) time the idle service, lumenfold-saver, on that desktop (private and
+# headless, bench/desktops.py): a key on the seat, then the idle time
+# (2 s), then the album's first photo, from the key to the player's note of
+# its first present, less the idle time. The service is started afresh for
+# each run (and a key pressed before, so that the counter starts then), so
+# the figure holds the desktop's idle notice, the service's decision, the
+# player's start and its first photo; the key's own program is counted in
+# it (its median time is printed). The player and the service run stripped,
+# as the package installs them. Target: at most the X11 `/s` start (the
+# player's note, measured in the same runs) + 150 ms; missed, the script
+# exits 1.
 # The decode alone is libjpeg-turbo's
 # (libturbojpeg) full-size decode of the same file in this process, the
 # decoder the player uses; `lumenfold-frames fit` (process start, decode,
@@ -53,6 +65,13 @@ done
 work=$(mktemp -d)
 . "$(dirname "$0")/wayland_show.sh"
 trap 'kill "${xvfb:-}" 2>/dev/null || true; wayland_cleanup; rm -rf "$work"' EXIT
+# The programs as the package installs them, stripped (an album packed by
+# the installed lumenfold-pack carries the stripped player): KWin was seen
+# to read the whole executable of each client that connects, which for the
+# unstripped player (18 MB) took it 140 ms a connection.
+mkdir "$work/bin"
+strip -o "$work/bin/lumenfold" "$build/player/lumenfold"
+[ ! -x "$build/saver/lumenfold-saver" ] || strip -o "$work/bin/lumenfold-saver" "$build/saver/lumenfold-saver"
 if [ -z "$photo" ]; then
     # A 12-megapixel photo as a phone takes it: the demo's first photo
     # scaled up, with a camera's grain so that it is as large as one
@@ -62,20 +81,27 @@ if [ -z "$photo" ]; then
         -attenuate 0.4 +noise Gaussian -quality 90 "$photo"
 fi
 "$build/tools/lumenfold-pack" -o "$work/Start.scr" --music "$build/demo/Lumenfold-Demo.mid" \
-    "$build/player/lumenfold" "$photo" >/dev/null
+    "$work/bin/lumenfold" "$photo" >/dev/null
 # Settings of our own: a long photo delay, so that the first photo stays.
 printf '[ScreenSaver]\nPhotoDelay=10\nEffectDelay=4\nPlay Sound=1\n' > "$work/Lumenfold ScreenSaver.INI"
 
 exec 3< <(Xvfb -displayfd 1 -br -screen 0 "${size}x24" -nolisten tcp 2>/dev/null)
 xvfb=$!
 read -r -u 3 display
+modes=${modes/idle-all/idle}
+[[ " $modes " != *" idle "* ]] || modes=${modes/idle/idle-x11 idle-sway idle-mutter idle-kwin}
+if [[ " $modes " = *" idle-"* ]]; then
+    [[ " $modes " = *" s "* ]] || modes="s $modes"
+    [ -x "$build/saver/lumenfold-saver" ] && [ -x "$build/tests/saver/lumenfold-session-double" ] ||
+        { echo "show_start: the idle modes need lumenfold-saver and its test helpers: build the release preset" >&2; exit 2; }
+fi
 if [[ " $modes " = *" wayland "* ]]; then
     [[ " $modes " = *" s "* ]] || modes="s $modes"
     wayland_setup "$size"
     wayland_give "$work/Start.scr" "$work/Lumenfold ScreenSaver.INI"
 fi
 
-LF_SWAY_DIR=$sway_dir LF_SWAY_AS="${sway_as[*]}" DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work SDL_AUDIODRIVER=dummy \
+LF_BUILD=$build LF_BIN=$work/bin LF_BENCH=$(dirname "$(realpath "$0")") LF_SWAY_DIR=$sway_dir LF_SWAY_AS="${sway_as[*]}" DISPLAY=:$display XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work TMPDIR=$work SDL_AUDIODRIVER=dummy \
     python3 - "$work/Start.scr" "$photo" "$size" "$runs" "$modes" "$build/tools/lumenfold-frames" <<'EOF'
 import ctypes, ctypes.util, os, signal, statistics, subprocess, sys, time
 
@@ -166,6 +192,8 @@ def grab_wayland():
     return subprocess.run(["grim", "-t", "ppm", "-"], env=grim_env, stdout=subprocess.PIPE, check=True).stdout
 
 ARGS = {"s": ["/s"], "root": ["--root"], "wayland": ["/s"]}
+IDLE_MODES = ("idle-x11", "idle-sway", "idle-mutter", "idle-kwin")
+IDLE_SECONDS = 2
 env = dict(os.environ)
 env.pop("XSCREENSAVER_WINDOW", None)
 env["LUMENFOLD_START_LOG"] = os.environ["TMPDIR"] + "/start"
@@ -274,6 +302,62 @@ def first_photo_wayland(picture):
     stop(proc, "wayland")
     sys.exit("show_start: the player (wayland) noted no first photo within 20 s")
 
+# --- the idle service ----------------------------------------------------------
+build = os.environ["LF_BUILD"]
+idle_desktops = {}
+idle_starts = {m: [] for m in IDLE_MODES}
+key_times = []
+if any(m in IDLE_MODES for m in modes.split()):
+    sys.path.insert(0, os.environ["LF_BENCH"])
+    import desktops
+
+def idle_setup(mode):
+    desktop = desktops.make(mode[len("idle-"):], build, size)
+    # The service finds the player beside itself; the show's settings in
+    # the desktop's own folder, which its user can read.
+    bin_dir = os.environ["LF_BIN"]
+    saver, _, album_copy, _ = desktop.give(bin_dir + "/lumenfold-saver", bin_dir + "/lumenfold", album,
+                                           os.environ["TMPDIR"] + "/Lumenfold ScreenSaver.INI")
+    idle_desktops[mode] = (desktop, saver, album_copy)
+
+def first_photo_idle(mode):
+    """Seconds from the idle time's end to the player's note of its first present."""
+    desktop, saver, album_copy = idle_desktops[mode]
+    start_log, saver_log = desktop.dir + "/start", desktop.dir + "/saver.log"
+    for f in (start_log, saver_log):
+        if os.path.exists(f):
+            os.remove(f)
+    desktop.key()
+    proc = desktop.spawn([saver, "--idle-time", str(IDLE_SECONDS), "--album", album_copy], saver_log,
+                         {"LUMENFOLD_START_LOG": start_log, "XDG_CONFIG_HOME": desktop.dir})
+    try:
+        wait_for(lambda _: "idle source" in open(saver_log).read(), 20, "the service's start (%s)" % mode,
+                 lambda: None)
+        t0 = time.monotonic()
+        desktop.key()
+        key_times.append(time.monotonic() - t0)
+        def shown(_):
+            try:
+                fields = dict(line.split() for line in open(start_log) if len(line.split()) == 2)
+            except FileNotFoundError:
+                return False
+            return "shown" in fields and fields
+        end = time.monotonic() + 20
+        while time.monotonic() < end:
+            fields = shown(None)
+            if fields:
+                # Where the time goes: to the player's start (the desktop's
+                # notice and the service), and from there to its photo.
+                idle_starts[mode].append(((int(fields["main"]) - int(t0 * 1000)) % 2**32) / 1000 - IDLE_SECONDS)
+                return ((int(fields["shown"]) - int(t0 * 1000)) % 2**32) / 1000 - IDLE_SECONDS
+            if proc.poll() is not None:
+                break
+            time.sleep(0.005)
+        sys.exit("show_start: no first photo from the idle service (%s):\n%s" % (mode, open(saver_log).read()))
+    finally:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(10)
+
 # --- the decode alone ----------------------------------------------------------
 tj = ctypes.CDLL("libturbojpeg.so.0")
 tj.tjInitDecompress.restype = ctypes.c_void_p
@@ -303,24 +387,38 @@ def fit_process():
 
 modes = modes.split()
 for m in modes:
-    if m not in ARGS:
+    if m not in ARGS and m not in IDLE_MODES:
         sys.exit("show_start: unknown mode " + m)
-pictures = {m: settled(m) for m in modes}
+try:
+    for m in modes:
+        if m in IDLE_MODES:
+            idle_setup(m)
+    pictures = {m: settled(m) for m in modes if m not in IDLE_MODES}
+except BaseException:
+    for desktop, _, _ in idle_desktops.values():
+        desktop.stop()
+    raise
 results = {m: [] for m in modes}  # seconds to the photo on the screen
 notes = {m: [] for m in modes}  # seconds to the player's note of it
 decodes, fits = [], []
 _, dims = decode_alone()
 # Interleaved, so that the machine's load falls on every figure alike.
-for _ in range(runs):
-    decodes.append(decode_alone()[0])
-    fits.append(fit_process())
-    for m in modes:
-        if m == "wayland":
-            notes[m].append(first_photo_wayland(pictures[m]))
-        else:
-            seen, note = first_photo(m, pictures[m])
-            results[m].append(seen)
-            notes[m].append(note)
+try:
+    for _ in range(runs):
+        decodes.append(decode_alone()[0])
+        fits.append(fit_process())
+        for m in modes:
+            if m == "wayland":
+                notes[m].append(first_photo_wayland(pictures[m]))
+            elif m in IDLE_MODES:
+                notes[m].append(first_photo_idle(m))
+            else:
+                seen, note = first_photo(m, pictures[m])
+                results[m].append(seen)
+                notes[m].append(note)
+finally:
+    for desktop, _, _ in idle_desktops.values():
+        desktop.stop()
 
 ms = lambda s: "%.0f ms" % (s * 1000)
 spread = lambda v: "median %s (min %s, max %s)" % (ms(statistics.median(v)), ms(min(v)), ms(max(v)))
@@ -331,20 +429,35 @@ print("load average (1 min) at the end: %.1f on %d cores" % (os.getloadavg()[0],
 print("decode alone (libturbojpeg, full size): median %s" % ms(decode))
 print("lumenfold-frames fit (process, decode, fit, PNG write): median %s" % ms(statistics.median(fits)))
 for m in modes:
-    if m == "wayland":
+    if m == "wayland" or m in IDLE_MODES:
         continue
     med = statistics.median(results[m])
     over = med - decode
     print("%-7s start to first photo: %s; over the decode alone: %s, target at most 300 ms: %s"
           % ("/s" if m == "s" else "--root", spread(results[m]), ms(over), "met" if over <= 0.3 else "NOT met"))
-if "wayland" in modes:
+missed = False
+if "wayland" in modes or any(m in IDLE_MODES for m in modes):
     if None in notes["s"]:
         sys.exit("show_start: the player (s) noted no first present")
-    x11, native = statistics.median(notes["s"]), statistics.median(notes["wayland"])
+    x11 = statistics.median(notes["s"])
     print("/s on X11, start to the player's note of its first photo: %s (on the screen: median %s)"
           % (spread(notes["s"]), ms(statistics.median(results["s"]))))
+if "wayland" in modes:
+    native = statistics.median(notes["wayland"])
     print("/s native Wayland, start to the player's note of its first photo: %s" % spread(notes["wayland"]))
     print("native Wayland against X11: %+.0f ms, target at most +100 ms: %s"
           % ((native - x11) * 1000, "met" if native - x11 <= 0.1 else "NOT met"))
-    sys.exit(0 if native - x11 <= 0.1 else 1)
+    missed |= native - x11 > 0.1
+if key_times:
+    print("the idle service, %d s idle: a key's own program takes median %s" % (IDLE_SECONDS, ms(statistics.median(key_times))))
+for m in modes:
+    if m in IDLE_MODES:
+        idle = statistics.median(notes[m])
+        print("%-11s idle to the player's note of its first photo: %s; against /s on X11: %+.0f ms, "
+              "target at most +150 ms: %s" % (m, spread(notes[m]), (idle - x11) * 1000,
+                                              "met" if idle - x11 <= 0.15 else "NOT met"))
+        print("%-11s   of which idle to the player's start (the desktop's notice, the service): median %s"
+              % ("", ms(statistics.median(idle_starts[m]))))
+        missed |= idle - x11 > 0.15
+sys.exit(1 if missed else 0)
 EOF

@@ -3,9 +3,11 @@
 # cpack, which writes build/package/lumenfold_<version>_<arch>.deb.
 #
 # Installed: lumenfold, lumenfold-pack, lumenfold-frames, lumenfold-maker
-# (its rule in maker/CMakeLists.txt) and lumenfold-xscreensaver-add in bin, a
-# gzipped man page for each, the album maker's menu entry, icon and AppStream
-# metainfo, and the README and copyright file in share/doc/lumenfold.
+# (its rule in maker/CMakeLists.txt), lumenfold-saver (saver/CMakeLists.txt)
+# and lumenfold-xscreensaver-add in bin, a gzipped man page for each, the
+# album maker's menu entry, icon and AppStream metainfo, the idle service's
+# autostart entry and systemd user unit, and the README and copyright file
+# in share/doc/lumenfold.
 # The screen saver for the daemons: libexec/xscreensaver/lumenfold (its rule
 # in player/CMakeLists.txt), the demo album it plays until the user chooses
 # one (share/lumenfold), its theme entry for mate-screensaver and
@@ -15,7 +17,8 @@ include(GNUInstallDirs)
 
 # Man pages, gzipped as Debian wants them (-n: no name or time stamp inside,
 # so that the same page always gives the same bytes).
-set(LUMENFOLD_MAN_PAGES lumenfold lumenfold-pack lumenfold-frames lumenfold-xscreensaver-add lumenfold-maker)
+set(LUMENFOLD_MAN_PAGES lumenfold lumenfold-pack lumenfold-frames lumenfold-xscreensaver-add lumenfold-maker
+                        lumenfold-saver)
 set(_man_gz)
 foreach(page ${LUMENFOLD_MAN_PAGES})
   set(_src ${PROJECT_SOURCE_DIR}/docs/man/${page}.1)
@@ -39,6 +42,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/icons/hicolor/scalable/apps/lumenfold-m
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.lumenfold.Maker.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+# The idle service, off until a user turns it on: its autostart entry lies
+# with the applications (hidden from menus), and turning the service on is a
+# copy of it in the user's ~/.config/autostart/ (the album maker makes it);
+# in /etc/xdg/autostart it would start for every user at once, beside their
+# own saver. The systemd user unit is the other way on (systemctl --user
+# enable lumenfold-saver).
+install(FILES ${PROJECT_SOURCE_DIR}/data/lumenfold-saver.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/lumenfold-saver.service DESTINATION lib/systemd/user)
 # The album type the maker opens (shared-mime-info's trigger takes it in).
 install(FILES ${PROJECT_SOURCE_DIR}/data/lumenfold-album.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
 # The demo album is data here: the saver plays it with --album, by the

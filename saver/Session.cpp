@@ -2,11 +2,11 @@
 #include "saver/Session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,12 +50,6 @@ TDesktop DesktopOf(const std::string& names)
     return TDesktop::Unknown;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // The program a process runs: argv[0]'s last part (the kernel's comm is cut
@@ -63,7 +57,7 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
 // (cinnamon-screensaver is one) when argv[0] is the interpreter.
 std::string ProgramName(const std::string& processDir)
 {
-    const std::string cmdline = ReadFile(processDir + "/cmdline");
+    const std::string cmdline = ReadProcFile(processDir + "/cmdline");
     const size_t first = cmdline.find('\0');
     const std::string program = BaseName(cmdline.substr(0, first));
     if (program.rfind("python", 0) != 0 || first == std::string::npos)
@@ -154,6 +148,29 @@ std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot)
     closedir(dir);
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::string ReadProcFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            text.clear(); // gone while read: nothing half-read
+        break;
+    }
+    close(fd);
+    return text;
 }
 
 } // namespace lf

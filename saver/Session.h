@@ -36,6 +36,10 @@ enum class TSaverDaemon { Xscreensaver, MateScreensaver, XfceScreensaver, Cinnam
 // The screen-saver daemons that run as this user, read from /proc (ProcRoot
 // in tests), each named once.
 std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot = "/proc");
+
+// A file of a process's /proc folder, whole; empty when it cannot be read
+// (the process may end between the folder's listing and the read).
+std::string ReadProcFile(const std::string& path);
 // "xscreensaver", "mate-screensaver", ...
 const char* DaemonName(TSaverDaemon daemon);
 

@@ -72,6 +72,14 @@ PACKAGES=(
   libwayland-dev libwayland-bin librust-wayland-protocols-dev wayland-protocols
   # the layer-shell show tells Alt from other keys by the seat's keymap
   libxkbcommon-dev
+  # the idle service: the X server's idle counter (MIT-SCREEN-SAVER); KWin's
+  # org_kde_kwin_idle interface (and its fake input, the tests' keyboard
+  # there), whose XML comes with KDE's protocols
+  libxcb-screensaver0-dev plasma-wayland-protocols
+  # its end-to-end tests on the compositors people run, headless, each on a
+  # session bus of its own (dbus-daemon; dbus-send asks it): GNOME's Mutter
+  # (above) and Plasma's KWin
+  kwin-wayland dbus-daemon dbus-bin
 )
 
 missing=()

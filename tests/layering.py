@@ -63,6 +63,14 @@ ALLOWED = {
     "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
     # The session's screen saver: which desktop, which daemons; no window system of its own here.
     "saver/Session": (CORE | {"saver/Session"}, set()),
+    # Which saver plays the album where: the maker and the service ask the same.
+    "saver/SaverHosts": (CORE | {"saver/Session", "saver/SaverHosts"}, set()),
+    "saver/ServiceState": (CORE | {"saver/Session", "saver/ServiceState"}, set()),
+    # The idle service: the session, the choice and the album's container;
+    # its own Wayland client, the X server's counter and D-Bus through Qt
+    # Core. It starts the player as a program and includes none of it.
+    "saver": (WAYLAND | {"saver", "settings/SaverChoice", "album/AlbumContainer", "album/Presentation"},
+              {"qt", "wayland", "xcb"}),
     # The demo's painted photos stand alone (the maker paints them too).
     "demo": (RASTER | {"demo"}, {"jpeg"}),
     "demo/DemoPhotos": ({"demo/DemoPhotos"}, set()),
@@ -74,7 +82,8 @@ ALLOWED = {
     # panes. Panes are widgets of their own: they never include the window.
     "maker/document": (QT | ALBUMKIT | {"effects", "settings", "maker/document"}, {"qt", "vips"}),
     "maker/ui/panes": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "demo/DemoPhotos", "maker/document",
-                                                    "saver/Session", "maker/ui/panes"}, {"qt"}),
+                                                    "saver/Session", "saver/SaverHosts", "saver/ServiceState",
+                                                    "maker/ui/panes"}, {"qt"}),
     "maker/ui": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "maker/document", "maker/ui"}, {"qt"}),
     "maker/main": (PLATFORM | ALBUMKIT | {"maker"}, {"qt"}),
 }
@@ -207,7 +216,19 @@ def self_test():
         ("player/ScreenSaver.cpp", '#include "surfaces/wayland/LayerShow.h"', False),
         ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),
         ("saver/Session.cpp", "#include <QString>", True),
+        ("saver/SaverHosts.cpp", '#include "settings/SaverChoice.h"', True),
+        ("saver/ServiceState.cpp", "#include <QDBusConnection>", True),
+        ("maker/ui/panes/ScreenSaverSetup.cpp", '#include "saver/SaverHosts.h"', False),
+        ("maker/ui/panes/ScreenSaverSetup.cpp", '#include "saver/IdleService.h"', True),
         ("saver/Session.cpp", '#include "show/Show.h"', True),
+        ("saver/Session.cpp", "#include <wayland-client.h>", True),
+        ("saver/WaylandIdle.cpp", "#include <wayland-client.h>", False),
+        ("saver/WaylandIdle.cpp", '#include "ext-idle-notify-client.h"', False),
+        ("saver/X11Idle.cpp", "#include <xcb/screensaver.h>", False),
+        ("saver/IdleService.cpp", '#include "show/Show.h"', True),
+        ("saver/SaverApp.cpp", '#include "player/ModeChoice.h"', True),
+        ("saver/SaverApp.cpp", '#include "settings/Settings.h"', True),
+        ("saver/ShowCommand.cpp", '#include "album/AlbumContainer.h"', False),
         ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
     ]
     failures = 0

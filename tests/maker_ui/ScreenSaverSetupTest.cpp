@@ -5,8 +5,8 @@
 // now", and the idle watchers' lines, which a shell must read back as
 // exactly the album's path whatever the path holds.
 #include "maker/ui/panes/IdleLines.h"
-#include "maker/ui/panes/SaverHosts.h"
 #include "maker/ui/panes/ScreenSaverSetup.h"
+#include "saver/SaverHosts.h"
 #include "settings/SaverChoice.h"
 
 #include "PaneTestSupport.h"
@@ -199,10 +199,24 @@ TEST_F(ScreenSaverSetupTest, ElsewhereTheIdleServiceIsTurnedOnWithTheDelay)
     EXPECT_NE(Status(setup).find("It runs now"), std::string::npos) << Status(setup);
     EXPECT_NE(Status(setup).find("Screen Blank"), std::string::npos) << "GNOME's own blanking: " << Status(setup);
 
-    // Pressed again: the entry stays, the service already runs.
+    // Pressed again: the entry stays; the stand-in service has ended, so
+    // it is started again (a running one is left alone, as --status finds
+    // it: saver/ServiceState.h).
+    ASSERT_TRUE(Use(setup)) << Status(setup);
+    EXPECT_TRUE(test::PumpUntil([&] { return Read("service") == "started\nstarted\n"; }, 10s)) << Read("service");
+    EXPECT_NE(Status(setup).find("It runs now"), std::string::npos) << Status(setup);
+    EXPECT_EQ(Read("config/autostart/lumenfold-saver.desktop"), IdleServiceEntry());
+
+    // One running in this session: not started a second time.
+    fs::remove(FFolder.File("bin/lumenfold-saver"));
+    fs::copy_file("/bin/sleep", FFolder.File("bin/lumenfold-saver"));
+    QProcess running;
+    running.start(QString::fromStdString(FFolder.File("bin/lumenfold-saver")), {"60"});
+    ASSERT_TRUE(running.waitForStarted());
     ASSERT_TRUE(Use(setup)) << Status(setup);
     EXPECT_EQ(Status(setup).find("It runs now"), std::string::npos) << Status(setup);
-    EXPECT_EQ(Read("config/autostart/lumenfold-saver.desktop"), IdleServiceEntry());
+    running.kill();
+    running.waitForFinished();
 }
 
 // MATE: its theme selected through its settings (in a GSettings keyfile of

@@ -94,6 +94,8 @@ TEST_F(SaverDaemons, FindsTheUsersDaemonsByTheProgramTheyRun)
     Process(21, "/usr/bin/xscreensaver-settings\0"s);
     Process(22, "xscreensaver.bak\0"s);
     Process(23, ""s);
+    // A process that ends while its command line is read: a failed read.
+    std::filesystem::create_directories(Proc.Path() + "/24/cmdline");
     std::filesystem::create_directories(Proc.Path() + "/self");
     EXPECT_EQ(RunningSaverDaemons(Proc.Path()),
               (std::vector<TSaverDaemon>{TSaverDaemon::Xscreensaver, TSaverDaemon::MateScreensaver,

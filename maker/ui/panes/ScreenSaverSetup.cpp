@@ -3,6 +3,7 @@
 
 #include "maker/ui/panes/IdleLines.h"
 #include "platform/core/SysUtils.h"
+#include "saver/ServiceState.h"
 #include "settings/SaverChoice.h"
 
 #include <QApplication>
@@ -364,19 +365,21 @@ void TScreenSaverSetup::UseAsScreenSaver()
 }
 
 // The autostart entry written (replaced whole); the service started now
-// when the entry is new, so that it runs without a log-out. Gives why it
+// when none runs in this session, so that it runs without a log-out. Gives why it
 // was refused, or nothing.
 QString TScreenSaverSetup::TurnOnIdleService(bool& started)
 {
     const QString file = QString::fromStdString(IdleServiceEntryFile());
-    const bool wasOn = QFileInfo::exists(file);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile entry(file);
     const QByteArray text = QByteArray::fromStdString(IdleServiceEntry());
     if (!entry.open(QIODevice::WriteOnly) || entry.write(text) != text.size() || !entry.commit())
         return tr("It could not be done: %1 cannot be written (%2).").arg(file, entry.errorString());
+    // Started whenever none runs in this session: one turned on before may
+    // have stood aside on another desktop, or ended.
     const QString service = QStandardPaths::findExecutable(IdleServiceName);
-    started = !wasOn && !service.isEmpty() && QProcess::startDetached(service, {});
+    started = !service.isEmpty() && RunningServices(ServiceSessionKey(std::getenv)).empty() &&
+              QProcess::startDetached(service, {});
     return {};
 }
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Use as screen saver": one button makes a saved album the user's screen
-// saver on the desktop they run (maker/ui/panes/SaverHosts.h says what each
+// saver on the desktop they run (saver/SaverHosts.h says what each
 // needs): it becomes the chosen album (settings/SaverChoice.h) that the
 // installed saver plays, and whatever starts screen savers there is set to
 // start it. The dialog says in plain words what it did, and "Try it now"
 // plays the show at once. External commands run with an argument vector,
 // never a shell line. Below, the lines that start the album from xss-lock,
 // xautolock and swayidle, each with a Copy button.
-#include "maker/ui/panes/SaverHosts.h"
+#include "saver/SaverHosts.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "maker/ui/panes/SaverHosts.h"
+#include "saver/SaverHosts.h"
 
 #include "platform/core/IniFile.h"
 
@@ -28,13 +28,32 @@ std::string IdleServiceEntry()
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=Lumenfold screen saver\n"
-           "Comment=Plays your chosen photo album when the computer is idle\n"
+           "Name=Lumenfold Idle Service\n"
+           "GenericName=Screen Saver\n"
+           "Comment=Plays your chosen photo album when the session is idle; a key or the mouse brings the desktop "
+           "back\n"
            "Exec=lumenfold-saver\n"
            "TryExec=lumenfold-saver\n"
+           "Icon=lumenfold-maker\n"
            "Terminal=false\n"
            "NoDisplay=true\n"
-           "X-GNOME-Autostart-enabled=true\n";
+           "X-GNOME-Autostart-enabled=true\n"
+           "X-GNOME-AutoRestart=false\n";
+}
+
+std::string SaverHostName(TSaverHost host)
+{
+    switch (host) {
+    case TSaverHost::Xscreensaver:
+        return "xscreensaver (its mode \"Only One Screen Saver\" with Lumenfold, after its own idle time)";
+    case TSaverHost::Mate:
+        return "MATE's screen saver (its theme \"Lumenfold\", after the idle time in its preferences)";
+    case TSaverHost::Xfce:
+        return "xfce4-screensaver (its theme \"Lumenfold\", chosen in its settings)";
+    case TSaverHost::IdleService:
+        break;
+    }
+    return "Lumenfold's own idle service";
 }
 
 } // namespace lf

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What "Use as screen saver" does on each desktop: which program starts the
-// screen saver there, and what it needs to play the installed saver (the
-// chosen album).
+// Which program shows the chosen album on each desktop, and what it needs
+// to play the installed saver: what the album maker's "Use as screen saver"
+// sets up and what `lumenfold-saver --status` reports, so that both say
+// the same.
 //
 //   xscreensaver runs         its list lists the saver, mode "one" selects it
 //   mate-screensaver          its theme is Lumenfold (gsettings)
@@ -28,9 +29,14 @@ TSaverHost ChooseSaverHost(const TSession& session, const std::vector<TSaverDaem
 // (applications/screensavers/lumenfold.desktop).
 inline constexpr const char* MateThemeId = "screensavers-lumenfold";
 
+// Who shows the album, in the words --status prints.
+std::string SaverHostName(TSaverHost host);
+
 // The idle service's autostart entry, $XDG_CONFIG_HOME/autostart/...: its
 // path and its text (it runs lumenfold-saver with no arguments: the album
-// and the idle time are the user's choice, settings/SaverChoice.h).
+// and the idle time are the user's choice, settings/SaverChoice.h). The
+// package installs the same text (data/lumenfold-saver.desktop), for
+// copying by hand.
 std::string IdleServiceEntryFile();
 std::string IdleServiceEntry();
 
