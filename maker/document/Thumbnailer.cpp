@@ -152,9 +152,7 @@ QString CachedThumbnailPath(const QString& path) { return ThumbnailRoot() + "/la
 
 QImage MakeThumbnail(const pack::TPhotoSource& source, QString& problem)
 {
-    // Whoever asks first starts libvips (again is harmless: the same settings).
-    static const bool started = (pack::StartImageLibrary("lumenfold-maker"), true);
-    (void)started;
+    pack::StartImageLibrary("lumenfold-maker"); // once, whoever asks first
     problem.clear();
     if (source.Stored)
         return StoredThumbnail(source, problem);
@@ -194,6 +192,8 @@ QImage MakeThumbnail(const pack::TPhotoSource& source, QString& problem)
 
 TThumbnailer::TThumbnailer(QObject* parent) : QObject(parent)
 {
+    // Before any worker uses libvips.
+    pack::StartImageLibrary("lumenfold-maker");
     FPool.setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
 }
 
