@@ -36,6 +36,11 @@ public:
     virtual void LeftOut(const std::vector<std::string>& /*files*/) {}
     // Line (from 1) of the caption file is longer than a caption may be.
     virtual void CaptionCut(size_t /*line*/) {}
+    // Photo Index (from 0, of the photos as planned) could not be made
+    // ready and is left out of the album (TPackOptions::LeaveOutFailedPhotos);
+    // Reason names it as every refusal does. In the album's order, once the
+    // photos are done.
+    virtual void PhotoLeftOut(size_t /*index*/, const std::string& /*path*/, const std::string& /*reason*/) {}
     // The music file given is not MIDI: the show plays it once, not in a
     // loop. Heard once the album is in place.
     virtual void MusicPlaysOnce(const std::string& /*music*/) {}

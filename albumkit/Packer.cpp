@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -22,11 +23,8 @@ void CheckCancel(const std::atomic<bool>* cancel)
 // A photo of an album input, as it is stored there.
 TPreparedPhoto ReadStoredPhoto(const TPhotoSource& source)
 {
-    auto stream = OpenInput(source.Path);
     TPreparedPhoto photo;
-    photo.Jpeg.resize(source.Block.Size);
-    stream->SetPosition(source.Block.Offset);
-    stream->ReadBuffer(photo.Jpeg.data(), int32_t(source.Block.Size));
+    photo.Jpeg = ReadAlbumBlock(source.Path, source.AlbumFile, source.Block.Offset, int32_t(source.Block.Size));
     photo.InputSize = source.Block.Size;
     return photo;
 }
@@ -36,7 +34,8 @@ TPreparedPhoto ReadStoredPhoto(const TPhotoSource& source)
 class TPhotoBatch {
 public:
     TPhotoBatch(const TPackPlan& plan, TSpool& spool, const std::atomic<bool>* cancel)
-        : FPlan(plan), FSpool(spool), FCancel(cancel), FStored(plan.Photos.size()), FErrors(plan.Photos.size())
+        : FPlan(plan), FSpool(spool), FCancel(cancel), FStored(plan.Photos.size()), FErrors(plan.Photos.size()),
+          FFailures(plan.Photos.size())
     {}
 
     // A worker: takes photos until none is left, one has failed or the run
@@ -49,10 +48,15 @@ public:
                 TPreparedPhoto photo =
                     source.Stored ? ReadStoredPhoto(source) : PreparePhoto(source.Path, FPlan.PhotoOptions);
                 FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+            } catch (const EAlbumChanged&) {
+                Fail(i, std::current_exception());
             } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(FMutex);
-                FErrors[i] = e.what();
-                FFailed = true;
+                if (FPlan.LeaveOutFailed) {
+                    FStored[i].LeftOut = true;
+                    FErrors[i] = e.what(); // each worker its own photos
+                } else {
+                    Fail(i, std::make_exception_ptr(EPackError(e.what())));
+                }
             }
             Done();
         }
@@ -73,16 +77,26 @@ public:
         }
     }
 
-    // The stored photos; raises the first failing photo's error.
-    std::vector<TStoredPhoto> Result() const
+    // The stored photos; raises the first failing photo's error. Listener
+    // hears of the photos left out.
+    std::vector<TStoredPhoto> Result(TPackListener& listener) const
     {
-        for (const auto& error : FErrors)
-            if (!error.empty())
-                throw EPackError(error);
+        for (const auto& failure : FFailures)
+            if (failure)
+                std::rethrow_exception(failure);
+        for (size_t i = 0; i < FStored.size(); ++i)
+            if (FStored[i].LeftOut)
+                listener.PhotoLeftOut(i, FPlan.Photos[i].Path, FErrors[i]);
         return FStored;
     }
 
 private:
+    void Fail(size_t i, std::exception_ptr failure)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFailures[i] = std::move(failure);
+        FFailed = true;
+    }
     bool Stopped() const { return FFailed || (FCancel && FCancel->load()); }
     bool Take(size_t& i)
     {
@@ -111,7 +125,8 @@ private:
     TSpool& FSpool;
     const std::atomic<bool>* FCancel;
     std::vector<TStoredPhoto> FStored;
-    std::vector<std::string> FErrors;
+    std::vector<std::string> FErrors;          // of the photos left out
+    std::vector<std::exception_ptr> FFailures; // of the photos that stop the run
     std::mutex FMutex;
     std::condition_variable FChanged;
     size_t FNext = 0, FDone = 0;
@@ -136,11 +151,41 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
         thread.join();
     listener.Finish();
     CheckCancel(cancel);
-    return batch.Result();
+    return batch.Result(listener);
+}
+
+void DropLeftOut(TPackPlan& plan, std::vector<TStoredPhoto>& photos)
+{
+    if (std::none_of(photos.begin(), photos.end(), [](const TStoredPhoto& p) { return p.LeftOut; }))
+        return; // an album of no photos at all is one too
+    std::vector<TPhotoSource> sources;
+    std::vector<std::string> captions;
+    std::vector<TStoredPhoto> kept;
+    const auto& given = plan.Presentation.Captions;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        if (photos[i].LeftOut)
+            continue;
+        kept.push_back(photos[i]);
+        sources.push_back(plan.Photos[i]);
+        if (i < given.size())
+            captions.push_back(given[i]);
+    }
+    if (kept.empty())
+        throw EPackError("none of the photos could be stored");
+    plan.Photos = std::move(sources);
+    plan.Presentation.Captions = std::move(captions);
+    photos = std::move(kept);
 }
 
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel)
+{
+    WriteAlbumTo(plan, photos, spool, out.Stream(), cancel);
+    out.Commit();
+}
+
+void WriteAlbumTo(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TStream& out,
+                  const std::atomic<bool>* cancel)
 {
     std::vector<int64_t> photoSizes;
     for (const auto& p : photos)
@@ -153,20 +198,20 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
     TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
                                           plan.Effects, plan.HeaderValue);
     try {
-        CopyBlock(*OpenInput(plan.Player), out.Stream(), plan.PlayerSize);
+        CopyBlock(*OpenInput(plan.Player), out, plan.PlayerSize);
         for (const auto& p : photos) {
             CheckCancel(cancel);
-            spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+            spool.CopyTo(out, p.SpoolOffset, p.Size);
         }
         if (music.Size > 0) {
-            auto from = OpenInput(music.Path);
+            auto from = OpenAlbumInput(music.Path, music.AlbumFile); // a file given: not checked
             from->SetPosition(music.Offset);
-            CopyBlock(*from, out.Stream(), music.Size);
+            CopyBlock(*from, out, music.Size);
         }
         auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
                                     layout->HeaderOffset, plan.Presentation);
-        out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
-        if (out.Stream().Size() != layout->FileSize)
+        out.WriteBuffer(tail.data(), int32_t(tail.size()));
+        if (out.Size() != layout->FileSize)
             throw EWriteError();
         CheckCancel(cancel);
     } catch (const EWriteError& e) {
@@ -174,7 +219,6 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
         // size limit).
         throw EPackError(e.TextWithReason());
     }
-    out.Commit();
 }
 
 TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos)
@@ -199,11 +243,13 @@ void Pack(TPackOptions options)
     // refused at once.
     TOutputFile out(plan.Output);
     TSpool spool(plan.Output);
-    const std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
-    WriteAlbum(plan, photos, spool, out, cancel);
-    if (plan.Music.Kind && !MusicLoops(*plan.Music.Kind))
-        listener.MusicPlaysOnce(plan.Music.Path);
-    listener.Packed(Summarise(plan, photos));
+    std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
+    TPackPlan kept = plan;
+    DropLeftOut(kept, photos);
+    WriteAlbum(kept, photos, spool, out, cancel);
+    if (kept.Music.Kind && !MusicLoops(*kept.Music.Kind))
+        listener.MusicPlaysOnce(kept.Music.Path);
+    listener.Packed(Summarise(kept, photos));
 }
 
 } // namespace lf::pack

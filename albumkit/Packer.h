@@ -17,19 +17,31 @@ namespace lf::pack {
 struct TStoredPhoto {
     int64_t SpoolOffset = 0, Size = 0, InputSize = 0;
     unsigned Changes = PhotoKept;
+    bool LeftOut = false; // could not be made ready (Plan.LeaveOutFailed)
 };
 
 // Makes Plan's photos ready on every core into Spool, Listener hearing the
 // progress. On a refusal, stops and raises the first failing photo's error
 // (first in the album's order); on Cancel, stops and raises EPackCancelled.
+// With Plan.LeaveOutFailed a photo that fails is marked LeftOut and
+// Listener hears which and why, but an album input that has changed since
+// it was read (EAlbumChanged) still stops the run.
 std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TPackListener& listener,
                                         const std::atomic<bool>* cancel);
+
+// Takes the photos marked LeftOut out of Photos and of Plan (its photos and
+// their captions). Raises EPackError when all of them were left out.
+void DropLeftOut(TPackPlan& plan, std::vector<TStoredPhoto>& photos);
 
 // Writes the player, Photos from Spool, the music and the album's tail
 // into Out and commits it. Raises EPackError when the album would pass
 // 2 GiB or a write fails (saying why), EPackCancelled on Cancel.
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel);
+// The same into any stream, which is left as it is written (a private
+// copy that needs no temporary name, no sync and no rename).
+void WriteAlbumTo(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TStream& out,
+                  const std::atomic<bool>* cancel);
 
 // What a run of Plan that stored Photos tells at its end.
 TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos);
