@@ -8,7 +8,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace lf::maker {
 
@@ -75,6 +77,30 @@ bool TAlbumDocument::Open(const QString& path)
     }
 }
 
+// The first album the list or the kept music reads from that has changed
+// on disk since it was read, as the packer would refuse it; empty when none.
+QString TAlbumDocument::ChangedAlbum() const
+{
+    std::vector<std::pair<std::string, pack::TFileIdentity>> albums;
+    if (FOptions.Music.empty() && !FOptions.MusicAlbum.empty())
+        albums.emplace_back(FOptions.MusicAlbum, FOptions.MusicAlbumFile);
+    for (const auto& item : FPhotos.Items())
+        if (item.Source.Stored)
+            albums.emplace_back(item.Source.Path, item.Source.AlbumFile);
+    std::sort(albums.begin(), albums.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    albums.erase(std::unique(albums.begin(), albums.end()), albums.end());
+    for (const auto& [path, identity] : albums) {
+        try {
+            pack::OpenAlbumInput(path, identity);
+        } catch (const pack::EAlbumChanged& e) {
+            return AlbumChangedText(e);
+        } catch (const std::exception&) {
+            // Unreadable for another reason: the packer says which.
+        }
+    }
+    return {};
+}
+
 bool TAlbumDocument::SaveTo(const QString& path)
 {
     if (Saving())
@@ -84,7 +110,15 @@ bool TAlbumDocument::SaveTo(const QString& path)
         Q_EMIT Error(tr("There are no photos to save yet."));
         return false;
     }
+    // Its photos may be marked already (their thumbnails could not be
+    // read): refused as a whole, not left out one by one.
+    if (QString changed = ChangedAlbum(); !changed.isEmpty()) {
+        Q_EMIT Error(tr("The album was not saved: %1").arg(changed));
+        return false;
+    }
     const QString target = QFileInfo(path).absoluteFilePath();
+    FSaving = photos;
+    FLeftOut.clear();
     FJob = std::make_unique<TSaveJob>(SaveOptions(target, photos, FOptions));
     connect(FJob.get(), &TSaveJob::Progress, this, &TAlbumDocument::SaveProgress);
     connect(FJob.get(), &TSaveJob::Finished, this,
@@ -115,7 +149,18 @@ bool TAlbumDocument::ReadsFrom(const QString& path) const
 void TAlbumDocument::SaveDone(bool cancelled, const QString& error, const QString& path)
 {
     // Called from the job's own signal: it goes once that has returned.
-    FJob.release()->deleteLater();
+    TSaveJob* job = FJob.release();
+    job->deleteLater();
+    for (const auto& left : job->LeftOut()) {
+        const pack::TPhotoSource& source = FSaving.at(left.Index);
+        auto item = std::find_if(FPhotos.Items().begin(), FPhotos.Items().end(),
+                                 [&](const TPhotoItem& i) { return i.Source == source; });
+        const QString name =
+            item != FPhotos.Items().end() ? item->Name : QFileInfo(QString::fromStdString(source.Path)).fileName();
+        FLeftOut.append(name + QStringLiteral(": ") + left.Reason);
+        FPhotos.MarkProblem(source, left.Reason);
+    }
+    FSaving.clear();
     if (!cancelled && error.isEmpty()) {
         // Photos stored in the file just replaced now lie elsewhere in it:
         // the list is read again from the new album.

@@ -52,6 +52,9 @@ public:
     bool SaveTo(const QString& path);
     void CancelSave();
     bool Saving() const;
+    // The photos the last save found unreadable and left out, each as
+    // "name: why"; they are marked in the list too.
+    const QStringList& LeftOutAtSave() const { return FLeftOut; }
 
     // The album as it would be saved, written into Path (the preview's
     // copy) while the caller's event loop runs; the document's file stays
@@ -68,12 +71,14 @@ Q_SIGNALS:
     void SaveStarted();
     // Done of Total photos; SecondsLeft < 0 while unknown.
     void SaveProgress(int done, int total, const QString& current, int secondsLeft);
-    // After the document took in the save's end; Error is empty on success.
+    // After the document took in the save's end; Error is empty on success
+    // (LeftOutAtSave then says what was left out).
     void SaveFinished(const QString& path, bool cancelled, const QString& error);
 
 private:
     void SaveDone(bool cancelled, const QString& error, const QString& path);
     bool ReadsFrom(const QString& path) const;
+    QString ChangedAlbum() const;
 
     TThumbnailer FThumbnailer;
     QUndoStack FUndo;
@@ -81,6 +86,8 @@ private:
     TMakerOptions FOptions, FSavedOptions;
     QString FFileName;
     std::unique_ptr<TSaveJob> FJob;
+    std::vector<pack::TPhotoSource> FSaving; // what the job was given
+    QStringList FLeftOut;
 };
 
 } // namespace lf::maker

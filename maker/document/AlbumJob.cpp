@@ -30,21 +30,25 @@ TMakerOptions DefaultOptions()
 TOpenedAlbum OpenAlbum(const QString& path)
 {
     const std::string file = path.toStdString();
-    auto album = pack::ReadAlbumInput(file);
-    if (!album)
-        throw pack::EPackError(file + " carries no album");
+    // The photos, the choices and the file's identity from one reading.
+    std::vector<pack::TAlbumSource> albums;
     TOpenedAlbum opened;
-    opened.Photos = CollectItems({path}, false);
-    const TAlbumHeader& h = album->Header;
+    if (!pack::LooksLikeImage(file))
+        opened.Photos = CollectItems({path}, false, &albums);
+    if (albums.empty())
+        throw pack::EPackError(file + " carries no album");
+    const pack::TAlbumSource& album = albums.front();
+    const TAlbumHeader& h = album.Album.Header;
     opened.Options = DefaultOptions();
     opened.Options.Effects.assign(h.EffectList.begin(), h.EffectList.begin() + h.EffectCount);
     opened.Options.PhotoOrder = h.PhotoOrder;
     opened.Options.EffectOrder = h.EffectOrder;
-    if (h.MusicSize > 0)
+    if (h.MusicSize > 0) {
         opened.Options.MusicAlbum = file;
-    const TPresentation presentation = pack::ReadAlbumInputPresentation(file, *album);
-    opened.Options.Backdrop = presentation.Backdrop;
-    opened.Options.Caption = presentation.Caption;
+        opened.Options.MusicAlbumFile = album.Identity;
+    }
+    opened.Options.Backdrop = album.Presentation.Backdrop;
+    opened.Options.Caption = album.Presentation.Caption;
     return opened;
 }
 
@@ -55,15 +59,26 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
     o.Output = output.toStdString();
     o.Photos = photos;
     o.Music = options.Music;
-    if (options.Music.empty())
+    if (options.Music.empty()) {
         o.MusicAlbum = options.MusicAlbum;
+        o.MusicAlbumIdentity = options.MusicAlbumFile;
+    }
     o.PhotoOrder = options.PhotoOrder;
     o.EffectOrder = options.EffectOrder;
     o.Effects = options.Effects;
     o.Photo = {options.MaxWidth, options.MaxHeight, options.Quality, options.KeepMetadata};
     o.GeneratorName = "lumenfold-maker"; // the maker by the name it runs as; the rest as lumenfold-pack
+    // A photo found unreadable only now costs that photo, not the save.
+    o.LeaveOutFailedPhotos = true;
     o.Presentation = TPresentation{options.Backdrop, options.Caption, {}};
     return o;
+}
+
+QString AlbumChangedText(const pack::EAlbumChanged& e)
+{
+    // Its photos are not to be had any more: nothing to try again.
+    return QString::fromStdString(e.what()) +
+           QObject::tr(". Nothing was written; open the album again to go on from what it holds now.");
 }
 
 TSaveJob::TSaveJob(pack::TPackOptions options, QObject* parent) : QObject(parent), FOptions(std::move(options)) {}
@@ -87,6 +102,8 @@ void TSaveJob::Start()
             pack::Pack(FOptions);
         } catch (const pack::EPackCancelled&) {
             cancelled = true;
+        } catch (const pack::EAlbumChanged& e) {
+            error = AlbumChangedText(e);
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }
@@ -94,6 +111,19 @@ void TSaveJob::Start()
         QMetaObject::invokeMethod(
             this, [this, cancelled, error] { Q_EMIT Finished(cancelled, error); }, Qt::QueuedConnection);
     });
+}
+
+void TSaveJob::PhotoLeftOut(size_t index, const std::string& path, const std::string& reason)
+{
+    // The packer's reasons start with the file they are about: the window
+    // names the photo itself.
+    std::string why = reason;
+    for (const std::string& lead : {path + ": ", path + " "})
+        if (why.rfind(lead, 0) == 0) {
+            why.erase(0, lead.size());
+            break;
+        }
+    FLeftOut.push_back({index, QString::fromStdString(why)});
 }
 
 void TSaveJob::Update(size_t done, size_t total, const std::string& current)

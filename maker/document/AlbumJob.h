@@ -4,6 +4,7 @@
 // the same photo pipeline as lumenfold-pack, run off the GUI thread.
 #include "maker/document/MakerOptions.h"
 #include "maker/document/PhotoList.h"
+#include "albumkit/AlbumInput.h"
 #include "albumkit/PackOptions.h"
 #include "albumkit/PackListener.h"
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace lf::maker {
 
@@ -28,6 +30,10 @@ TOpenedAlbum OpenAlbum(const QString& path);
 pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TPhotoSource>& photos,
                                const TMakerOptions& options);
 
+// What the user reads when an album the save reads from has changed on
+// disk since it was read.
+QString AlbumChangedText(const pack::EAlbumChanged& e);
+
 // One save: the packer on its own thread, its progress and its end posted
 // to the GUI thread.
 class TSaveJob : public QObject, private pack::TPackListener {
@@ -40,6 +46,14 @@ public:
     void Cancel() { FCancel = true; }
     bool Running() const { return FThread.joinable() && !FDone; }
 
+    // A photo the run left out: its place among the photos given, and why.
+    struct TLeftOut {
+        size_t Index;
+        QString Reason;
+    };
+    // Once Finished has come.
+    const std::vector<TLeftOut>& LeftOut() const { return FLeftOut; }
+
 Q_SIGNALS:
     // Done of Total photos; SecondsLeft < 0 while unknown.
     void Progress(int done, int total, const QString& current, int secondsLeft);
@@ -47,13 +61,15 @@ Q_SIGNALS:
     void Finished(bool cancelled, const QString& error);
 
 private:
-    // The progress alone; the window has no place yet for the run's notes
-    // or its summary.
+    // The progress and the photos left out; the window has no place yet
+    // for the run's other notes or its summary.
     void Update(size_t done, size_t total, const std::string& current) override;
+    void PhotoLeftOut(size_t index, const std::string& path, const std::string& reason) override;
 
     pack::TPackOptions FOptions;
     std::atomic<bool> FCancel{false}, FDone{false};
     std::chrono::steady_clock::time_point FStart, FLastPost;
+    std::vector<TLeftOut> FLeftOut; // the packing thread's until Finished
     std::thread FThread;
 };
 

@@ -49,18 +49,26 @@ QString PhotoKey(const pack::TPhotoSource& source)
     return key;
 }
 
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive)
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, std::vector<pack::TAlbumSource>* albums)
 {
     std::vector<std::string> args, skipped;
     for (const auto& p : paths)
         args.push_back(p.toStdString());
     std::vector<TPhotoItem> items;
-    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, skipped)) {
-        TPhotoItem item{source, {}, 0};
-        if (source.Stored)
+    QHash<QString, int> stored; // photos of each album so far
+    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, skipped, albums)) {
+        const QString path = QString::fromStdString(source.Path);
+        TPhotoItem item{source, {}, 0, QFileInfo(path).fileName()};
+        if (source.Stored) {
             item.Bytes = source.Block.Size;
-        else
-            item.Bytes = QFileInfo(QString::fromStdString(source.Path)).size();
+            const int place = ++stored[path];
+            if (source.CaptionKind == TCaptionKind::Name && !source.Caption.empty())
+                item.Name = QString::fromStdString(source.Caption);
+            else
+                item.Name = TPhotoList::tr("%1, photo %2").arg(item.Name).arg(place);
+        } else {
+            item.Bytes = QFileInfo(path).size();
+        }
         if (!source.Stored && !pack::LooksLikeImage(source.Path))
             item.Problem = QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
         items.push_back(std::move(item));
@@ -83,15 +91,18 @@ QVariant TPhotoList::data(const QModelIndex& index, int role) const
     const TPhotoItem& item = FItems[size_t(index.row())];
     const QString key = PhotoKey(item.Source);
     const QString problem = !item.Problem.isEmpty() ? item.Problem : FProblems.value(key);
-    const QString name = QFileInfo(QString::fromStdString(item.Source.Path)).fileName();
+    const QString& name = item.Name;
     switch (role) {
     case Qt::DisplayRole:
-        return item.Source.Stored ? QStringLiteral("%1 #%2").arg(name).arg(index.row() + 1) : name;
+        return name;
     case Qt::AccessibleTextRole:
         return problem.isEmpty() ? name : name + QStringLiteral(", left out: ") + problem;
-    case Qt::ToolTipRole:
-        return problem.isEmpty() ? QString::fromStdString(item.Source.Path)
-                                 : QString::fromStdString(item.Source.Path) + QStringLiteral("\nLeft out: ") + problem;
+    case Qt::ToolTipRole: {
+        QString where = QString::fromStdString(item.Source.Path);
+        if (item.Source.Stored)
+            where = name + QStringLiteral("\n") + tr("stored in %1").arg(where);
+        return problem.isEmpty() ? where : where + QStringLiteral("\nLeft out: ") + problem;
+    }
     case ProblemRole:
         return problem;
     case Qt::DecorationRole: {
@@ -299,6 +310,15 @@ qint64 TPhotoList::UsableBytes() const
         if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
             bytes += item.Bytes;
     return bytes;
+}
+
+void TPhotoList::MarkProblem(const pack::TPhotoSource& source, const QString& problem)
+{
+    const QString key = PhotoKey(source);
+    FProblems.insert(key, problem); // its thumbnail stays: it shows which photo
+    for (int row : FRows.value(key))
+        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
+    Q_EMIT Changed();
 }
 
 bool TPhotoList::Wanted(const TPhotoItem& item) const

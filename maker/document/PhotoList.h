@@ -23,6 +23,11 @@ struct TPhotoItem {
     pack::TPhotoSource Source;
     QString Problem;  // why it is left out of the album; empty: usable
     qint64 Bytes = 0; // the file's (or block's) size, for the estimate
+    // What the grid and a screen reader call it: the file's name; for a
+    // photo stored in an album, the name its album kept as its caption,
+    // else the album's name and its place there, which an edit never
+    // renumbers.
+    QString Name;
     bool operator==(const TPhotoItem&) const = default;
 };
 
@@ -31,8 +36,10 @@ QString PhotoKey(const pack::TPhotoSource& source);
 
 // Files and folders as photos: folders list their images (subfolders too
 // with Recursive), files that are not images come with their problem, an
-// album gives its stored photos. Raises EPackError for an unreadable folder.
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive);
+// album gives its stored photos (and goes to Albums, when given). Raises
+// EPackError for an unreadable folder.
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive,
+                                     std::vector<pack::TAlbumSource>* albums = nullptr);
 
 class TPhotoList : public QAbstractListModel {
     Q_OBJECT
@@ -72,6 +79,10 @@ public:
     // The photos that go into the album, and an estimate of its size.
     std::vector<pack::TPhotoSource> Usable() const;
     qint64 UsableBytes() const;
+
+    // Source was found unusable (a save could not read it): it is marked
+    // and left out from now on, as one found by its thumbnail.
+    void MarkProblem(const pack::TPhotoSource& source, const QString& problem);
 
     // Whether Row's thumbnail (or the reason there is none) is in.
     bool Thumbnailed(int row) const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/Thumbnailer.h"
 
+#include "albumkit/AlbumInput.h"
 #include "albumkit/Photo.h"
 
 #include <QCryptographicHash>
@@ -119,11 +120,16 @@ QImage Thumbnail(VipsImage* thumb, int result, QString& problem)
 
 QImage StoredThumbnail(const pack::TPhotoSource& source, QString& problem)
 {
-    QFile file(QString::fromStdString(source.Path));
-    QByteArray block;
-    if (file.open(QIODevice::ReadOnly) && file.seek(source.Block.Offset))
-        block = file.read(source.Block.Size);
-    if (block.size() != qint64(source.Block.Size) || block.isEmpty()) {
+    std::vector<uint8_t> block;
+    try {
+        block = pack::ReadAlbumBlock(source.Path, source.AlbumFile, source.Block.Offset, int32_t(source.Block.Size));
+    } catch (const pack::EAlbumChanged&) {
+        problem = QStringLiteral("its album has changed on disk since it was opened");
+        return {};
+    } catch (const std::exception&) {
+        block.clear();
+    }
+    if (block.empty()) {
         problem = QStringLiteral("the album's photo cannot be read");
         return {};
     }

@@ -423,7 +423,11 @@ void TMakerWindow::SaveFinished(const QString& path, bool cancelled, const QStri
 {
     ShowSaving(false);
     const bool ok = !cancelled && error.isEmpty();
-    if (ok)
+    const QStringList& leftOut = FDocument->LeftOutAtSave();
+    if (ok && !leftOut.isEmpty())
+        ShowError(tr("Saved %1 without %n photo(s) that could not be read:\n%2", nullptr, int(leftOut.size()))
+                      .arg(QFileInfo(path).fileName(), leftOut.join('\n')));
+    else if (ok)
         statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path).fileName()), 5000);
     else if (!cancelled)
         ShowError(tr("The album was not saved: %1").arg(error));

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
 
@@ -42,9 +44,11 @@ protected:
     QString Path(const char* name) const { return QString::fromStdString(Folder.File(name)); }
     static TSaveEnd Save(TAlbumDocument& document, const QString& path)
     {
-        QSignalSpy finished(&document, &TAlbumDocument::SaveFinished);
+        QSignalSpy finished(&document, &TAlbumDocument::SaveFinished), refused(&document, &TAlbumDocument::Error);
         TSaveEnd end;
-        if (!document.SaveTo(path) || !finished.wait(60000))
+        if (!document.SaveTo(path))
+            return {false, refused.isEmpty() ? QString("not started") : refused.back().at(0).toString()};
+        if (!finished.wait(60000))
             return end;
         EXPECT_EQ(finished.front().at(0).toString(), path);
         return {finished.front().at(1).toBool(), finished.front().at(2).toString()};
@@ -189,6 +193,87 @@ TEST_F(AlbumDocument, SavingOverTheFileItReadsFromReadsTheNewAlbum)
                 << c.What;
         }
         EXPECT_EQ(document.Options().MusicAlbum, c.Target.toStdString()) << c.What << ": the music read from it too";
+    }
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An opened album keeps its photos as places in its file. When another
+// program replaced or rewrote that file since, those places hold something
+// else: the save is refused, says which file, and writes nothing.
+TEST_F(AlbumDocument, ASaveFromAnAlbumChangedOnDiskIsRefusedAndWritesNothing)
+{
+    const QString album = Path("Holiday.scr");
+    for (const char* name : {"d.jpg", "e.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 40, 30));
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+        bool MusicOnly; // the list holds files; only the kept music reads from the album
+    };
+    const auto packOther = [&] {
+        QProcess pack;
+        pack.start(LUMENFOLD_PACK, {"-o", album, Path("d.jpg"), Path("e.jpg")});
+        ASSERT_TRUE(pack.waitForFinished(60000));
+        ASSERT_EQ(pack.exitCode(), 0) << pack.readAllStandardError().toStdString();
+    };
+    const auto otherMaker = [&] {
+        TAlbumDocument other;
+        ASSERT_TRUE(other.Open(album));
+        other.Photos().Remove({0});
+        ASSERT_EQ(Save(other, album).Error, QString());
+    };
+    const auto inPlace = [&] { // same file, rewritten: a copy over it
+        QFile file(album);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        file.seek(0);
+        file.write(bytes.left(bytes.size() - 100) + QByteArray(50, '\0'));
+        file.resize(bytes.size() - 50);
+    };
+    const TCase cases[] = {
+        {"replaced by lumenfold-pack", packOther, false},
+        {"saved by a second maker", otherMaker, false},
+        {"rewritten in place", inPlace, false},
+        {"replaced, its music kept", packOther, true},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(album);
+        {
+            TAlbumDocument made;
+            made.Photos().AddPaths({Path("a.jpg"), Path("b.jpg"), Path("c.jpg")}, false);
+            if (c.MusicOnly) {
+                TMakerOptions music = made.Options();
+                music.Music = Folder.File("tune.mid");
+                made.SetOptions(music);
+            }
+            ASSERT_EQ(Save(made, album).Error, QString()) << c.What;
+        }
+        TAlbumDocument document;
+        ASSERT_TRUE(document.Open(album)) << c.What;
+        c.Change();
+        const QByteArray onDisk = FileBytes(album);
+        if (c.MusicOnly) {
+            document.Photos().Remove({0, 1, 2});
+            document.Photos().AddPaths({Path("a.jpg")}, false);
+        } else {
+            document.Photos().Remove({1});
+        }
+        for (const QString& target : {album, Path("Copy.scr")}) {
+            TSaveEnd end = Save(document, target);
+            EXPECT_FALSE(end.Cancelled) << c.What;
+            EXPECT_TRUE(end.Error.contains(album + " has changed since")) << c.What << ": " << end.Error.toStdString();
+            EXPECT_EQ(FileBytes(album), onDisk) << c.What << ": the album on disk is as the other program left it";
+            EXPECT_FALSE(QFileInfo::exists(Path("Copy.scr"))) << c.What;
+            EXPECT_TRUE(document.Modified()) << c.What;
+        }
+        EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList({".*.tmp"}, QDir::Files | QDir::Hidden),
+                  QStringList())
+            << c.What;
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace lf;
@@ -176,6 +177,35 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     EXPECT_FALSE(again.Document().Modified());
     EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files), QStringList{"Trip.scr"})
         << "no temporary file left";
+}
+
+// A photo found unreadable only by the save (here: cut short on disk after
+// it was added) costs that photo, not the album: the save ends, says which
+// and why, and the photo is marked.
+TEST_F(MakerWindow, APhotoThatCannotBeReadAtSaveIsLeftOutAndNamed)
+{
+    const auto photo =
+        EncodeJpeg({.Width = 320, .Height = 240}, [](int32_t y, uint8_t* rgb) { PhotoLikeRow(320, 240, y, rgb); });
+    for (const char* name : {"1.jpg", "2-copy.jpg", "3.jpg"})
+        WriteBytes(Folder.File(name), photo);
+    Window.OpenPaths({QString::fromStdString(Folder.File("1.jpg")), QString::fromStdString(Folder.File("2-copy.jpg")),
+                      QString::fromStdString(Folder.File("3.jpg"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailsDone(); }, 60000));
+    ASSERT_EQ(Window.Photos().Usable().size(), 3u);
+    QFile cut(QString::fromStdString(Folder.File("2-copy.jpg")));
+    ASSERT_TRUE(cut.resize(cut.size() * 2 / 3));
+
+    const QString album = QString::fromStdString(Folder.File("Cut.scr"));
+    ASSERT_TRUE(SaveWith("SaveAs", album));
+    EXPECT_EQ(InspectAlbum(album)["PhotoCount"].toInt(), 2);
+    const QString said = Window.statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains("without 1 photo")) << said.toStdString();
+    EXPECT_TRUE(said.contains("2-copy.jpg: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Premature end of JPEG file")) << said.toStdString();
+    EXPECT_FALSE(said.contains(QString::fromStdString(Folder.Path()))) << "the name, not the path twice";
+    EXPECT_FALSE(Window.Photos().data(Window.Photos().index(1), TPhotoList::ProblemRole).toString().isEmpty());
+    EXPECT_EQ(Window.Photos().Usable().size(), 2u);
+    EXPECT_NE(Window.StatusText().indexOf("1 left out"), -1) << Window.StatusText().toStdString();
 }
 
 TEST_F(MakerWindow, CancelLeavesNothingAndCloseAsksAboutChanges)
