@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/AlbumJob.h"
 
+#include "maker/document/Termination.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Packer.h"
@@ -99,6 +100,7 @@ void TSaveJob::Start()
         bool cancelled = false;
         QString error;
         try {
+            const TSaveInProgress saving; // a lost display still removes what Pack writes
             pack::Pack(FOptions);
         } catch (const pack::EPackCancelled&) {
             cancelled = true;

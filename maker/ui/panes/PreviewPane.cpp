@@ -16,10 +16,9 @@
 
 namespace lf {
 
-TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent), FFolder(QDir::tempPath() + "/lumenfold-preview-XXXXXX")
+TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent)
 {
-    // QTemporaryDir makes its folder for the owner alone (0700): the photos
-    // in the album are the user's own.
+    // The photos in the album are the user's own: a folder of theirs alone.
     setAccessibleName(tr("Preview"));
     FShowWidget = new TShowWidget(this);
     FShowWidget->setMinimumSize(160, 90);
@@ -59,11 +58,11 @@ bool TPreviewPane::Restart()
     FError->hide();
     FError->clear();
     try {
-        if (!FFolder.isValid())
-            throw std::runtime_error("no private folder for the preview: " + FFolder.errorString().toStdString());
+        if (!FFolder.Valid())
+            throw std::runtime_error("no private folder for the preview: " + FFolder.ErrorText().toStdString());
         if (!FWriter)
             throw std::runtime_error("there is nothing to preview yet");
-        const std::string path = FFolder.filePath("preview.scr").toStdString();
+        const std::string path = FFolder.FilePath("preview.scr").toStdString();
         QFile::remove(QString::fromStdString(path));
         FWriter(path);
         if (!FShowWidget->Play(path, FSettings))

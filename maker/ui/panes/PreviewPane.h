@@ -5,9 +5,9 @@
 // by the caller (the maker packs its current photos and choices) into a
 // private folder of the pane's, so that the preview shows the album exactly
 // as it will be stored.
+#include "maker/document/ScratchFolder.h"
 #include "show/Show.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -47,13 +47,15 @@ public:
     bool Paused() const;
     QString ErrorText() const;
     TShowWidget* ShowWidget() const { return FShowWidget; }
+    // The private folder the album to play is written into.
+    QString FolderPath() const { return FFolder.Path(); }
 
 private:
     void UpdateButtons();
 
     TAlbumWriter FWriter;
     TShowSettings FSettings;
-    QTemporaryDir FFolder;
+    maker::TScratchFolder FFolder{QStringLiteral("lumenfold-preview")};
     TShowWidget* FShowWidget = nullptr;
     QLabel* FError = nullptr;
     QPushButton* FPlay = nullptr;
