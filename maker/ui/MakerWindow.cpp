@@ -258,6 +258,8 @@ void TMakerWindow::BuildPanes()
     connect(FMusic, &TMusicPane::Changed, this, [this] {
         TMakerOptions o = FDocument->Options();
         o.Music = FMusic->MusicFile().toStdString();
+        if (FMusic->AlbumMusic().isEmpty())
+            o.MusicAlbum.clear(), o.MusicAlbumFile = {};
         FDocument->SetOptions(o);
     });
     FPreview = new TPreviewPane;
@@ -282,7 +284,11 @@ void TMakerWindow::ShowOptions()
     FTransitions->SetChosenEffects(o.Effects);
     FTransitions->SetEffectOrder(o.EffectOrder);
     FTransitions->SetPhotoOrder(o.PhotoOrder);
-    if (QString::fromStdString(o.Music) != FMusic->MusicFile())
+    const QString album = o.Music.empty() ? QString::fromStdString(o.MusicAlbum) : QString();
+    if (!album.isEmpty() && album != FMusic->AlbumMusic())
+        FMusic->SetAlbumMusic(album, o.MusicAlbumFile);
+    else if (album.isEmpty() &&
+             (QString::fromStdString(o.Music) != FMusic->MusicFile() || !FMusic->AlbumMusic().isEmpty()))
         FMusic->SetMusicFile(QString::fromStdString(o.Music));
 }
 

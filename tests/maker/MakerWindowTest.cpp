@@ -6,9 +6,11 @@
 // accessible names.
 #include "maker/ui/MakerWindow.h"
 #include "maker/document/AlbumDocument.h"
+#include "maker/ui/panes/MusicPane.h"
 #include "maker/ui/panes/TransitionsPane.h"
 #include "maker/document/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
+#include "tests/maker_ui/PaneTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "albumkit/Photo.h"
 
@@ -24,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -177,6 +180,77 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     EXPECT_FALSE(again.Document().Modified());
     EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files), QStringList{"Trip.scr"})
         << "no temporary file left";
+}
+
+// What an album stores of its photos and music comes back with it: the
+// names its captions kept (or the album's name and each photo's place,
+// which a removal does not renumber) and its own music, to play or remove.
+TEST_F(MakerWindow, AReopenedAlbumKeepsItsPhotoNamesAndItsMusic)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 48, 32));
+    WriteBytes(Folder.File("song.wav"), WavBytes(1.0));
+    const QString named = QString::fromStdString(Folder.File("Named.scr"));
+    const QString plain = QString::fromStdString(Folder.File("Plain.scr"));
+    {
+        TAlbumDocument made;
+        made.Photos().AddPaths({QString::fromStdString(Folder.File("a.jpg")),
+                                QString::fromStdString(Folder.File("b.jpg")),
+                                QString::fromStdString(Folder.File("c.jpg"))},
+                               false);
+        for (const QString& album : {named, plain}) {
+            TMakerOptions o = made.Options();
+            o.Caption = album == named ? TCaptionKind::Name : TCaptionKind::None;
+            o.Music = album == named ? Folder.File("song.wav") : std::string();
+            made.SetOptions(o);
+            QSignalSpy saved(&made, &TAlbumDocument::SaveFinished);
+            ASSERT_TRUE(made.SaveTo(album));
+            ASSERT_TRUE(saved.wait(60000));
+            ASSERT_EQ(saved.front().at(2).toString(), QString());
+        }
+    }
+    const auto names = [](TPhotoList& list, int role) {
+        QStringList all;
+        for (int row = 0; row < list.rowCount(); ++row)
+            all << list.data(list.index(row), role).toString();
+        return all;
+    };
+    struct TCase {
+        QString Album;
+        QStringList Before, After; // after the first photo is removed
+    };
+    for (const TCase& c : {TCase{named, {"a", "b", "c"}, {"b", "c"}},
+                           TCase{plain,
+                                 {"Plain.scr, photo 1", "Plain.scr, photo 2", "Plain.scr, photo 3"},
+                                 {"Plain.scr, photo 2", "Plain.scr, photo 3"}}}) {
+        TMakerWindow window;
+        window.OpenPaths({c.Album});
+        EXPECT_EQ(names(window.Photos(), Qt::DisplayRole), c.Before);
+        EXPECT_EQ(names(window.Photos(), Qt::AccessibleTextRole), c.Before) << "what a screen reader hears";
+        window.Photos().Remove({0});
+        EXPECT_EQ(names(window.Photos(), Qt::DisplayRole), c.After);
+    }
+
+    // Its music shows as the album's own, plays, and can be removed.
+    Window.OpenPaths({named});
+    TMusicPane& music = Window.Music();
+    EXPECT_EQ(music.AlbumMusic(), named);
+    EXPECT_EQ(music.LoopText(), "WAVE music: it plays once.");
+    auto* play = test::Named<QPushButton>(music, "Play the music");
+    auto* remove = test::Named<QPushButton>(music, "Remove the music");
+    ASSERT_TRUE(play && remove);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    play->click();
+    EXPECT_TRUE(music.Playing()) << music.ErrorText().toStdString();
+    remove->click();
+    EXPECT_FALSE(music.Playing());
+    EXPECT_TRUE(Window.Document().Options().MusicAlbum.empty());
+    EXPECT_TRUE(Window.Document().Modified());
+    const QString silent = QString::fromStdString(Folder.File("Silent.scr"));
+    ASSERT_TRUE(SaveWith("SaveAs", silent));
+    EXPECT_EQ(InspectAlbum(silent)["MusicSize"].toInt(), 0);
+    EXPECT_GT(InspectAlbum(named)["MusicSize"].toInt(), 0);
 }
 
 // A photo found unreadable only by the save (here: cut short on disk after
