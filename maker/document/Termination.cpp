@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -79,15 +80,26 @@ extern "C" void OnSignal(int signal)
 
 // Qt ends the process with exit() when the display goes away, from inside
 // the event loop: the windows, the save job and the scratch folders are
-// never destroyed then.
+// never destroyed then, and the workers still run while exit() destroys
+// the libraries' statics under them. So whatever is still ours then ends
+// the process as SIGTERM does, before those go. At a normal end nothing is
+// left: the window and all it holds went before main returned.
 void OnExit()
 {
-    if (Saves.load() > 0)
-        ::raise(SIGTERM);
+    bool left = Saves.load() > 0;
     for (const TSlot& slot : Folders)
-        if (slot.Armed.load())
+        if (slot.Armed.load()) {
             RemoveFolder(slot);
+            left = true;
+        }
+    if (left)
+        ::raise(SIGTERM); // the album kit's handler removes the album being written
 }
+
+// exit() calls its hooks last registered first: registered again whenever
+// a save starts, this one comes before the statics made since (image
+// plugins, the accessibility bus) are destroyed.
+void HookExit() { std::atexit(OnExit); }
 
 } // namespace
 
@@ -105,7 +117,6 @@ void EndOnSignals()
         sigaddset(&action.sa_mask, signal); // one end at a time
     for (size_t i = 0; i < std::size(Signals); ++i)
         ::sigaction(Signals[i], &action, &Previous[i]);
-    std::atexit(OnExit);
 }
 
 int RememberScratchFolder(const std::string& path)
@@ -120,6 +131,8 @@ int RememberScratchFolder(const std::string& path)
         std::memcpy(Folders[i].Doomed, path.c_str(), path.size());
         std::memcpy(Folders[i].Doomed + path.size(), ".ending", 8);
         Folders[i].Armed = true;
+        static std::once_flag hooked;
+        std::call_once(hooked, HookExit);
         return int(i);
     }
     return -1;
@@ -133,7 +146,11 @@ void ForgetScratchFolder(int slot)
     Folders[slot].Taken = false;
 }
 
-TSaveInProgress::TSaveInProgress() { ++Saves; }
+TSaveInProgress::TSaveInProgress()
+{
+    ++Saves;
+    HookExit();
+}
 TSaveInProgress::~TSaveInProgress() { --Saves; }
 
 } // namespace lf::maker

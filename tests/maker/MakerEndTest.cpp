@@ -156,7 +156,8 @@ TEST_P(MakerEnd, AtOnceAndLeavingNothing)
     if (c.Signal) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.Signal) << c.What << ": status " << status;
     } else {
-        EXPECT_TRUE(WIFSIGNALED(status) || WIFEXITED(status)) << c.What;
+        // As SIGTERM ends it, once it has cleaned up; not by a crash.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.What << ": status " << status;
     }
     EXPECT_EQ(dir.entryList({"*.scr*", ".*.tmp", ".lumenfold*"}, QDir::Files | QDir::Hidden), QStringList()) << c.What;
     for (const QString& folder : scratch) {
@@ -170,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, MakerEnd,
                                            TEnd{"SIGINT mid-save after a sound", SIGINT, true, true},
                                            TEnd{"SIGHUP idle", SIGHUP, false, false},
                                            TEnd{"SIGTERM idle after a sound", SIGTERM, true, false},
-                                           TEnd{"the display lost mid-save", 0, false, true}),
+                                           TEnd{"the display lost mid-save", 0, false, true},
+                                           TEnd{"the display lost, idle", 0, false, false}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 } // namespace
