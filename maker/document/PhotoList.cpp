@@ -12,10 +12,12 @@
 #include <QPainter>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 
 namespace lf::maker {
@@ -80,6 +82,9 @@ TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* par
     : QAbstractListModel(parent), FThumbnailer(thumbnailer), FUndo(undo)
 {
     connect(&FThumbnailer, &TThumbnailer::Ready, this, &TPhotoList::ThumbnailReady);
+    FSizesChanged.setSingleShot(true);
+    FSizesChanged.setInterval(250);
+    connect(&FSizesChanged, &QTimer::timeout, this, &TPhotoList::Changed);
 }
 
 int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
@@ -101,7 +106,10 @@ QVariant TPhotoList::data(const QModelIndex& index, int role) const
         QString where = QString::fromStdString(item.Source.Path);
         if (item.Source.Stored)
             where = name + QStringLiteral("\n") + tr("stored in %1").arg(where);
-        return problem.isEmpty() ? where : where + QStringLiteral("\nLeft out: ") + problem;
+        // A tooltip that looks like markup is shown as markup: a file named
+        // "<h1>..." must show as its name.
+        return Qt::convertFromPlainText(problem.isEmpty() ? where : where + QStringLiteral("\nLeft out: ") + problem,
+                                        Qt::WhiteSpaceNormal);
     }
     case ProblemRole:
         return problem;
@@ -290,8 +298,32 @@ void TPhotoList::SetItems(std::vector<TPhotoItem> items)
     FRows.clear();
     for (size_t row = 0; row < FItems.size(); ++row)
         FRows[PhotoKey(FItems[row].Source)].append(int(row));
+    LetGoOfRemoved();
     endResetModel();
     Q_EMIT Changed();
+    // An undone removal brings photos back without their thumbnails.
+    QTimer::singleShot(0, this, &TPhotoList::RequestAll);
+}
+
+void TPhotoList::LetGoOfRemoved()
+{
+    qsizetype freed = 0;
+    for (auto i = FThumbnails.begin(); i != FThumbnails.end();) {
+        if (FRows.contains(i.key())) {
+            ++i;
+            continue;
+        }
+        freed += i->sizeInBytes();
+        i = FThumbnails.erase(i);
+    }
+    const auto removed = [this](const auto& entry) { return !FRows.contains(entry.key()); };
+    FProblems.removeIf(removed);
+    FPhotoSizes.removeIf(removed);
+    // The thumbnails were made on the workers, in their heaps, which keep
+    // what is freed (StartImageLibrary puts malloc's own trim far above
+    // this): handed back once much has gone.
+    if (freed > (16 << 20))
+        ::malloc_trim(0);
 }
 
 std::vector<pack::TPhotoSource> TPhotoList::Usable() const
@@ -301,6 +333,17 @@ std::vector<pack::TPhotoSource> TPhotoList::Usable() const
         if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
             sources.push_back(item.Source);
     return sources;
+}
+
+std::vector<TPhotoList::TUsableSize> TPhotoList::UsableSizes() const
+{
+    std::vector<TUsableSize> sizes;
+    for (const auto& item : FItems) {
+        const QString key = PhotoKey(item.Source);
+        if (item.Problem.isEmpty() && !FProblems.contains(key))
+            sizes.push_back({item.Bytes, FPhotoSizes.value(key)});
+    }
+    return sizes;
 }
 
 qint64 TPhotoList::UsableBytes() const
@@ -343,18 +386,27 @@ void TPhotoList::RequestAll()
             FThumbnailer.Request(PhotoKey(item.Source), item.Source, false);
 }
 
-void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const QString& problem)
+void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const QString& problem, QSize photoSize,
+                                bool final)
 {
-    if (image.isNull())
+    if (!FRows.contains(key))
+        return; // removed meanwhile
+    if (photoSize.isValid())
+        FPhotoSizes.insert(key, photoSize);
+    if (image.isNull()) {
         FProblems.insert(key, problem);
-    else
+        FThumbnails.remove(key);
+    } else {
         FThumbnails.insert(key, image);
+    }
     // The photo's rows only: a change over the whole list costs the icon
     // view a pass over every row, per thumbnail.
     for (int row : FRows.value(key))
         Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
     if (image.isNull())
         Q_EMIT Changed(); // the count of usable photos fell
+    else if (final && photoSize.isValid() && !FSizesChanged.isActive())
+        FSizesChanged.start(); // the estimate knows more: told now and then, not per photo
 }
 
 } // namespace lf::maker

@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <functional>
@@ -76,9 +77,17 @@ public:
     // Replaces the list (opening an album) and forgets the undo history.
     void Reset(std::vector<TPhotoItem> items);
 
-    // The photos that go into the album, and an estimate of its size.
+    // The photos that go into the album, and what they hold before any
+    // change (the estimate of the album's size starts from it).
     std::vector<pack::TPhotoSource> Usable() const;
     qint64 UsableBytes() const;
+    // The usable photos' sizes in bytes and, where a thumbnail told it,
+    // their own sizes upright (empty: not known).
+    struct TUsableSize {
+        qint64 Bytes;
+        QSize Pixels;
+    };
+    std::vector<TUsableSize> UsableSizes() const;
 
     // Source was found unusable (a save could not read it): it is marked
     // and left out from now on, as one found by its thumbnail.
@@ -105,13 +114,18 @@ private:
     void Push(std::vector<TPhotoItem> after, const QString& text);
     // Usable as far as is known, and no thumbnail in yet.
     bool Wanted(const TPhotoItem& item) const;
-    void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
+    void ThumbnailReady(const QString& key, const QImage& image, const QString& problem, QSize photoSize, bool final);
+    void LetGoOfRemoved();
 
     TThumbnailer& FThumbnailer;
     std::vector<TPhotoItem> FItems;
     QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
+    // Of the photos in the list only: a removed photo's go (an undo asks
+    // again, from the cache), so memory follows the list.
     QHash<QString, QImage> FThumbnails;
-    QHash<QString, QString> FProblems; // found while thumbnailing
+    QHash<QString, QString> FProblems; // found while thumbnailing or saving
+    QHash<QString, QSize> FPhotoSizes;
+    QTimer FSizesChanged;
     QUndoStack& FUndo;
 };
 
