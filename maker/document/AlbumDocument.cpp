@@ -42,6 +42,47 @@ void TAlbumDocument::SetOptions(const TMakerOptions& options)
     Q_EMIT Changed();
 }
 
+namespace {
+
+// A photo shrunk and re-encoded takes its share of the pixels' bytes, times
+// this: fewer fine details per pixel and the encoder's own tables (our
+// photo-like samples and phone photos: 0.6 to 0.8 at quality 90).
+constexpr double ShrunkBytesPerPixel = 0.7;
+
+// The bytes of a JPEG at Quality against one at 90, measured with libjpeg
+// on photos (between the points: straight lines).
+double QualityFactor(int quality)
+{
+    static const std::pair<int, double> Points[] = {{1, 0.1},  {50, 0.35}, {70, 0.5}, {80, 0.65},
+                                                    {90, 1.0}, {95, 1.5},  {100, 3.0}};
+    quality = std::clamp(quality, 1, 100);
+    for (size_t i = 1; i < std::size(Points); ++i)
+        if (quality <= Points[i].first) {
+            const auto [q0, f0] = Points[i - 1];
+            const auto [q1, f1] = Points[i];
+            return f0 + (f1 - f0) * double(quality - q0) / double(q1 - q0);
+        }
+    return Points[std::size(Points) - 1].second;
+}
+
+} // namespace
+
+qint64 TAlbumDocument::EstimatedBytes() const
+{
+    const TMakerOptions& o = FOptions;
+    double bytes = 0;
+    for (const auto& [size, pixels] : FPhotos.UsableSizes()) {
+        if (o.MaxWidth <= 0 || o.MaxHeight <= 0 || pixels.isEmpty() ||
+            (pixels.width() <= o.MaxWidth && pixels.height() <= o.MaxHeight)) {
+            bytes += double(size);
+            continue;
+        }
+        const double fit = std::min(double(o.MaxWidth) / pixels.width(), double(o.MaxHeight) / pixels.height());
+        bytes += double(size) * fit * fit * ShrunkBytesPerPixel * QualityFactor(o.Quality);
+    }
+    return qint64(bytes + 0.5);
+}
+
 bool TAlbumDocument::Modified() const { return !FUndo.isClean() || !(FOptions == FSavedOptions); }
 
 void TAlbumDocument::OpenPaths(const QStringList& paths)

@@ -34,6 +34,12 @@ public:
     // OptionsChanged follows when they differ from the current ones.
     void SetOptions(const TMakerOptions& options);
 
+    // About how many bytes the usable photos take in the album: a photo
+    // larger than the size asked for shrinks with its pixels and is
+    // re-encoded at the quality asked for; one whose size is not known yet
+    // (its thumbnail is not in) counts whole.
+    qint64 EstimatedBytes() const;
+
     // The album file it stands for; empty for a new album.
     const QString& FileName() const { return FFileName; }
     // A photo edit since the last save or opening, or other options.

@@ -155,11 +155,14 @@ QWidget* TMakerWindow::BuildDropArea()
 
 void TMakerWindow::BuildStatusBar()
 {
+    // Texts from file names and albums are never read as markup.
     FStatus = new QLabel;
+    FStatus->setTextFormat(Qt::PlainText);
     FStatus->setObjectName("PhotoCount");
     FStatus->setAccessibleName(tr("Photo count and album size"));
     statusBar()->addWidget(FStatus, 1);
     FSaveLabel = new QLabel;
+    FSaveLabel->setTextFormat(Qt::PlainText);
     FSaveLabel->setAccessibleName(tr("Photo being saved and time left"));
     FSaveBar = new QProgressBar;
     FSaveBar->setAccessibleName(tr("Saving progress"));
@@ -329,7 +332,7 @@ void TMakerWindow::Refresh()
     const size_t usable = Photos().Usable().size();
     QString text = PhotoCount(usable);
     if (usable > 0)
-        text += tr(", album about %1").arg(Megabytes(Photos().UsableBytes()));
+        text += tr(", album about %1").arg(Megabytes(FDocument->EstimatedBytes()));
     if (items.size() > usable)
         text += tr("; %1 left out (see the red marks)").arg(items.size() - usable);
     FStatus->setText(text);
@@ -448,8 +451,11 @@ void TMakerWindow::SaveFinished(const QString& path, bool cancelled, const QStri
 void TMakerWindow::ShowError(const QString& text)
 {
     statusBar()->showMessage(text, 15000);
-    if (!qEnvironmentVariableIsSet("LUMENFOLD_UNATTENDED"))
-        QMessageBox::warning(this, tr("Lumenfold album maker"), text);
+    if (!qEnvironmentVariableIsSet("LUMENFOLD_UNATTENDED")) {
+        QMessageBox box(QMessageBox::Warning, tr("Lumenfold album maker"), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText); // it names files
+        box.exec();
+    }
 }
 
 void TMakerWindow::closeEvent(QCloseEvent* event)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -194,6 +195,53 @@ TEST_F(AlbumDocument, SavingOverTheFileItReadsFromReadsTheNewAlbum)
         }
         EXPECT_EQ(document.Options().MusicAlbum, c.Target.toStdString()) << c.What << ": the music read from it too";
     }
+}
+
+// The album's size said before a save follows what the save does to the
+// photos: shrunk ones count as shrunk.
+TEST_F(AlbumDocument, TheSizeEstimateFollowsShrinking)
+{
+    QStringList photos;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = Folder.File("big" + std::to_string(i) + ".jpg");
+        WriteBytes(name, EncodeJpeg({.Width = 1200, .Height = 900, .Quality = 92}, [i](int32_t y, uint8_t* rgb) {
+                       PhotoLikeRow(1200, 900, (y + i * 37) % 900, rgb);
+                   }));
+        photos << QString::fromStdString(name);
+    }
+    Document.Photos().AddPaths(photos, false);
+    EXPECT_EQ(Document.EstimatedBytes(), Document.Photos().UsableBytes()) << "nothing shrinks";
+    TMakerOptions small = Document.Options();
+    small.MaxWidth = 400, small.MaxHeight = 300;
+    Document.SetOptions(small);
+    Document.Photos().RequestAll();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < Document.Photos().rowCount(); ++row)
+                if (!Document.Photos().Thumbnailed(row))
+                    return false;
+            return true;
+        },
+        30000));
+    const QString album = Path("Small.scr");
+    ASSERT_EQ(Save(Document, album).Error, QString());
+    qint64 stored = 0;
+    for (const auto& p : InspectAlbum(album)["Photos"].toArray())
+        stored += p.toObject()["Size"].toInteger();
+    for (int quality : {90, 60}) {
+        small.Quality = quality;
+        Document.SetOptions(small);
+        if (quality != 90) {
+            ASSERT_EQ(Save(Document, album).Error, QString());
+            stored = 0;
+            for (const auto& p : InspectAlbum(album)["Photos"].toArray())
+                stored += p.toObject()["Size"].toInteger();
+        }
+        const double ratio = double(Document.EstimatedBytes()) / double(stored);
+        EXPECT_GT(ratio, 0.67) << "quality " << quality << ": " << Document.EstimatedBytes() << " for " << stored;
+        EXPECT_LT(ratio, 1.5) << "quality " << quality << ": " << Document.EstimatedBytes() << " for " << stored;
+    }
+    EXPECT_GT(Document.Photos().UsableBytes(), 4 * stored) << "what the files hold is far from it";
 }
 
 QByteArray FileBytes(const QString& path)

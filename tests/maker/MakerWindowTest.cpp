@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
+#include <QTextDocument>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
@@ -251,6 +253,38 @@ TEST_F(MakerWindow, AReopenedAlbumKeepsItsPhotoNamesAndItsMusic)
     ASSERT_TRUE(SaveWith("SaveAs", silent));
     EXPECT_EQ(InspectAlbum(silent)["MusicSize"].toInt(), 0);
     EXPECT_GT(InspectAlbum(named)["MusicSize"].toInt(), 0);
+}
+
+// Names come from files and albums, and are shown as they are: one that
+// looks like markup is not rendered as markup anywhere it shows.
+TEST_F(MakerWindow, NamesThatLookLikeMarkupShowAsText)
+{
+    const std::string html = "<h1>BIG <font color=red>x";
+    ASSERT_TRUE(WriteJpeg(Folder.File(html + ".jpg"), 32, 24));
+    WriteBytes(Folder.File(html + ".mp3"), {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+    Window.OpenPaths({QString::fromStdString(Folder.File(html + ".jpg"))});
+    Window.Music().SetMusicFile(QString::fromStdString(Folder.File(html + ".mp3")));
+    ASSERT_TRUE(SaveWith("SaveAs", QString::fromStdString(Folder.File("Album.scr"))));
+    // Rendered the way Qt renders it: as markup when it looks like markup.
+    const auto shown = [](const QString& text, Qt::TextFormat format) {
+        QTextDocument document;
+        if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)))
+            document.setHtml(text);
+        else
+            document.setPlainText(text);
+        return document.toPlainText();
+    };
+    const QString name = QString::fromStdString(html);
+    const QString tip = Window.Photos().data(Window.Photos().index(0), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(shown(tip, Qt::AutoText).contains(QString::fromStdString(Folder.File(html + ".jpg"))))
+        << tip.toStdString();
+    int labels = 0;
+    for (QLabel* label : Window.findChildren<QLabel*>())
+        if (label->text().contains(name)) {
+            ++labels;
+            EXPECT_TRUE(shown(label->text(), label->textFormat()).contains(name)) << label->text().toStdString();
+        }
+    EXPECT_GE(labels, 2) << "the music error and the file being saved";
 }
 
 // A photo found unreadable only by the save (here: cut short on disk after

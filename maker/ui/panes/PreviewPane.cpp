@@ -29,6 +29,7 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent)
     FPause->setAccessibleName(tr("Pause the preview"));
     FNext->setAccessibleName(tr("Next photo"));
     FError = new QLabel(this);
+    FError->setTextFormat(Qt::PlainText); // errors name files
     FError->setAccessibleName(tr("Preview error"));
     FError->setWordWrap(true);
     FError->hide();
