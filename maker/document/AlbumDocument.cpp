@@ -2,10 +2,10 @@
 #include "maker/document/AlbumDocument.h"
 
 #include "maker/document/AlbumJob.h"
+#include "maker/document/PreviewBuild.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/Inputs.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -20,6 +20,20 @@ TAlbumDocument::TAlbumDocument(QObject* parent)
     FPhotos.OnError = [this](const QString& text) { Q_EMIT Error(text); };
     connect(&FPhotos, &TPhotoList::Changed, this, &TAlbumDocument::Changed);
     connect(&FUndo, &QUndoStack::cleanChanged, this, &TAlbumDocument::Changed);
+    connect(this, &TAlbumDocument::Changed, this, &TAlbumDocument::CheckShow);
+}
+
+void TAlbumDocument::CheckShow()
+{
+    // The music aside, as the preview plays none.
+    TMakerOptions options = FOptions;
+    options.Music.clear(), options.MusicAlbum.clear(), options.MusicAlbumFile = {};
+    std::vector<pack::TPhotoSource> photos = FPhotos.Usable();
+    if (photos == FShownPhotos && options == FShownOptions)
+        return;
+    FShownPhotos = std::move(photos);
+    FShownOptions = std::move(options);
+    Q_EMIT ShowChanged();
 }
 
 TAlbumDocument::~TAlbumDocument()
@@ -217,24 +231,19 @@ void TAlbumDocument::SaveDone(bool cancelled, const QString& error, const QStrin
     Q_EMIT SaveFinished(path, cancelled, error);
 }
 
-void TAlbumDocument::WriteAlbumCopy(const QString& path)
+std::unique_ptr<TPreviewJob> TAlbumDocument::StartAlbumCopy(const QString& path)
 {
-    auto photos = FPhotos.Usable();
-    if (photos.empty())
-        throw std::runtime_error(tr("Add photos to see the show.").toStdString());
-    // The same pipeline as saving, off the GUI thread; a window stays live
-    // meanwhile.
-    TSaveJob job(SaveOptions(path, photos, FOptions));
-    QEventLoop loop;
-    QString failure;
-    connect(&job, &TSaveJob::Finished, &loop, [&](bool cancelled, const QString& error) {
-        failure = cancelled ? tr("The preview was stopped.") : error;
-        loop.quit();
+    if (!FConverted)
+        FConverted = std::make_shared<TConvertedPhotos>();
+    const auto photos = FPhotos.Usable();
+    auto job = std::make_unique<TPreviewJob>(SaveOptions(path, photos, FOptions), FConverted);
+    // Marked as a save marks them; the job may go before its end is heard.
+    connect(job.get(), &TPreviewJob::Finished, this, [this, job = job.get(), photos] {
+        for (const auto& left : job->LeftOut())
+            FPhotos.MarkProblem(photos.at(left.Index), left.Reason);
     });
-    job.Start();
-    loop.exec();
-    if (!failure.isEmpty())
-        throw std::runtime_error(failure.toStdString());
+    job->Start();
+    return job;
 }
 
 } // namespace lf::maker

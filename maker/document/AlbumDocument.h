@@ -18,6 +18,8 @@
 
 namespace lf::maker {
 
+class TConvertedPhotos;
+class TPreviewJob;
 class TSaveJob;
 
 class TAlbumDocument : public QObject {
@@ -63,9 +65,11 @@ public:
     const QStringList& LeftOutAtSave() const { return FLeftOut; }
 
     // The album as it would be saved, written into Path (the preview's
-    // copy) while the caller's event loop runs; the document's file stays
-    // as it is. Raises std::runtime_error with a message for the user.
-    void WriteAlbumCopy(const QString& path);
+    // copy) off the GUI thread, from the photos converted for the last
+    // copy wherever it can; the job is started, and tells its progress
+    // and its end. The document's file stays as it is; photos the job
+    // finds unreadable are marked.
+    std::unique_ptr<TPreviewJob> StartAlbumCopy(const QString& path);
 
 Q_SIGNALS:
     // The photos, the options, the file or the modified state changed.
@@ -80,11 +84,16 @@ Q_SIGNALS:
     // After the document took in the save's end; Error is empty on success
     // (LeftOutAtSave then says what was left out).
     void SaveFinished(const QString& path, bool cancelled, const QString& error);
+    // What the saved show would play changed: its photos, their order or
+    // how they are made ready, the transitions, the orders, the backdrop or
+    // the captions. (Not the music: the preview is silent.)
+    void ShowChanged();
 
 private:
     void SaveDone(bool cancelled, const QString& error, const QString& path);
     bool ReadsFrom(const QString& path) const;
     QString ChangedAlbum() const;
+    void CheckShow();
 
     TThumbnailer FThumbnailer;
     QUndoStack FUndo;
@@ -94,6 +103,10 @@ private:
     std::unique_ptr<TSaveJob> FJob;
     std::vector<pack::TPhotoSource> FSaving; // what the job was given
     QStringList FLeftOut;
+    std::shared_ptr<TConvertedPhotos> FConverted; // for the preview's copies
+    // What the show was made of when last looked at.
+    std::vector<pack::TPhotoSource> FShownPhotos;
+    TMakerOptions FShownOptions;
 };
 
 } // namespace lf::maker

@@ -115,7 +115,7 @@ void TSaveJob::Start()
     });
 }
 
-void TSaveJob::PhotoLeftOut(size_t index, const std::string& path, const std::string& reason)
+QString LeftOutReason(const std::string& path, const std::string& reason)
 {
     // The packer's reasons start with the file they are about: the window
     // names the photo itself.
@@ -125,7 +125,12 @@ void TSaveJob::PhotoLeftOut(size_t index, const std::string& path, const std::st
             why.erase(0, lead.size());
             break;
         }
-    FLeftOut.push_back({index, QString::fromStdString(why)});
+    return QString::fromStdString(why);
+}
+
+void TSaveJob::PhotoLeftOut(size_t index, const std::string& path, const std::string& reason)
+{
+    FLeftOut.push_back({index, LeftOutReason(path, reason)});
 }
 
 void TSaveJob::Update(size_t done, size_t total, const std::string& current)

@@ -34,6 +34,9 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
 // disk since it was read.
 QString AlbumChangedText(const pack::EAlbumChanged& e);
 
+// Why the packer left a photo of Path out, without the path it starts with.
+QString LeftOutReason(const std::string& path, const std::string& reason);
+
 // One save: the packer on its own thread, its progress and its end posted
 // to the GUI thread.
 class TSaveJob : public QObject, private pack::TPackListener {

@@ -3,6 +3,7 @@
 
 #include "maker/document/AlbumDocument.h"
 #include "maker/document/PhotoList.h"
+#include "maker/document/PreviewBuild.h"
 #include "maker/ui/PhotoDelegate.h"
 #include "maker/ui/panes/MusicPane.h"
 #include "maker/ui/panes/OptionsPane.h"
@@ -47,6 +48,25 @@ QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const char* usua
     QList<QKeySequence> keys = QKeySequence::keyBindings(key);
     return keys.isEmpty() ? QList<QKeySequence>{QKeySequence(QString::fromLatin1(usual))} : keys;
 }
+
+// A build of the preview's album as the pane knows it: the document's job.
+class TPreviewBuild final : public TPreviewPane::TBuild {
+public:
+    TPreviewBuild(std::unique_ptr<TPreviewJob> job, TPreviewPane::TBuildProgress progress,
+                  TPreviewPane::TBuildDone done)
+        : FJob(std::move(job))
+    {
+        QObject::connect(FJob.get(), &TPreviewJob::Progress, FJob.get(), std::move(progress));
+        QObject::connect(FJob.get(), &TPreviewJob::Finished, FJob.get(),
+                         [done = std::move(done)](bool cancelled, const QString& error) {
+                             done(cancelled ? TMakerWindow::tr("stopped") : error);
+                         });
+    }
+    void Cancel() override { FJob->Cancel(); }
+
+private:
+    std::unique_ptr<TPreviewJob> FJob;
+};
 
 } // namespace
 
@@ -267,14 +287,17 @@ void TMakerWindow::BuildPanes()
     });
     FPreview = new TPreviewPane;
     FPreview->setObjectName("PreviewPane");
-    FPreview->SetAlbumWriter(
-        [this](const std::string& path) { FDocument->WriteAlbumCopy(QString::fromStdString(path)); });
+    FPreview->SetAlbumBuilder([this](const std::string& path, TPreviewPane::TBuildProgress progress,
+                                     TPreviewPane::TBuildDone done) -> std::unique_ptr<TPreviewPane::TBuild> {
+        return std::make_unique<TPreviewBuild>(FDocument->StartAlbumCopy(QString::fromStdString(path)),
+                                               std::move(progress), std::move(done));
+    });
+    connect(FDocument.get(), &TAlbumDocument::ShowChanged, FPreview, &TPreviewPane::Invalidate);
     FTabs->addTab(FPreview, tr("Pre&view"));
+    // The preview pauses itself out of sight, and keeps what it built.
     connect(FTabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (FTabs->widget(index) == FTransitions)
             ShowTransitionPhotos();
-        else
-            FPreview->Stop(); // a show playing out of sight costs for nothing
     });
 }
 

@@ -5,6 +5,7 @@
 // just replaced, else kept as it was with its history.
 #include "maker/document/AlbumDocument.h"
 #include "maker/document/AlbumJob.h"
+#include "maker/document/PreviewBuild.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "albumkit/Photo.h"
@@ -325,24 +326,81 @@ TEST_F(AlbumDocument, ASaveFromAnAlbumChangedOnDiskIsRefusedAndWritesNothing)
     }
 }
 
-TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedButNotItsFile)
+// The preview's copy: the album as it would be saved, in a file of its own,
+// made from the photos converted for the copy before wherever it can (the
+// photos found count as done from the start).
+TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefore)
 {
-    try {
-        Document.WriteAlbumCopy(Path("copy.scr"));
-        ADD_FAILURE() << "no photos, no copy";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Add photos to see the show.");
-    }
+    const QString copy = Path("copy.scr");
+    struct TCopyEnd {
+        QString Error;
+        QList<int> FirstProgress; // done, total
+    };
+    const auto write = [&] {
+        auto job = Document.StartAlbumCopy(copy);
+        QSignalSpy progress(job.get(), &TPreviewJob::Progress), end(job.get(), &TPreviewJob::Finished);
+        if (!end.wait(60000))
+            return TCopyEnd{"did not end", {}};
+        TCopyEnd result{end.front().at(1).toString(), {}};
+        if (!progress.isEmpty())
+            result.FirstProgress = {progress.front().at(0).toInt(), progress.front().at(1).toInt()};
+        return result;
+    };
+    EXPECT_EQ(write().Error, "Add photos to see the show.");
     Document.Photos().AddPaths({Path("a.jpg"), Path("b.jpg")}, false);
-    TMakerOptions blur = Document.Options();
-    blur.Backdrop = TBackdrop::Blur;
-    Document.SetOptions(blur);
-    Document.WriteAlbumCopy(Path("copy.scr"));
-    QJsonObject json = InspectAlbum(Path("copy.scr"));
+    TMakerOptions o = Document.Options();
+    o.Backdrop = TBackdrop::Blur;
+    Document.SetOptions(o);
+    TCopyEnd first = write();
+    ASSERT_EQ(first.Error, QString());
+    EXPECT_EQ(first.FirstProgress, (QList<int>{0, 2})) << "both converted";
+    QJsonObject json = InspectAlbum(copy);
     EXPECT_EQ(json["PhotoCount"].toInt(), 2);
     EXPECT_EQ(json["Backdrop"].toString(), "blur");
     EXPECT_TRUE(Document.FileName().isEmpty());
     EXPECT_TRUE(Document.Modified());
+    const QByteArray photos = FileBytes(copy);
+
+    struct TStep {
+        const char* What;
+        std::function<void()> Change;
+        QList<int> FirstProgress;
+    };
+    const TStep steps[] = {
+        {"the caption changed",
+         [&] {
+             o.Caption = TCaptionKind::Name;
+             Document.SetOptions(o);
+         },
+         {2, 2}},
+        {"the order changed", [&] { Document.Photos().Move({1}, 0); }, {2, 2}},
+        {"the photo size changed",
+         [&] {
+             o.MaxWidth = 24, o.MaxHeight = 16;
+             Document.SetOptions(o);
+         },
+         {0, 2}},
+        {"a photo rewritten", [&] { ASSERT_TRUE(WriteJpeg(Folder.File("a.jpg"), 64, 32)); }, {1, 2}},
+    };
+    for (const TStep& step : steps) {
+        step.Change();
+        TCopyEnd end = write();
+        ASSERT_EQ(end.Error, QString()) << step.What;
+        EXPECT_EQ(end.FirstProgress, step.FirstProgress) << step.What;
+    }
+    json = InspectAlbum(copy);
+    EXPECT_EQ(json["Caption"].toString(), "name");
+    ASSERT_EQ(json["Captions"].toArray().size(), 2);
+    EXPECT_EQ(json["Captions"].toArray()[0].toString(), "b");
+
+    // One that cannot be read is left out, and marked.
+    QFile cut(Path("b.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cut.write(QByteArray("\xFF\xD8\xFF\xE0 cut short", 15));
+    cut.close();
+    ASSERT_EQ(write().Error, QString());
+    EXPECT_EQ(InspectAlbum(copy)["PhotoCount"].toInt(), 1);
+    EXPECT_FALSE(Document.Photos().data(Document.Photos().index(0), TPhotoList::ProblemRole).toString().isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "maker/ui/MakerWindow.h"
 #include "maker/document/AlbumDocument.h"
 #include "maker/ui/panes/MusicPane.h"
+#include "maker/ui/panes/PreviewPane.h"
 #include "maker/ui/panes/TransitionsPane.h"
 #include "maker/document/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace lf;
@@ -253,6 +255,57 @@ TEST_F(MakerWindow, AReopenedAlbumKeepsItsPhotoNamesAndItsMusic)
     ASSERT_TRUE(SaveWith("SaveAs", silent));
     EXPECT_EQ(InspectAlbum(silent)["MusicSize"].toInt(), 0);
     EXPECT_GT(InspectAlbum(named)["MusicSize"].toInt(), 0);
+}
+
+// The preview plays the album as it would be saved now: a change made
+// while it plays or is paused is built again (from the photos converted
+// before) and shown, and a tab switch keeps what was built.
+TEST_F(MakerWindow, ThePreviewIsNeverStale)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 96, 64));
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    Window.OpenPaths({QString::fromStdString(Folder.Path())});
+    auto* tabs = Window.findChild<QTabWidget*>("Panes");
+    tabs->setCurrentWidget(&Window.Preview());
+    TPreviewPane& preview = Window.Preview();
+    QSignalSpy built(&preview, &TPreviewPane::Built);
+    ASSERT_TRUE(preview.Play());
+    ASSERT_TRUE(built.wait(60000));
+    ASSERT_TRUE(preview.Playing()) << preview.ErrorText().toStdString();
+    const QString album = preview.FolderPath() + "/preview.scr";
+    EXPECT_EQ(InspectAlbum(album)["Caption"].toString(), "none");
+
+    auto* caption = Window.findChild<QComboBox*>("Caption");
+    for (bool paused : {false, true}) {
+        if (paused)
+            preview.Pause();
+        built.clear();
+        caption->setCurrentIndex(paused ? int(TCaptionKind::None) : int(TCaptionKind::Name));
+        ASSERT_TRUE(built.wait(60000)) << "built again at once";
+        EXPECT_EQ(InspectAlbum(album)["Caption"].toString(), paused ? "none" : "name");
+        EXPECT_TRUE(preview.Playing());
+        EXPECT_EQ(preview.Paused(), paused);
+    }
+    preview.Play();
+    EXPECT_FALSE(preview.Paused());
+
+    // Away and back: nothing built again, the show goes on.
+    built.clear();
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(preview.Paused()) << "out of sight";
+    tabs->setCurrentWidget(&preview);
+    EXPECT_TRUE(preview.Playing() && !preview.Paused());
+    EXPECT_FALSE(built.wait(500));
+
+    // Changed out of sight (a photo removed in the grid): built on return.
+    tabs->setCurrentIndex(0);
+    Window.Photos().Remove({0});
+    tabs->setCurrentWidget(&preview);
+    ASSERT_TRUE(built.wait(60000));
+    EXPECT_EQ(InspectAlbum(album)["PhotoCount"].toInt(), 2);
+    EXPECT_TRUE(preview.Playing());
 }
 
 // Names come from files and albums, and are shown as they are: one that

@@ -3,18 +3,24 @@
 
 #include "surfaces/qt/ShowWidget.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <exception>
-#include <stdexcept>
 
 namespace lf {
+
+namespace {
+
+// Edits come in runs (a box ticked after another): one build for the run.
+constexpr int RebuildDelayMs = 150;
+
+} // namespace
 
 TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent)
 {
@@ -33,7 +39,20 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent)
     FError->setAccessibleName(tr("Preview error"));
     FError->setWordWrap(true);
     FError->hide();
+    FProgressText = new QLabel(this);
+    FProgressText->setTextFormat(Qt::PlainText);
+    FProgressText->setAccessibleName(tr("Preparing the preview"));
+    FProgress = new QProgressBar(this);
+    FProgress->setAccessibleName(tr("Preparing the preview: progress"));
+    FProgress->setMaximumWidth(240);
+    FProgressText->hide();
+    FProgress->hide();
 
+    auto* progress = new QHBoxLayout;
+    progress->addStretch();
+    progress->addWidget(FProgressText);
+    progress->addWidget(FProgress);
+    progress->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {FPlay, FPause, FNext})
@@ -42,54 +61,71 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FShowWidget, 1);
     layout->addWidget(FError);
+    layout->addLayout(progress);
     layout->addLayout(buttons);
 
     connect(FPlay, &QPushButton::clicked, this, &TPreviewPane::Play);
     connect(FPause, &QPushButton::clicked, this, &TPreviewPane::Pause);
     connect(FNext, &QPushButton::clicked, this, &TPreviewPane::Next);
+    FRebuild.setSingleShot(true);
+    FRebuild.setInterval(RebuildDelayMs);
+    connect(&FRebuild, &QTimer::timeout, this, &TPreviewPane::StartBuild);
     FSettings.PlaySound = false;
     UpdateButtons();
 }
 
-TPreviewPane::~TPreviewPane() { Stop(); }
-
-bool TPreviewPane::Restart()
+TPreviewPane::~TPreviewPane()
 {
-    Stop();
-    FError->hide();
-    FError->clear();
-    try {
-        if (!FFolder.Valid())
-            throw std::runtime_error("no private folder for the preview: " + FFolder.ErrorText().toStdString());
-        if (!FWriter)
-            throw std::runtime_error("there is nothing to preview yet");
-        const std::string path = FFolder.FilePath("preview.scr").toStdString();
-        QFile::remove(QString::fromStdString(path));
-        FWriter(path);
-        if (!FShowWidget->Play(path, FSettings))
-            throw std::runtime_error("the preview album holds no show");
-    } catch (const std::exception& e) {
-        FShowWidget->Stop();
-        FError->setText(tr("The preview cannot play: %1").arg(QString::fromUtf8(e.what())));
-        FError->show();
-        UpdateButtons();
-        return false;
-    }
-    UpdateButtons();
-    return true;
+    // Waited for: they write into the folder.
+    FBuild.reset();
+    FRetiring.clear();
+    FShowWidget->Stop();
+}
+
+void TPreviewPane::RetireBuild()
+{
+    if (!FBuild)
+        return;
+    FBuild->Cancel();
+    FRetiring[FBuildNumber] = std::move(FBuild);
+}
+
+void TPreviewPane::SetAlbumBuilder(TAlbumBuilder builder)
+{
+    FBuilder = std::move(builder);
+    Invalidate();
+}
+
+std::string TPreviewPane::AlbumPath() const { return FFolder.FilePath(QStringLiteral("preview.scr")).toStdString(); }
+
+void TPreviewPane::Invalidate()
+{
+    FBuilt = false;
+    // Watched (playing or paused on screen): built again now. Else when it
+    // is next played or comes on screen.
+    if (FWant != TWant::Nothing && isVisible())
+        FRebuild.start();
 }
 
 bool TPreviewPane::Play()
 {
-    if (!Playing())
-        return Restart();
-    FShowWidget->Show()->SetPaused(false);
-    UpdateButtons();
-    return true;
+    FWant = TWant::Play;
+    if (Playing() && FBuilt) {
+        FShowWidget->Show()->SetPaused(false);
+        UpdateButtons();
+        return true;
+    }
+    if (Preparing())
+        return true; // it plays when it is built
+    if (FBuilt && StartShow())
+        return true;
+    StartBuild();
+    return Preparing();
 }
 
 void TPreviewPane::Pause()
 {
+    FWant = TWant::Pause;
     if (Playing())
         FShowWidget->Show()->SetPaused(true);
     UpdateButtons();
@@ -103,8 +139,120 @@ void TPreviewPane::Next()
 
 void TPreviewPane::Stop()
 {
+    FWant = TWant::Nothing;
+    FRebuild.stop();
+    RetireBuild();
+    ++FBuildNumber;
+    FProgressText->hide();
+    FProgress->hide();
     FShowWidget->Stop();
     UpdateButtons();
+}
+
+void TPreviewPane::StartBuild()
+{
+    FRebuild.stop();
+    FError->hide();
+    FError->clear();
+    if (!FFolder.Valid())
+        return ShowError(tr("no private folder for the preview: %1").arg(FFolder.ErrorText()));
+    if (!FBuilder)
+        return ShowError(tr("there is nothing to preview yet"));
+    // A show of what is stale stops; its last picture stays until the new
+    // one starts.
+    FShowWidget->Stop();
+    RetireBuild();
+    const unsigned build = ++FBuildNumber;
+    FProgressText->setText(tr("Preparing…"));
+    FProgress->setRange(0, 0);
+    FProgressText->show();
+    FProgress->show();
+    UpdateButtons();
+    auto progress = [this, build](int done, int total) {
+        if (build != FBuildNumber)
+            return;
+        FProgress->setRange(0, total);
+        FProgress->setValue(done);
+        FProgressText->setText(tr("Preparing… %1 of %2 photos").arg(done).arg(total));
+    };
+    // Handled on a turn of its own: the build goes then, not while it calls.
+    auto done = [this, build](const QString& error) {
+        QMetaObject::invokeMethod(
+            this, [this, build, error] { BuildDone(build, error); }, Qt::QueuedConnection);
+    };
+    try {
+        FBuild = FBuilder(AlbumPath(), progress, done);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    UpdateButtons();
+}
+
+void TPreviewPane::BuildDone(unsigned build, const QString& error)
+{
+    if (build != FBuildNumber) {
+        FRetiring.erase(build); // it has stopped: going costs no wait
+        return;
+    }
+    FBuild.reset();
+    FProgressText->hide();
+    FProgress->hide();
+    if (!error.isEmpty()) {
+        ShowError(error);
+    } else {
+        FBuilt = true;
+        if (FWant != TWant::Nothing && !StartShow())
+            FWant = TWant::Nothing;
+    }
+    UpdateButtons();
+    Q_EMIT Built();
+}
+
+bool TPreviewPane::StartShow()
+{
+    if (!FShowWidget->Play(AlbumPath(), FSettings)) {
+        FShowWidget->Stop();
+        FBuilt = false; // built again when asked again
+        ShowError(tr("the preview album holds no show"));
+        return false;
+    }
+    if (FWant == TWant::Pause || !isVisible())
+        FShowWidget->Show()->SetPaused(true);
+    FResume = FWant == TWant::Play && !isVisible();
+    UpdateButtons();
+    return true;
+}
+
+void TPreviewPane::ShowError(const QString& text)
+{
+    FWant = TWant::Nothing;
+    FError->setText(tr("The preview cannot play: %1").arg(text));
+    FError->show();
+    UpdateButtons();
+}
+
+void TPreviewPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FWant == TWant::Nothing || Preparing())
+        return;
+    if (!FBuilt) {
+        FRebuild.start();
+    } else if (FResume && Playing()) {
+        FShowWidget->Show()->SetPaused(false);
+        UpdateButtons();
+    }
+    FResume = false;
+}
+
+void TPreviewPane::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A show playing out of sight costs for nothing: it waits where it is.
+    if (Playing() && !Paused()) {
+        FShowWidget->Show()->SetPaused(true);
+        FResume = true;
+    }
 }
 
 bool TPreviewPane::Playing() const
@@ -115,12 +263,13 @@ bool TPreviewPane::Playing() const
 
 bool TPreviewPane::Paused() const { return Playing() && FShowWidget->Show()->Paused(); }
 QString TPreviewPane::ErrorText() const { return FError->text(); }
+QString TPreviewPane::ProgressText() const { return Preparing() ? FProgressText->text() : QString(); }
 
 void TPreviewPane::UpdateButtons()
 {
-    FPlay->setEnabled(!Playing() || Paused());
+    FPlay->setEnabled(!Preparing() && (!Playing() || Paused()));
     FPause->setEnabled(Playing() && !Paused());
-    FNext->setEnabled(Playing());
+    FNext->setEnabled(Playing() && !Preparing());
 }
 
 } // namespace lf
