@@ -8,6 +8,9 @@
 
 #include <QFileInfo>
 
+#include <malloc.h>
+#include <mutex>
+
 namespace lf::maker {
 
 // What lumenfold-pack gives an album where nothing else decides.
@@ -75,6 +78,36 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
     return o;
 }
 
+namespace {
+
+// StartImageLibrary's, and glibc's own.
+constexpr int KeptTrim = 256 << 20, HandedBackTrim = 128 << 10;
+std::mutex HeapLock;
+int HeapKeepers = 0;
+
+} // namespace
+
+THeapKept::THeapKept()
+{
+    std::lock_guard lock(HeapLock);
+    if (HeapKeepers++ == 0)
+        mallopt(M_TRIM_THRESHOLD, KeptTrim);
+}
+
+THeapKept::~THeapKept()
+{
+    std::lock_guard lock(HeapLock);
+    if (--HeapKeepers == 0)
+        mallopt(M_TRIM_THRESHOLD, HandedBackTrim);
+}
+
+void THeapKept::HandBack()
+{
+    std::lock_guard lock(HeapLock);
+    if (HeapKeepers == 0)
+        mallopt(M_TRIM_THRESHOLD, HandedBackTrim);
+}
+
 QString AlbumChangedText(const pack::EAlbumChanged& e)
 {
     // Its photos are not to be had any more: nothing to try again.
@@ -101,6 +134,7 @@ void TSaveJob::Start()
         QString error;
         try {
             const TSaveInProgress saving; // a lost display still removes what Pack writes
+            const THeapKept kept;
             pack::Pack(FOptions);
         } catch (const pack::EPackCancelled&) {
             cancelled = true;

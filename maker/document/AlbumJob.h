@@ -30,6 +30,20 @@ TOpenedAlbum OpenAlbum(const QString& path);
 pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TPhotoSource>& photos,
                                const TMakerOptions& options);
 
+// While one lives, memory freed stays in the heap, as the album kit's
+// conversions want it (buffers of tens of megabytes taken and given back
+// photo after photo: see StartImageLibrary); the rest of the time the maker
+// hands freed memory back at once, so that what it holds follows the list.
+class THeapKept {
+public:
+    THeapKept();
+    ~THeapKept();
+    THeapKept(const THeapKept&) = delete;
+    THeapKept& operator=(const THeapKept&) = delete;
+    // What the maker does while none lives; after StartImageLibrary.
+    static void HandBack();
+};
+
 // What the user reads when an album the save reads from has changed on
 // disk since it was read.
 QString AlbumChangedText(const pack::EAlbumChanged& e);

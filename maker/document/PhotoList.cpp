@@ -17,7 +17,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <malloc.h>
 #include <memory>
 
 namespace lf::maker {
@@ -33,14 +32,15 @@ constexpr char RowsMime[] = "application/x-lumenfold-maker-rows";
 class TSetListCommand : public QUndoCommand {
 public:
     TSetListCommand(TPhotoList& list, std::vector<TPhotoItem> after, const QString& text)
-        : QUndoCommand(text), FList(list), FBefore(list.Items()), FAfter(std::move(after))
+        : QUndoCommand(text), FList(list), FBefore(list.FItems),
+          FAfter(std::make_shared<const std::vector<TPhotoItem>>(std::move(after)))
     {}
     void undo() override { FList.SetItems(FBefore); }
     void redo() override { FList.SetItems(FAfter); }
 
 private:
     TPhotoList& FList;
-    std::vector<TPhotoItem> FBefore, FAfter;
+    TPhotoList::TSnapshot FBefore, FAfter;
 };
 
 QString PhotoKey(const pack::TPhotoSource& source)
@@ -87,13 +87,13 @@ TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* par
     connect(&FSizesChanged, &QTimer::timeout, this, &TPhotoList::Changed);
 }
 
-int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
+int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Items().size()); }
 
 QVariant TPhotoList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const TPhotoItem& item = FItems[size_t(index.row())];
+    const TPhotoItem& item = Items()[size_t(index.row())];
     const QString key = PhotoKey(item.Source);
     const QString problem = !item.Problem.isEmpty() ? item.Problem : FProblems.value(key);
     const QString& name = item.Name;
@@ -176,7 +176,7 @@ bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
 
 void TPhotoList::Push(std::vector<TPhotoItem> after, const QString& text)
 {
-    if (after != FItems)
+    if (after != Items())
         FUndo.push(new TSetListCommand(*this, std::move(after), text));
 }
 
@@ -184,7 +184,7 @@ void TPhotoList::Add(std::vector<TPhotoItem> items, int row)
 {
     if (items.empty())
         return;
-    std::vector<TPhotoItem> after = FItems;
+    std::vector<TPhotoItem> after = Items();
     size_t at = row < 0 || size_t(row) > after.size() ? after.size() : size_t(row);
     after.insert(after.begin() + long(at), items.begin(), items.end());
     Push(std::move(after), items.size() == 1 ? tr("Add photo") : tr("Add %1 photos").arg(items.size()));
@@ -207,9 +207,9 @@ void TPhotoList::Remove(QList<int> rows)
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<TPhotoItem> after;
-    for (size_t i = 0; i < FItems.size(); ++i)
+    for (size_t i = 0; i < Items().size(); ++i)
         if (!std::binary_search(rows.begin(), rows.end(), int(i)))
-            after.push_back(FItems[i]);
+            after.push_back(Items()[i]);
     Push(std::move(after), rows.size() == 1 ? tr("Remove photo") : tr("Remove %1 photos").arg(rows.size()));
 }
 
@@ -219,12 +219,12 @@ void TPhotoList::Move(QList<int> rows, int to)
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<TPhotoItem> moved, rest;
     int before = 0; // moved rows above the target shift it up
-    for (size_t i = 0; i < FItems.size(); ++i) {
+    for (size_t i = 0; i < Items().size(); ++i) {
         if (std::binary_search(rows.begin(), rows.end(), int(i))) {
-            moved.push_back(FItems[i]);
+            moved.push_back(Items()[i]);
             before += int(i) < to;
         } else {
-            rest.push_back(FItems[i]);
+            rest.push_back(Items()[i]);
         }
     }
     size_t at = size_t(std::clamp(to - before, 0, int(rest.size())));
@@ -236,7 +236,7 @@ void TPhotoList::Sort(TSort by)
 {
     if (by == TSort::Date)
         return SortByDate();
-    std::vector<TPhotoItem> after = FItems;
+    std::vector<TPhotoItem> after = Items();
     std::stable_sort(after.begin(), after.end(),
                      [](const auto& a, const auto& b) { return pack::NaturalLess(a.Source.Path, b.Source.Path); });
     Push(std::move(after), tr("Sort by name"));
@@ -249,22 +249,22 @@ void TPhotoList::SortByDate()
 {
     using TDates = std::vector<std::string>;
     std::vector<std::string> paths;
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         paths.push_back(item.Source.Path);
     auto promise = std::make_shared<QPromise<TDates>>();
     auto* watcher = new QFutureWatcher<TDates>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, before = FItems] {
         watcher->deleteLater();
-        if (FItems != before)
+        if (FItems != before) // edited meanwhile
             return SortByDate();
         const TDates dates = watcher->result();
-        std::vector<size_t> order(FItems.size());
+        std::vector<size_t> order(Items().size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dates[a] < dates[b]; });
         std::vector<TPhotoItem> after;
         for (size_t i : order)
-            after.push_back(FItems[i]);
+            after.push_back(Items()[i]);
         Push(std::move(after), tr("Sort by date taken"));
     });
     watcher->setFuture(promise->future());
@@ -286,18 +286,18 @@ void TPhotoList::SortByDate()
 void TPhotoList::Reset(std::vector<TPhotoItem> items)
 {
     FUndo.clear();
-    SetItems(std::move(items));
+    SetItems(std::make_shared<const std::vector<TPhotoItem>>(std::move(items)));
     FUndo.setClean();
     QTimer::singleShot(0, this, &TPhotoList::RequestAll);
 }
 
-void TPhotoList::SetItems(std::vector<TPhotoItem> items)
+void TPhotoList::SetItems(TSnapshot items)
 {
     beginResetModel();
     FItems = std::move(items);
     FRows.clear();
-    for (size_t row = 0; row < FItems.size(); ++row)
-        FRows[PhotoKey(FItems[row].Source)].append(int(row));
+    for (size_t row = 0; row < Items().size(); ++row)
+        FRows[PhotoKey(Items()[row].Source)].append(int(row));
     LetGoOfRemoved();
     endResetModel();
     Q_EMIT Changed();
@@ -319,17 +319,16 @@ void TPhotoList::LetGoOfRemoved()
     const auto removed = [this](const auto& entry) { return !FRows.contains(entry.key()); };
     FProblems.removeIf(removed);
     FPhotoSizes.removeIf(removed);
-    // The thumbnails were made on the workers, in their heaps, which keep
-    // what is freed (StartImageLibrary puts malloc's own trim far above
-    // this): handed back once much has gone.
+    // Freed memory lies between what is still in use: handed back once much
+    // has gone.
     if (freed > (16 << 20))
-        ::malloc_trim(0);
+        FThumbnailer.HandBackMemory();
 }
 
 std::vector<pack::TPhotoSource> TPhotoList::Usable() const
 {
     std::vector<pack::TPhotoSource> sources;
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
             sources.push_back(item.Source);
     return sources;
@@ -338,7 +337,7 @@ std::vector<pack::TPhotoSource> TPhotoList::Usable() const
 std::vector<TPhotoList::TUsableSize> TPhotoList::UsableSizes() const
 {
     std::vector<TUsableSize> sizes;
-    for (const auto& item : FItems) {
+    for (const auto& item : Items()) {
         const QString key = PhotoKey(item.Source);
         if (item.Problem.isEmpty() && !FProblems.contains(key))
             sizes.push_back({item.Bytes, FPhotoSizes.value(key)});
@@ -349,7 +348,7 @@ std::vector<TPhotoList::TUsableSize> TPhotoList::UsableSizes() const
 qint64 TPhotoList::UsableBytes() const
 {
     qint64 bytes = 0;
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
             bytes += item.Bytes;
     return bytes;
@@ -370,18 +369,18 @@ bool TPhotoList::Wanted(const TPhotoItem& item) const
     return item.Problem.isEmpty() && !FThumbnails.contains(key) && !FProblems.contains(key);
 }
 
-bool TPhotoList::Thumbnailed(int row) const { return !Wanted(FItems.at(size_t(row))); }
+bool TPhotoList::Thumbnailed(int row) const { return !Wanted(Items().at(size_t(row))); }
 
 void TPhotoList::RequestThumbnail(int row)
 {
-    const TPhotoItem& item = FItems.at(size_t(row));
+    const TPhotoItem& item = Items().at(size_t(row));
     if (Wanted(item))
         FThumbnailer.Request(PhotoKey(item.Source), item.Source, true);
 }
 
 void TPhotoList::RequestAll()
 {
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         if (Wanted(item))
             FThumbnailer.Request(PhotoKey(item.Source), item.Source, false);
 }
@@ -397,7 +396,10 @@ void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const Q
         FProblems.insert(key, problem);
         FThumbnails.remove(key);
     } else {
-        FThumbnails.insert(key, image);
+        // Copied into the GUI thread's heap: a worker's keeps what is freed
+        // in it (the album kit sets malloc's trim far above a thread heap's
+        // size), so thumbnails let go of there would never be handed back.
+        FThumbnails.insert(key, image.copy());
     }
     // The photo's rows only: a change over the whole list costs the icon
     // view a pass over every row, per thumbnail.

@@ -15,6 +15,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 namespace lf::maker {
 
@@ -62,7 +63,7 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    const std::vector<TPhotoItem>& Items() const { return FItems; }
+    const std::vector<TPhotoItem>& Items() const { return *FItems; }
     QUndoStack& Undo() { return FUndo; }
 
     // Each an undo step; one that changes nothing is not pushed.
@@ -109,7 +110,10 @@ Q_SIGNALS:
 
 private:
     friend class TSetListCommand;
-    void SetItems(std::vector<TPhotoItem> items);
+    // The list as it is after each edit, shared with the undo steps that
+    // lead to it and from it: the history costs one copy per step, not two.
+    using TSnapshot = std::shared_ptr<const std::vector<TPhotoItem>>;
+    void SetItems(TSnapshot items);
     void SortByDate();
     void Push(std::vector<TPhotoItem> after, const QString& text);
     // Usable as far as is known, and no thumbnail in yet.
@@ -118,7 +122,7 @@ private:
     void LetGoOfRemoved();
 
     TThumbnailer& FThumbnailer;
-    std::vector<TPhotoItem> FItems;
+    TSnapshot FItems = std::make_shared<const std::vector<TPhotoItem>>();
     QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
     // Of the photos in the list only: a removed photo's go (an undo asks
     // again, from the cache), so memory follows the list.

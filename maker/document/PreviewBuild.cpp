@@ -118,6 +118,7 @@ void TPreviewJob::Start()
         bool cancelled = false;
         QString error;
         try {
+            const THeapKept kept;
             Run();
         } catch (const pack::EPackCancelled&) {
             cancelled = true;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/Thumbnailer.h"
 
+#include "maker/document/AlbumJob.h"
 #include "platform/core/IniFile.h"
+#include "platform/raster/JpegImage.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/Photo.h"
 
@@ -18,7 +20,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -192,24 +196,55 @@ QString VipsProblem()
     return line > 0 ? text.left(line) : text.isEmpty() ? QStringLiteral("cannot be read") : text;
 }
 
+// libvips keeps one error text for the whole process, which workers failing
+// at once overwrite and clear under each other: a JPEG that fails is
+// decoded again here, as the show decodes it, for a reason of its own.
+// Empty when that decoder takes it.
+QString JpegProblem(const std::vector<uint8_t>& jpeg)
+{
+    if (jpeg.size() < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF)
+        return {};
+    try {
+        TJpegImage image(jpeg.data(), jpeg.size());
+        std::vector<uint32_t> row(size_t(image.Width()));
+        while (image.NextRow() < image.Height())
+            image.ReadRow(row.data());
+    } catch (const EJpegError& e) {
+        return QString::fromStdString(e.Detail().empty() ? e.what() : e.Detail());
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+// Problem as libvips told it, unless Jpeg's own decoding says why.
+void TellWhy(QString& problem, const std::vector<uint8_t>& jpeg)
+{
+    if (QString why = JpegProblem(jpeg); !why.isEmpty())
+        problem = why;
+}
+
 // libvips' thumbnail as an 8-bit sRGB image, with alpha only when the
 // photo has it: three bands cost less to copy, encode and scale than four.
-// Its pixels are computed here, so a photo that fails to decode fails here.
+// Its pixels are computed here, so a photo that fails to decode fails here,
+// and on this thread: written to memory, libvips would hand the work to
+// threads of its own, which stay (each with a heap) once the photos are in.
 QImage ToQImage(VipsImage* thumb, QString& problem)
 {
     VipsImage *srgb = nullptr, *cast = nullptr;
     QImage image;
     if (vips_colourspace(thumb, &srgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0 &&
         vips_cast(srgb, &cast, VIPS_FORMAT_UCHAR, nullptr) == 0 && (cast->Bands == 3 || cast->Bands == 4)) {
-        size_t size = 0;
-        void* pixels = vips_image_write_to_memory(cast, &size);
-        if (pixels) {
+        VipsRegion* region = vips_region_new(cast);
+        VipsRect all{0, 0, cast->Xsize, cast->Ysize};
+        if (region && vips_region_prepare(region, &all) == 0) {
             const bool alpha = cast->Bands == 4;
-            image = QImage(static_cast<const uchar*>(pixels), cast->Xsize, cast->Ysize, cast->Xsize * cast->Bands,
-                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
-                        .copy();
-            g_free(pixels);
+            image = QImage(cast->Xsize, cast->Ysize, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+            for (int y = 0; y < cast->Ysize; ++y)
+                std::memcpy(image.scanLine(y), VIPS_REGION_ADDR(region, 0, y), size_t(cast->Xsize * cast->Bands));
         }
+        if (region)
+            g_object_unref(region);
     }
     if (image.isNull())
         problem = VipsProblem();
@@ -269,6 +304,8 @@ TThumbnail StoredThumbnail(const pack::TPhotoSource& source)
     made = Thumbnail(thumb, result);
     if (!made.Image.isNull())
         made.PhotoSize = UprightSize(vips_image_new_from_buffer(block.data(), block.size(), "", nullptr));
+    else
+        TellWhy(made.Problem, block);
     vips_error_clear();
     return made;
 }
@@ -357,6 +394,10 @@ TThumbnail MakeThumbnail(const pack::TPhotoSource& source, bool trustForeign)
         if (large.Usable())
             large.Write(name, EncodePng(made.Image, uri, mtime, info.size(), stored));
     } else {
+        try {
+            TellWhy(made.Problem, pack::ReadInput(source.Path));
+        } catch (const std::exception&) {
+        }
         QImage mark(1, 1, QImage::Format_ARGB32);
         mark.fill(Qt::transparent);
         mark.setText("X-Lumenfold-Problem", made.Problem);
@@ -371,7 +412,18 @@ TThumbnailer::TThumbnailer(QObject* parent) : QObject(parent)
 {
     // Before any worker uses libvips.
     pack::StartImageLibrary("lumenfold-maker");
+    // Thumbnails take small buffers: what they free goes back at once
+    // (the album kit's setting keeps it, for its conversions).
+    THeapKept::HandBack();
     FPool.setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
+    // Idle workers go soon: each keeps a stack and a heap of its own. So do
+    // the ones Qt's image scaling and conversion share out their rows to
+    // (its global pool), which the workers keep busy.
+    FPool.setExpiryTimeout(IdleWorkerMs);
+    QThreadPool::globalInstance()->setExpiryTimeout(IdleWorkerMs);
+    FIdle.setSingleShot(true);
+    FIdle.setInterval(IdleWorkerMs + 500);
+    connect(&FIdle, &QTimer::timeout, this, [] { ::malloc_trim(0); });
 }
 
 TThumbnailer::~TThumbnailer() { WaitForDone(); }
@@ -446,13 +498,23 @@ void TThumbnailer::Post(const QString& key, const TThumbnail& made, bool final)
     QMetaObject::invokeMethod(
         this,
         [this, key, image, problem = made.Problem, size = made.PhotoSize, final] {
-            if (final)
+            if (final) {
                 FPending.remove(key);
+                if (FPending.isEmpty())
+                    FIdle.start();
+            }
             Q_EMIT Ready(key, image, problem, size, final);
         },
         Qt::QueuedConnection);
 }
 
 void TThumbnailer::WaitForDone() { FPool.waitForDone(); }
+
+void TThumbnailer::HandBackMemory()
+{
+    ::malloc_trim(0);
+    if (FPending.isEmpty())
+        FIdle.start();
+}
 
 } // namespace lf::maker

@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <deque>
 #include <mutex>
@@ -41,6 +42,8 @@ constexpr int ShownThumbnailSize = 160;
 constexpr int CachePngCompression = 1;
 // The largest cached file read: a 256 px PNG at that level is under 300 KB.
 constexpr qint64 MaxCachedBytes = 1 << 20;
+// How long a worker waits idle before it ends (with its stack and its heap).
+constexpr int IdleWorkerMs = 2000;
 
 // The thumbnail cache's folder: $XDG_CACHE_HOME/thumbnails, else
 // <home>/.cache/thumbnails, where home is $HOME or the user's entry in the
@@ -94,6 +97,9 @@ public:
     void Request(const QString& key, const pack::TPhotoSource& source, bool urgent);
     // Waits for every queued thumbnail (tests, closing).
     void WaitForDone();
+    // Much memory was freed: handed back now, and again once the idle
+    // workers have ended.
+    void HandBackMemory();
 
 Q_SIGNALS:
     // Final: nothing more comes for Key (another program's entry comes
@@ -108,6 +114,9 @@ private:
     QThreadPool FPool;
     QSet<QString> FPending; // queued or being made; the GUI thread's
     TThumbnailQueue FQueue;
+    // Once all is made and the idle workers have ended, what their heaps
+    // kept is handed back.
+    QTimer FIdle;
 };
 
 } // namespace lf::maker
