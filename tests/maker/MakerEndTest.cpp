@@ -140,8 +140,9 @@ TEST_P(MakerEnd, AtOnceAndLeavingNothing)
     for (const QString& folder : scratch)
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
     const QDir dir(QString::fromStdString(Folder.Path()));
-    if (c.Save)
+    if (c.Save) {
         ASSERT_EQ(dir.entryList({".Album.scr.*.tmp"}, QDir::Files | QDir::Hidden).size(), 1) << "the save is under way";
+    }
 
     const auto start = steady_clock::now();
     if (c.Signal)
@@ -172,7 +173,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, MakerEnd,
                                            TEnd{"SIGHUP idle", SIGHUP, false, false},
                                            TEnd{"SIGTERM idle after a sound", SIGTERM, true, false},
                                            TEnd{"the display lost mid-save", 0, false, true},
-                                           TEnd{"the display lost, idle", 0, false, false}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                                           TEnd{"the display lost, idle", 0, false, false}));
 
 } // namespace

@@ -237,8 +237,9 @@ TEST_F(PreviewPane, AChangeIsBuiltAgainBeforeItIsPlayed)
     uint8_t shade = 30;
     for (const TStep& s : steps) {
         Pane.Play();
-        if (Pane.Preparing())
+        if (Pane.Preparing()) {
             ASSERT_TRUE(WaitBuilt());
+        }
         s.Before();
         const int builds = Builder.Builds;
         Builder.Shade = shade += 10;
@@ -254,8 +255,9 @@ TEST_F(PreviewPane, AChangeIsBuiltAgainBeforeItIsPlayed)
         }
         // Play now plays the changed album.
         Pane.Play();
-        if (Pane.Preparing())
+        if (Pane.Preparing()) {
             ASSERT_TRUE(WaitBuilt()) << s.What;
+        }
         ASSERT_TRUE(Pane.Playing()) << s.What;
         EXPECT_FALSE(Pane.Paused()) << s.What;
         EXPECT_NEAR(ShownGrey(Pane), shade, 8) << s.What;
