@@ -45,8 +45,13 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent)
     FProgress = new QProgressBar(this);
     FProgress->setAccessibleName(tr("Preparing the preview: progress"));
     FProgress->setMaximumWidth(240);
-    FProgressText->hide();
-    FProgress->hide();
+    // Their room stays when they go: the show keeps its size.
+    for (QWidget* w : {static_cast<QWidget*>(FProgressText), static_cast<QWidget*>(FProgress)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->hide();
+    }
 
     auto* progress = new QHBoxLayout;
     progress->addStretch();
