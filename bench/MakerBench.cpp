@@ -12,10 +12,11 @@
 //   - the GUI thread's worst lateness (a 10 ms timer) while adding,
 //     thumbnailing and saving;
 //   - the preview: its first build of MAKER_BENCH_PREVIEW_COUNT photos
-//     (default 200), then the time from a caption change to the preview
-//     playing it, with every photo converted before;
+//     (default 200) shrunk to 4/5 of their size (every one converted), then
+//     the time from a caption change to the preview playing it, with every
+//     photo converted before;
 //   - peak RSS after a grid of MAKER_BENCH_MEMORY_COUNT photos (default
-//     2000) has all its thumbnails;
+//     2000) has all its thumbnails (in a process of its own: --grid);
 //   - memory following the list: in a process of its own (this program
 //     with --removal), the RSS of the empty window, with
 //     MAKER_BENCH_REMOVAL_COUNT photos (default 5000) thumbnailed, and
@@ -199,6 +200,27 @@ double RssMiB()
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Memory: a large grid of small photos, every thumbnail made.
+int Grid(const QString& fixtures)
+{
+    const int many = EnvInt("MAKER_BENCH_MEMORY_COUNT", 2000);
+    const QString manyDir = Photos(fixtures, many, 400, 300);
+    maker::TMakerWindow window;
+    window.show();
+    window.OpenPaths({manyDir});
+    Until([&] { return Done(window.Photos(), many); });
+    // The peak of this program image (VmHWM): getrusage's maxrss would
+    // keep the parent's from before the exec.
+    double peak = 0;
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    std::printf("memory: %d photos in the grid, peak RSS %.1f MiB\n", many, peak);
+    return 0;
+}
+
 // Memory follows the list: the RSS of the empty window as it opens, and
 // again once a few photos have come and gone (what the thumbnail machinery
 // costs whatever the list: its libraries' code, its threads' heaps); then
@@ -282,9 +304,9 @@ int main(int argc, char** argv)
     const int width = size.value(0).toInt(), height = size.value(1).toInt();
     const QString fixtures = QCoreApplication::applicationDirPath();
     test::TTempFolder scratch("lumenfold-maker-bench");
-    if (app.arguments().contains(QStringLiteral("--removal"))) {
+    if (app.arguments().contains(QStringLiteral("--removal")) || app.arguments().contains(QStringLiteral("--grid"))) {
         qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromStdString(scratch.File("cache"))));
-        return Removal(fixtures);
+        return app.arguments().contains(QStringLiteral("--grid")) ? Grid(fixtures) : Removal(fixtures);
     }
     QString dir = qEnvironmentVariable("MAKER_BENCH_DIR");
     if (dir.isEmpty())
@@ -369,6 +391,11 @@ int main(int argc, char** argv)
                 built = 0;
                 return preview.Playing();
             };
+            // Shrunk, so that every photo is converted (decoded, resized,
+            // encoded) for the first build.
+            maker::TMakerOptions shrunk = window.Document().Options();
+            shrunk.MaxWidth = width * 4 / 5, shrunk.MaxHeight = height * 4 / 5;
+            window.Document().SetOptions(shrunk);
             probe.Start();
             clock.restart();
             preview.Play();
@@ -393,32 +420,23 @@ int main(int argc, char** argv)
                 clock.restart();
                 Until([&] { return clock.elapsed() >= 10000; });
                 std::printf(
-                    "preview of %d photos: first built in %lld ms (GUI worst late %lld ms); after a caption "
-                    "change playing again in %lld ms; 10 s played with a slide change a second: GUI worst "
-                    "late %lld ms\n",
-                    shown, (long long)packed, (long long)packLate, (long long)again, (long long)probe.Stop());
+                    "preview of %d photos shrunk to %dx%d: first built in %lld ms (GUI worst late %lld ms); "
+                    "after a caption change playing again in %lld ms; 10 s played with a slide change a "
+                    "second: GUI worst late %lld ms\n",
+                    shown, shrunk.MaxWidth, shrunk.MaxHeight, (long long)packed, (long long)packLate, (long long)again,
+                    (long long)probe.Stop());
             }
         }
     }
 
-    // Memory: a large grid of small photos, every thumbnail made.
-    const int many = EnvInt("MAKER_BENCH_MEMORY_COUNT", 2000);
-    const QString manyDir = Photos(fixtures, many, 400, 300);
-    {
-        maker::TMakerWindow window;
-        window.show();
-        window.OpenPaths({manyDir});
-        Until([&] { return Done(window.Photos(), many); });
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("memory: %d photos in the grid, peak RSS %.1f MiB\n", many, double(usage.ru_maxrss) / 1024.0);
-    }
+    // Memory, each in a process of its own: what this one did before (the
+    // preview's conversions above all) would weigh on the figures.
     std::fflush(stdout);
-    // A process of its own: what this one did before would weigh on the
-    // empty window's figure.
-    QProcess removal;
-    removal.setProcessChannelMode(QProcess::ForwardedChannels);
-    removal.start(QCoreApplication::applicationFilePath(), {"--removal"});
-    removal.waitForFinished(-1);
+    for (const char* part : {"--grid", "--removal"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {part});
+        child.waitForFinished(-1);
+    }
     return 0;
 }
