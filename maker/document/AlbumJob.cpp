@@ -164,7 +164,14 @@ QString LeftOutReason(const std::string& path, const std::string& reason)
 
 void TSaveJob::PhotoLeftOut(size_t index, const std::string& path, const std::string& reason)
 {
+    std::lock_guard lock(FLeftOutLock);
     FLeftOut.push_back({index, LeftOutReason(path, reason)});
+}
+
+std::vector<TSaveJob::TLeftOut> TSaveJob::LeftOut() const
+{
+    std::lock_guard lock(FLeftOutLock);
+    return FLeftOut;
 }
 
 void TSaveJob::Update(size_t done, size_t total, const std::string& current)

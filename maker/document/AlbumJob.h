@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -69,7 +70,7 @@ public:
         QString Reason;
     };
     // Once Finished has come.
-    const std::vector<TLeftOut>& LeftOut() const { return FLeftOut; }
+    std::vector<TLeftOut> LeftOut() const;
 
 Q_SIGNALS:
     // Done of Total photos; SecondsLeft < 0 while unknown.
@@ -86,7 +87,10 @@ private:
     pack::TPackOptions FOptions;
     std::atomic<bool> FCancel{false}, FDone{false};
     std::chrono::steady_clock::time_point FStart, FLastPost;
-    std::vector<TLeftOut> FLeftOut; // the packing thread's until Finished
+    // Written by the packing thread, read once Finished has come: the lock
+    // says so where Qt's queue (unseen by the race checker) also would.
+    mutable std::mutex FLeftOutLock;
+    std::vector<TLeftOut> FLeftOut;
     std::thread FThread;
 };
 

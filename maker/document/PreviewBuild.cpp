@@ -156,6 +156,7 @@ void TPreviewJob::Run()
         }
     FFound = photos.size() - FMissing.size();
     FTotal = photos.size();
+    FConverted = FMissing.size();
     std::vector<pack::TStoredPhoto> converted;
     if (!FMissing.empty())
         converted = pack::PreparePhotos(missing, *spool, *this, &FCancel);
@@ -201,7 +202,14 @@ void TPreviewJob::Update(size_t done, size_t total, const std::string&)
 
 void TPreviewJob::PhotoLeftOut(size_t index, const std::string& path, const std::string& reason)
 {
+    std::lock_guard lock(FLeftOutLock);
     FLeftOut.push_back({FMissing.at(index), LeftOutReason(path, reason)});
+}
+
+std::vector<TSaveJob::TLeftOut> TPreviewJob::LeftOut() const
+{
+    std::lock_guard lock(FLeftOutLock);
+    return FLeftOut;
 }
 
 } // namespace lf::maker

@@ -69,8 +69,9 @@ public:
     void Start();
     void Cancel() { FCancel = true; }
     // Once Finished has come: the photos left out, by their place among
-    // those given.
-    const std::vector<TSaveJob::TLeftOut>& LeftOut() const { return FLeftOut; }
+    // those given; how many photos were converted (not found converted).
+    std::vector<TSaveJob::TLeftOut> LeftOut() const;
+    size_t Converted() const { return FConverted; }
 
 Q_SIGNALS:
     // Done of Total photos ready.
@@ -91,7 +92,10 @@ private:
     size_t FFound = 0, FTotal = 0;
     std::vector<size_t> FMissing;
     std::chrono::steady_clock::time_point FLastPost;
-    std::vector<TSaveJob::TLeftOut> FLeftOut; // the job's thread's until Finished
+    // Written by the job's thread, read once Finished has come.
+    std::atomic<size_t> FConverted{0};
+    mutable std::mutex FLeftOutLock;
+    std::vector<TSaveJob::TLeftOut> FLeftOut;
     std::thread FThread;
 };
 

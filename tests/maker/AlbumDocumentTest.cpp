@@ -327,23 +327,23 @@ TEST_F(AlbumDocument, ASaveFromAnAlbumChangedOnDiskIsRefusedAndWritesNothing)
 }
 
 // The preview's copy: the album as it would be saved, in a file of its own,
-// made from the photos converted for the copy before wherever it can (the
-// photos found count as done from the start).
+// made from the photos converted for the copy before wherever it can.
 TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefore)
 {
     const QString copy = Path("copy.scr");
     struct TCopyEnd {
         QString Error;
-        QList<int> FirstProgress; // done, total
+        size_t Converted = 0;
+        QList<int> LastProgress; // done, total
     };
     const auto write = [&] {
         auto job = Document.StartAlbumCopy(copy);
         QSignalSpy progress(job.get(), &TPreviewJob::Progress), end(job.get(), &TPreviewJob::Finished);
         if (!end.wait(60000))
-            return TCopyEnd{"did not end", {}};
-        TCopyEnd result{end.front().at(1).toString(), {}};
+            return TCopyEnd{"did not end", 0, {}};
+        TCopyEnd result{end.front().at(1).toString(), job->Converted(), {}};
         if (!progress.isEmpty())
-            result.FirstProgress = {progress.front().at(0).toInt(), progress.front().at(1).toInt()};
+            result.LastProgress = {progress.back().at(0).toInt(), progress.back().at(1).toInt()};
         return result;
     };
     EXPECT_EQ(write().Error, "Add photos to see the show.");
@@ -353,7 +353,8 @@ TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefo
     Document.SetOptions(o);
     TCopyEnd first = write();
     ASSERT_EQ(first.Error, QString());
-    EXPECT_EQ(first.FirstProgress, (QList<int>{0, 2})) << "both converted";
+    EXPECT_EQ(first.Converted, 2u);
+    EXPECT_EQ(first.LastProgress, (QList<int>{2, 2}));
     QJsonObject json = InspectAlbum(copy);
     EXPECT_EQ(json["PhotoCount"].toInt(), 2);
     EXPECT_EQ(json["Backdrop"].toString(), "blur");
@@ -364,7 +365,7 @@ TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefo
     struct TStep {
         const char* What;
         std::function<void()> Change;
-        QList<int> FirstProgress;
+        size_t Converted;
     };
     const TStep steps[] = {
         {"the caption changed",
@@ -372,21 +373,22 @@ TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefo
              o.Caption = TCaptionKind::Name;
              Document.SetOptions(o);
          },
-         {2, 2}},
-        {"the order changed", [&] { Document.Photos().Move({1}, 0); }, {2, 2}},
+         0},
+        {"the order changed", [&] { Document.Photos().Move({1}, 0); }, 0},
         {"the photo size changed",
          [&] {
              o.MaxWidth = 24, o.MaxHeight = 16;
              Document.SetOptions(o);
          },
-         {0, 2}},
-        {"a photo rewritten", [&] { ASSERT_TRUE(WriteJpeg(Folder.File("a.jpg"), 64, 32)); }, {1, 2}},
+         2},
+        {"a photo rewritten", [&] { ASSERT_TRUE(WriteJpeg(Folder.File("a.jpg"), 64, 32)); }, 1},
     };
     for (const TStep& step : steps) {
         step.Change();
         TCopyEnd end = write();
         ASSERT_EQ(end.Error, QString()) << step.What;
-        EXPECT_EQ(end.FirstProgress, step.FirstProgress) << step.What;
+        EXPECT_EQ(end.Converted, step.Converted) << step.What;
+        EXPECT_EQ(end.LastProgress, (QList<int>{2, 2})) << step.What;
     }
     json = InspectAlbum(copy);
     EXPECT_EQ(json["Caption"].toString(), "name");
