@@ -56,7 +56,12 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
     Randomize();
     SetViewSize(width, height);
     FStream = std::make_unique<TFileStream>(fileName, TFileMode::OpenRead);
-    TAlbumContainer album = ReadAlbumContainer(*FStream);
+    TAlbumContainer album;
+    try {
+        album = ReadAlbumContainer(*FStream);
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), fileName + ": " + e.Where());
+    }
     FValid = album.Valid;
     if (!FValid) {
         // Not an error (the bare player is a valid program), but worth a word.
@@ -74,6 +79,9 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
 
 TAlbumBrowser::~TAlbumBrowser() = default;
 
+// In the programs here the notice reaches no listener (the show sets the
+// status before it listens); it is part of the browser's contract all the
+// same.
 void TAlbumBrowser::SetStatus(TBrowserStatus value)
 {
     if (value == FStatus)
@@ -88,19 +96,29 @@ void TAlbumBrowser::SetStatus(TBrowserStatus value)
 // allocated for it. Read at its own offset, never through the stream's
 // position: the pacing thread loads photos while the main thread extracts
 // the music.
-void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const
+void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block, const char* what) const
 {
-    if (!FStream || size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+    auto where = [&](const std::string& how) {
+        return FStream->FileName() + ": " + what + " (at offset " + std::to_string(offset) + ", " +
+               std::to_string(size) + " bytes) " + how;
+    };
+    if (!FStream)
         throw EReadError();
+    if (size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+        throw EReadError(0, where("lies past the end of the file"));
     block.resize(size);
-    FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    try {
+        FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), where(e.Error() ? "cannot be read" : "is cut short by the end of the file"));
+    }
 }
 
 void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
 {
     if (entry.Size == 0)
         return;
-    ReadBlock(entry.Offset, entry.Size, FBlock);
+    ReadBlock(entry.Offset, entry.Size, FBlock, "a photo's block");
     TJpegImage photo(FBlock.data(), FBlock.size());
     if (asIs) {
         TBitmap decoded;
@@ -123,12 +141,74 @@ void TAlbumBrowser::Present(TBitmap& bitmap, const TRect& photoRect)
         return;
     if (FPresentation.Backdrop == TBackdrop::Blur)
         FBackdrop.Paint(bitmap, photoRect);
-    if (FPresentation.Caption == TCaptionKind::None || !FDrawCaption || FLoadingIndex < 0 ||
-        size_t(FLoadingIndex) >= FPresentation.Captions.size())
+    DrawCaptionOf(FLoadingIndex, bitmap, photoRect);
+}
+
+void TAlbumBrowser::DrawCaptionOf(int32_t photo, TBitmap& bitmap, const TRect& photoRect)
+{
+    const TCaptionKind kind = FPresentation.Caption;
+    if (kind == TCaptionKind::None || !FDrawCaption || photo < 0)
         return;
-    const std::string& caption = FPresentation.Captions[size_t(FLoadingIndex)];
-    if (!caption.empty())
-        FDrawCaption(bitmap, photoRect, FPresentation.Caption, caption);
+    const std::string none;
+    auto of = [&](const std::vector<std::string>& texts) -> const std::string& {
+        return size_t(photo) < texts.size() ? texts[size_t(photo)] : none;
+    };
+    const bool placed = kind == TCaptionKind::Place || kind == TCaptionKind::DatePlace;
+    const std::string& caption = kind == TCaptionKind::Place ? none : of(FPresentation.Captions);
+    const std::string& place = placed ? of(FPresentation.Places) : none;
+    if (!caption.empty() || !place.empty())
+        FDrawCaption(bitmap, photoRect, kind, caption, place);
+}
+
+void TAlbumBrowser::SetPresentation(const TPresentation& value)
+{
+    FPresentation = value;
+    FSlideStartsFor = -1;
+    FRoundSlides = -1;
+}
+
+const std::vector<int32_t>& TAlbumBrowser::PairedSlideStarts()
+{
+    const int32_t count = GetPhotoCount();
+    if (FSlideStartsFor != count) {
+        // Marks as a hand-made block may set them: a photo already taken
+        // as the second of a pair starts no pair of its own.
+        const std::vector<uint8_t>& marks = FPresentation.PairedWithNext;
+        FSlideStarts.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            FSlideStarts.push_back(i);
+            if (i + 1 < count && size_t(i) < marks.size() && marks[size_t(i)] != 0)
+                ++i;
+        }
+        FSlideStartsFor = count;
+    }
+    return FSlideStarts;
+}
+
+int32_t TAlbumBrowser::PairedSlideOf(int32_t photo)
+{
+    const std::vector<int32_t>& starts = PairedSlideStarts();
+    auto after = std::upper_bound(starts.begin(), starts.end(), photo);
+    return after == starts.begin() ? 0 : int32_t(after - starts.begin()) - 1;
+}
+
+bool TAlbumBrowser::PairsShown()
+{
+    return FViewWidth > FViewHeight && PairedSlideStarts().size() < size_t(std::max(GetPhotoCount(), 0));
+}
+
+int32_t TAlbumBrowser::SlideCount() { return PairsShown() ? int32_t(FSlideStarts.size()) : GetPhotoCount(); }
+
+TSlide TAlbumBrowser::CurrentSlide()
+{
+    const int32_t index = GetPhotoIndex(), count = GetPhotoCount();
+    if (index < 0 || index >= count)
+        return {};
+    if (!PairsShown())
+        return {index, -1};
+    const int32_t slide = PairedSlideOf(index);
+    const int32_t end = size_t(slide) + 1 < FSlideStarts.size() ? FSlideStarts[size_t(slide) + 1] : count;
+    return FSlideStarts[size_t(slide)] == index && end - index == 2 ? TSlide{index, index + 1} : TSlide{index, -1};
 }
 
 int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
@@ -154,8 +234,8 @@ void TAlbumBrowser::LoadReporting(int32_t index)
     } catch (const EJpegError& e) {
         report(e.Detail().empty() ? std::string(e.what()) : e.Detail());
         throw;
-    } catch (const EReadError&) {
-        report("its block runs past the end of the file");
+    } catch (const EReadError& e) {
+        report(e.TextWithReason());
         throw;
     }
 }
@@ -210,7 +290,13 @@ void TAlbumBrowser::GoTo(int32_t index)
 
 void TAlbumBrowser::Advance()
 {
-    switch (TOrder(FHeader.PhotoOrder)) {
+    const TOrder order = TOrder(FHeader.PhotoOrder);
+    if (order == TOrder::Random && FPresentation.Shuffle)
+        return ShuffleStep();
+    if (PairsShown())
+        return SlideStep(order);
+    // Photo by photo, as every album without pairs or a shuffle steps.
+    switch (order) {
     case TOrder::Random:
         FPhotoIndex = Random(GetPhotoCount());
         GoTo(GetPhotoIndex()); // reloads and notifies even for the same photo
@@ -230,6 +316,75 @@ void TAlbumBrowser::Advance()
     default:
         break;
     }
+}
+
+// As the photo orders step over photos, over slides: the random draw is of
+// a slide, forward and backward wrap around, and a single slide is never
+// reloaded but by the random order.
+void TAlbumBrowser::SlideStep(TOrder order)
+{
+    const std::vector<int32_t>& starts = PairedSlideStarts();
+    const int32_t count = int32_t(starts.size());
+    const int32_t slide = PairedSlideOf(GetPhotoIndex());
+    switch (order) {
+    case TOrder::Random:
+        FPhotoIndex = starts[size_t(Random(count))];
+        GoTo(GetPhotoIndex());
+        break;
+    case TOrder::Forward:
+    case TOrder::Backward: {
+        const int32_t next = starts[size_t((slide + (order == TOrder::Forward ? 1 : count - 1)) % count)];
+        if (next != GetPhotoIndex())
+            GoTo(next);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// Fisher-Yates from the back, drawing from the program's generator.
+void ShuffleSlides(std::vector<int32_t>& slides)
+{
+    for (size_t i = slides.size(); i > 1; --i)
+        std::swap(slides[i - 1], slides[size_t(Random(int32_t(i)))]);
+}
+
+} // namespace
+
+void TAlbumBrowser::ShuffleStep()
+{
+    const bool paired = PairsShown();
+    const int32_t count = SlideCount();
+    if (count <= 0)
+        return;
+    const int32_t current = paired ? PairedSlideOf(GetPhotoIndex()) : GetPhotoIndex();
+    if (FRoundSlides != count || FRoundPaired != paired) {
+        // The show has just started (or its slides changed): the slide on
+        // show opens the round, the others follow it.
+        FRound.clear();
+        for (int32_t s = 0; s < count; ++s)
+            if (s != current)
+                FRound.push_back(s);
+        ShuffleSlides(FRound);
+        FRoundAt = 0;
+        FRoundSlides = count;
+        FRoundPaired = paired;
+    }
+    if (FRoundAt >= FRound.size()) {
+        FRound.resize(size_t(count));
+        for (int32_t s = 0; s < count; ++s)
+            FRound[size_t(s)] = s;
+        ShuffleSlides(FRound);
+        if (count > 1 && FRound.front() == current)
+            std::swap(FRound.front(), FRound.back());
+        FRoundAt = 0;
+    }
+    const int32_t slide = FRound[FRoundAt++];
+    FPhotoIndex = paired ? FSlideStarts[size_t(slide)] : slide;
+    GoTo(GetPhotoIndex()); // one slide alone is shown again, as the random order does
 }
 
 uint8_t TAlbumBrowser::NextEffect()
@@ -322,6 +477,23 @@ void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
 
 namespace {
 
+// Text from the album as a message may quote it: bytes other than
+// printable ASCII as \xNN, so that none reaches a terminal as a control.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // "Cannot create file %s" for the caller's box, with the reason on stderr
 // beside it.
 [[noreturn]] void MusicFileFailed(const std::string& path, const std::string& reason)
@@ -360,17 +532,23 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     // The program's name without its 4-character extension, then the
     // album's extension: an album is a screen-saver file named NAME.scr, and
     // its tune is NAME.mid (or .wav...) beside the other albums' tunes, one
-    // per album, whatever the album file is called. The name must stay one plain entry of the music
-    // directory: an extension with a separator, a name that is "." or "..",
-    // or a program name too short to lose 4 characters would put the file
-    // elsewhere, so nothing is written.
+    // per album, whatever the album file is called. The name must stay one
+    // plain entry of the music directory: a program name too short to lose
+    // 4 characters, or an extension that is not a plain one (a separator
+    // would put the file elsewhere, a control character would reach the
+    // terminal in a message), gets nothing written.
     std::string name = exeName.substr(exeName.find_last_of('/') + 1);
     if (name.size() < 4)
         return {};
     std::string ext = MusicExtText(FHeader);
-    name = name.substr(0, name.size() - 4) + ext;
-    if (ext.find('/') != std::string::npos || name.empty() || name == "." || name == "..")
+    if (!IsMusicExt(ext)) {
+        std::fprintf(stderr,
+                     "lumenfold: the album's music is left out: its extension \"%s\" is not a dot and 1 to 8 "
+                     "letters or digits\n",
+                     Escaped(ext).c_str());
         return {};
+    }
+    name = name.substr(0, name.size() - 4) + ext;
     // A private directory of ours, not the shared temporary one: there
     // another user could plant the bytes that the synthesizer or the
     // decoder parse. A file found there is reused only when it holds
@@ -382,7 +560,7 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     if (!dir.Valid())
         MusicFileFailed(path, reason);
     std::vector<uint8_t> music;
-    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
+    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music, "the album's music");
     if (HoldsExactly(dir.Get(), name, music))
         return path;
     // Not synced: a private copy, checked byte for byte before each use and

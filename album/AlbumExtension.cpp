@@ -16,6 +16,12 @@ enum TRecordTag : uint16_t {
     BackdropTag = 1,
     CaptionTag = 2,
     CaptionsTag = 3,
+    PlacesTag = 4,
+    PairsTag = 5,
+    ShuffleTag = 6,
+    ScreensTag = 7,
+    MotionTag = 8,
+    InterestTag = 9,
 };
 constexpr size_t RecordHeadSize = 6; // tag u16, length u32
 
@@ -55,16 +61,23 @@ private:
     size_t FSize, FPos = 0;
 };
 
-bool DecodeCaptions(const uint8_t* data, size_t size, std::vector<std::string>& captions)
+// The count of a per-photo list whose entries take at least EntrySize bytes:
+// a count the payload cannot hold is refused before anything is sized by it.
+bool TakeCount(TPayloadReader& in, size_t size, size_t entrySize, uint32_t& count)
 {
-    TPayloadReader in(data, size);
     const uint8_t* at;
     if (!in.Take(4, at))
         return false;
-    uint32_t count = Get32(at);
-    // Each caption needs at least its length, so a count the payload cannot
-    // hold is refused before anything is sized by it.
-    if (count > (size - 4) / 2)
+    count = Get32(at);
+    return count <= (size - 4) / entrySize;
+}
+
+bool DecodeTexts(const uint8_t* data, size_t size, std::vector<std::string>& captions)
+{
+    TPayloadReader in(data, size);
+    const uint8_t* at;
+    uint32_t count;
+    if (!TakeCount(in, size, 2, count))
         return false;
     captions.clear();
     captions.reserve(count);
@@ -77,6 +90,64 @@ bool DecodeCaptions(const uint8_t* data, size_t size, std::vector<std::string>& 
         captions.push_back(CleanCaption(std::string_view(reinterpret_cast<const char*>(at), length)));
     }
     return true;
+}
+
+bool DecodePairs(const uint8_t* data, size_t size, std::vector<uint8_t>& pairs)
+{
+    TPayloadReader in(data, size);
+    const uint8_t* at;
+    uint32_t count;
+    if (!TakeCount(in, size, 1, count) || !in.Take(count, at))
+        return false;
+    pairs.assign(at, at + count);
+    return true;
+}
+
+bool DecodeInterest(const uint8_t* data, size_t size, std::vector<TInterest>& interest)
+{
+    TPayloadReader in(data, size);
+    const uint8_t* at;
+    uint32_t count;
+    if (!TakeCount(in, size, 4, count))
+        return false;
+    interest.clear();
+    interest.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!in.Take(4, at))
+            return false;
+        interest.push_back({Get16(at), Get16(at + 2)});
+    }
+    return true;
+}
+
+// Marks that can name a partner: a photo already shown with the one before
+// it cannot take the next one too. (Whether a next photo exists is the
+// browser's to tell: the block does not know the photo count.)
+std::vector<uint8_t> CleanPairs(std::vector<uint8_t> pairs)
+{
+    for (size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = pairs[i] != 0 && (i == 0 || pairs[i - 1] == 0) ? 1 : 0;
+    while (!pairs.empty() && pairs.back() == 0)
+        pairs.pop_back();
+    return pairs;
+}
+
+std::vector<uint8_t> EncodeTexts(const std::vector<std::string>& texts)
+{
+    std::vector<uint8_t> payload;
+    Append32(payload, uint32_t(texts.size()));
+    for (const auto& text : texts) {
+        std::string clean = CleanCaption(text);
+        Append16(payload, uint16_t(clean.size()));
+        payload.insert(payload.end(), clean.begin(), clean.end());
+    }
+    return payload;
+}
+
+void AppendFlag(std::vector<uint8_t>& out, uint16_t tag, bool value)
+{
+    if (value)
+        AppendRecord(out, tag, {1});
 }
 
 } // namespace
@@ -115,22 +186,38 @@ std::string CleanCaption(std::string_view text)
     return out;
 }
 
-std::vector<uint8_t> EncodePresentation(const TPresentation& p)
+std::vector<uint8_t> EncodePresentation(const TPresentation& given)
 {
     std::vector<uint8_t> out;
+    TPresentation p = given;
+    p.PairedWithNext = CleanPairs(p.PairedWithNext);
     if (p == TPresentation{})
         return out;
+    // The first two records stand in every block, as the first players'
+    // blocks had them.
     AppendRecord(out, BackdropTag, {uint8_t(p.Backdrop)});
     AppendRecord(out, CaptionTag, {uint8_t(p.Caption)});
-    if (!p.Captions.empty()) {
+    if (!p.Captions.empty())
+        AppendRecord(out, CaptionsTag, EncodeTexts(p.Captions));
+    if (!p.Places.empty())
+        AppendRecord(out, PlacesTag, EncodeTexts(p.Places));
+    if (!p.PairedWithNext.empty()) {
         std::vector<uint8_t> payload;
-        Append32(payload, uint32_t(p.Captions.size()));
-        for (const auto& caption : p.Captions) {
-            std::string clean = CleanCaption(caption);
-            Append16(payload, uint16_t(clean.size()));
-            payload.insert(payload.end(), clean.begin(), clean.end());
+        Append32(payload, uint32_t(p.PairedWithNext.size()));
+        payload.insert(payload.end(), p.PairedWithNext.begin(), p.PairedWithNext.end());
+        AppendRecord(out, PairsTag, payload);
+    }
+    AppendFlag(out, ShuffleTag, p.Shuffle);
+    AppendFlag(out, ScreensTag, p.EveryScreen);
+    AppendFlag(out, MotionTag, p.Motion);
+    if (!p.Interest.empty()) {
+        std::vector<uint8_t> payload;
+        Append32(payload, uint32_t(p.Interest.size()));
+        for (const TInterest& i : p.Interest) {
+            Append16(payload, i.X);
+            Append16(payload, i.Y);
         }
-        AppendRecord(out, CaptionsTag, payload);
+        AppendRecord(out, InterestTag, payload);
     }
     uint32_t length = uint32_t(out.size());
     Append32(out, length);
@@ -157,11 +244,33 @@ std::optional<TPresentation> DecodePresentation(const uint8_t* records, size_t s
                 p.Backdrop = TBackdrop(payload[0]);
             break;
         case CaptionTag:
-            if (length >= 1 && payload[0] <= uint8_t(TCaptionKind::Text))
+            if (length >= 1 && payload[0] <= uint8_t(TCaptionKind::DatePlace))
                 p.Caption = TCaptionKind(payload[0]);
             break;
         case CaptionsTag:
-            if (!DecodeCaptions(payload, length, p.Captions))
+            if (!DecodeTexts(payload, length, p.Captions))
+                return std::nullopt;
+            break;
+        case PlacesTag:
+            if (!DecodeTexts(payload, length, p.Places))
+                return std::nullopt;
+            break;
+        case PairsTag:
+            if (!DecodePairs(payload, length, p.PairedWithNext))
+                return std::nullopt;
+            p.PairedWithNext = CleanPairs(std::move(p.PairedWithNext));
+            break;
+        case ShuffleTag:
+            p.Shuffle = length >= 1 && payload[0] == 1;
+            break;
+        case ScreensTag:
+            p.EveryScreen = length >= 1 && payload[0] == 1;
+            break;
+        case MotionTag:
+            p.Motion = length >= 1 && payload[0] == 1;
+            break;
+        case InterestTag:
+            if (!DecodeInterest(payload, length, p.Interest))
                 return std::nullopt;
             break;
         default:

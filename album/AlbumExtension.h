@@ -22,7 +22,14 @@
 //   1 backdrop  u8 TBackdrop
 //   2 caption   u8 TCaptionKind
 //   3 captions  count u32, then per photo: length u16, that many UTF-8 bytes
+//   4 places    count u32, then per photo: length u16, that many UTF-8 bytes
+//   5 pairs     count u32, then per photo: u8, 1 = shown beside the next photo
+//   6 shuffle   u8, 1 = the random photo order is a fair shuffle
+//   7 screens   u8, 1 = every monitor plays its own photo
+//   8 motion    u8, 1 = a slow pan while a photo rests
+//   9 interest  count u32, then per photo: x u16, y u16 (TInterest)
 //
+// A record is written only when its value is not the default.
 // All integers are little-endian. An album whose presentation is the
 // default has no block at all, so it is byte for byte what it always was.
 #include "album/Presentation.h"
@@ -52,10 +59,12 @@ constexpr size_t MaxCaptionBytes = 200;
 std::string CleanCaption(std::string_view text);
 
 // The whole block, records and footer; empty for the default presentation.
-// Captions are stored cleaned (CleanCaption).
+// Captions and places are stored cleaned (CleanCaption); a pair mark on a
+// photo that is the second of a pair is dropped, and trailing zero marks.
 std::vector<uint8_t> EncodePresentation(const TPresentation& presentation);
 // The presentation from the records (the footer excluded), or nothing when
-// a record runs past the end. Captions come back cleaned.
+// a record runs past the end. Captions and places come back cleaned, and
+// pair marks as the encoder leaves them.
 std::optional<TPresentation> DecodePresentation(const uint8_t* records, size_t size);
 
 // The presentation of a valid album read from Stream: looks only at the

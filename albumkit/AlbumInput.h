@@ -11,6 +11,7 @@
 // and the same places hold something else: so the file's identity is taken
 // when the album is read, and a block is copied only from that same file.
 #include "album/AlbumContainer.h"
+#include "albumkit/JpegMeta.h"
 #include "albumkit/PackError.h"
 
 #include <cstdint>
@@ -61,6 +62,22 @@ std::vector<uint8_t> ReadAlbumBlock(const std::string& path, const TFileIdentity
 // when it carries none or Path cannot be read again as it was.
 TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumContainer& album,
                                          const TFileIdentity& identity = {});
+
+// The photo stored in Block of the album Path (read as Identity), decoded
+// whole by the show's own decoder (albumkit/Photo.h) first: an album made
+// elsewhere, or damaged since, may hold what the show cannot show. Fault
+// then says which photo and why (empty when the show decodes it; an entry
+// without a picture has nothing to decode). Raises EPackError when the
+// block cannot be read, EAlbumChanged when Path is no longer that album.
+TBytes ReadStoredPhoto(const std::string& path, const TFileIdentity& identity, const TPhotoEntry& block,
+                       std::string& fault);
+
+// A stored photo another program may have packed with its metadata (a GPS
+// position, a serial number): stripped as a new photo is, the pixels and
+// the colour profile untouched. False, with Fault saying which photo and
+// why, when its segments cannot be told apart; an already stripped photo
+// comes back byte for byte.
+bool StripStoredPhoto(TBytes& jpeg, const std::string& path, const TPhotoEntry& block, std::string& fault);
 
 // Whether Path carries an album, without raising.
 bool CarriesAlbum(const std::string& path);

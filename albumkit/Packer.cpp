@@ -2,12 +2,15 @@
 #include "albumkit/Packer.h"
 
 #include "album/AlbumWriter.h"
+#include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
+#include "albumkit/Places.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace lf::pack {
@@ -20,22 +23,30 @@ void CheckCancel(const std::atomic<bool>* cancel)
         throw EPackCancelled();
 }
 
-// A photo of an album input, as it is stored there.
-TPreparedPhoto ReadStoredPhoto(const TPhotoSource& source)
+// Copies Size bytes at Offset of the input Path (What it is, for an error)
+// into Out. An input that has shrunk since it was measured, or cannot be
+// read, is a refusal that names it; an album input no longer the file
+// Identity was (when known) raises EAlbumChanged.
+void CopyFrom(const std::string& path, const TFileIdentity& identity, int64_t offset, int64_t size, TStream& out,
+              const char* what)
 {
-    TPreparedPhoto photo;
-    photo.Jpeg = ReadAlbumBlock(source.Path, source.AlbumFile, source.Block.Offset, int32_t(source.Block.Size));
-    photo.InputSize = source.Block.Size;
-    return photo;
+    auto from = OpenAlbumInput(path, identity);
+    from->SetPosition(offset);
+    try {
+        CopyBlock(*from, out, size);
+    } catch (const EReadError& e) {
+        throw EPackError(std::string("cannot read ") + what + " from " + path + ": " + e.TextWithReason() +
+                         (e.Error() ? "" : " (the file is shorter than it was)"));
+    }
 }
 
 // The photos shared out between workers, one at a time, in the album's
 // order; the packing thread meanwhile reports their progress.
 class TPhotoBatch {
 public:
-    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const std::atomic<bool>* cancel)
-        : FPlan(plan), FSpool(spool), FCancel(cancel), FStored(plan.Photos.size()), FErrors(plan.Photos.size()),
-          FFailures(plan.Photos.size())
+    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const TGazetteer* gazetteer, const std::atomic<bool>* cancel)
+        : FPlan(plan), FSpool(spool), FGazetteer(gazetteer), FCancel(cancel), FStored(plan.Photos.size()),
+          FNotMade(plan.Photos.size()), FFailures(plan.Photos.size())
     {}
 
     // A worker: takes photos until none is left, one has failed or the run
@@ -45,18 +56,20 @@ public:
         for (size_t i = 0; Take(i);) {
             const TPhotoSource& source = FPlan.Photos[i];
             try {
-                TPreparedPhoto photo =
-                    source.Stored ? ReadStoredPhoto(source) : PreparePhoto(source.Path, FPlan.PhotoOptions);
-                FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+                std::string fault;
+                TPreparedPhoto photo = Make(i, fault);
+                if (fault.empty()) {
+                    FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()),
+                                  photo.InputSize,        photo.Changes,
+                                  std::string(),          GatherFacts(FPlan, source, photo.Jpeg, FGazetteer)};
+                    CheckSize(int64_t(photo.Jpeg.size()));
+                } else {
+                    FStored[i].LeftOut = fault;
+                }
             } catch (const EAlbumChanged&) {
                 Fail(i, std::current_exception());
             } catch (const std::exception& e) {
-                if (FPlan.LeaveOutFailed) {
-                    FStored[i].LeftOut = true;
-                    FErrors[i] = e.what(); // each worker its own photos
-                } else {
-                    Fail(i, std::make_exception_ptr(EPackError(e.what())));
-                }
+                Fail(i, std::make_exception_ptr(EPackError(ErrorText(e))));
             }
             Done();
         }
@@ -81,16 +94,54 @@ public:
     // hears of the photos left out.
     std::vector<TStoredPhoto> Result(TPackListener& listener) const
     {
+        if (FTooLarge)
+            throw EPackError(AlbumTooLarge);
         for (const auto& failure : FFailures)
             if (failure)
                 std::rethrow_exception(failure);
-        for (size_t i = 0; i < FStored.size(); ++i)
-            if (FStored[i].LeftOut)
-                listener.PhotoLeftOut(i, FPlan.Photos[i].Path, FErrors[i]);
+        for (size_t i = 0; i < FStored.size(); ++i) {
+            if (FStored[i].LeftOut.empty())
+                continue;
+            if (FNotMade[i])
+                listener.PhotoLeftOut(i, FPlan.Photos[i].Path, FStored[i].LeftOut);
+            else
+                listener.StoredPhotoLeftOut(i, FPlan.Photos[i], FStored[i].LeftOut);
+        }
         return FStored;
     }
 
 private:
+    // Photo I made ready; or, when it is to be left out, Fault says why.
+    // With Plan.LeaveOutFailed a photo that fails is left out too, but an
+    // album input changed since it was read still stops the run.
+    TPreparedPhoto Make(size_t i, std::string& fault)
+    {
+        const TPhotoSource& source = FPlan.Photos[i];
+        try {
+            if (!source.Stored)
+                return PreparePhoto(source.Path, FPlan.PhotoOptions, source.QuarterTurns);
+            TPreparedPhoto photo;
+            photo.Jpeg = ReadStoredPhoto(source.Path, source.AlbumFile, source.Block, fault);
+            photo.InputSize = source.Block.Size;
+            // Another program's album may carry what ours strip.
+            if (fault.empty() && !FPlan.PhotoOptions.KeepMetadata) {
+                const TBytes asStored = photo.Jpeg;
+                if (StripStoredPhoto(photo.Jpeg, source.Path, source.Block, fault) && photo.Jpeg != asStored)
+                    photo.Changes |= PhotoStripped;
+            }
+            if (fault.empty() && source.QuarterTurns % 4 != 0)
+                photo = TurnStoredPhoto(std::move(photo), source.Path, FPlan.PhotoOptions, source.QuarterTurns);
+            return photo;
+        } catch (const EAlbumChanged&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (!FPlan.LeaveOutFailed)
+                throw;
+            fault = ErrorText(e);
+            FNotMade[i] = true; // each worker its own photos
+            return {};
+        }
+    }
     void Fail(size_t i, std::exception_ptr failure)
     {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -98,6 +149,17 @@ private:
         FFailed = true;
     }
     bool Stopped() const { return FFailed || (FCancel && FCancel->load()); }
+    // The photos made ready so far, the player and the music are all
+    // known to be in the album: once they pass its limit, nothing made
+    // later can bring it back, so the run stops rather than spool on.
+    void CheckSize(int64_t size)
+    {
+        int64_t total = FBytes.fetch_add(size) + size;
+        if (FPlan.PlayerSize + FPlan.Music.Size + total > MaxAlbumFileSize) {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FTooLarge = FFailed = true;
+        }
+    }
     bool Take(size_t& i)
     {
         {
@@ -123,15 +185,17 @@ private:
 
     const TPackPlan& FPlan;
     TSpool& FSpool;
+    const TGazetteer* FGazetteer;
     const std::atomic<bool>* FCancel;
     std::vector<TStoredPhoto> FStored;
-    std::vector<std::string> FErrors;          // of the photos left out
+    std::vector<uint8_t> FNotMade;             // left out as they failed (Plan.LeaveOutFailed)
     std::vector<std::exception_ptr> FFailures; // of the photos that stop the run
     std::mutex FMutex;
     std::condition_variable FChanged;
     size_t FNext = 0, FDone = 0;
     uint64_t FEvents = 0; // starts and ends, for the progress display
-    bool FFailed = false;
+    bool FFailed = false, FTooLarge = false;
+    std::atomic<int64_t> FBytes{0}; // of the photos made ready
     std::string FCurrent;
 };
 
@@ -140,7 +204,11 @@ private:
 std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TPackListener& listener,
                                         const std::atomic<bool>* cancel)
 {
-    TPhotoBatch batch(plan, spool, cancel);
+    // The list of cities once per pack, before the workers share it.
+    std::optional<TGazetteer> gazetteer;
+    if (NeedsGazetteer(plan))
+        gazetteer.emplace();
+    TPhotoBatch batch(plan, spool, gazetteer ? &*gazetteer : nullptr, cancel);
     const size_t count = plan.Photos.size();
     size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(count, 1));
     std::vector<std::thread> threads;
@@ -154,29 +222,6 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
     return batch.Result(listener);
 }
 
-void DropLeftOut(TPackPlan& plan, std::vector<TStoredPhoto>& photos)
-{
-    if (std::none_of(photos.begin(), photos.end(), [](const TStoredPhoto& p) { return p.LeftOut; }))
-        return; // an album of no photos at all is one too
-    std::vector<TPhotoSource> sources;
-    std::vector<std::string> captions;
-    std::vector<TStoredPhoto> kept;
-    const auto& given = plan.Presentation.Captions;
-    for (size_t i = 0; i < photos.size(); ++i) {
-        if (photos[i].LeftOut)
-            continue;
-        kept.push_back(photos[i]);
-        sources.push_back(plan.Photos[i]);
-        if (i < given.size())
-            captions.push_back(given[i]);
-    }
-    if (kept.empty())
-        throw EPackError("none of the photos could be stored");
-    plan.Photos = std::move(sources);
-    plan.Presentation.Captions = std::move(captions);
-    photos = std::move(kept);
-}
-
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel)
 {
@@ -187,29 +232,43 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
 void WriteAlbumTo(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TStream& out,
                   const std::atomic<bool>* cancel)
 {
+    // The photos left out take their captions, places, pair marks and
+    // centres of interest with them.
     std::vector<int64_t> photoSizes;
-    for (const auto& p : photos)
-        photoSizes.push_back(p.Size);
+    std::vector<TPhotoFacts> facts;
+    std::vector<std::string> captions;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        if (!photos[i].LeftOut.empty())
+            continue;
+        photoSizes.push_back(photos[i].Size);
+        facts.push_back(photos[i].Facts);
+        if (i < plan.Presentation.Captions.size())
+            captions.push_back(plan.Presentation.Captions[i]);
+    }
+    // Photos given and none kept: an album without them is not what was asked for.
+    if (!photos.empty() && photoSizes.empty())
+        throw EPackError("none of the photos could be stored");
+    TPresentation presentation = CompletePresentation(plan, facts);
+    presentation.Captions = std::move(captions);
     const TPlannedMusic& music = plan.Music;
-    auto layout = LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker,
-                              plan.Presentation);
+    auto layout =
+        LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker, presentation);
     if (!layout)
-        throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
+        throw EPackError(AlbumTooLarge);
     TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
                                           plan.Effects, plan.HeaderValue);
     try {
-        CopyBlock(*OpenInput(plan.Player), out, plan.PlayerSize);
+        CopyFrom(plan.Player, {}, 0, plan.PlayerSize, out, "the player");
         for (const auto& p : photos) {
             CheckCancel(cancel);
-            spool.CopyTo(out, p.SpoolOffset, p.Size);
+            if (p.LeftOut.empty())
+                spool.CopyTo(out, p.SpoolOffset, p.Size);
         }
-        if (music.Size > 0) {
-            auto from = OpenAlbumInput(music.Path, music.AlbumFile); // a file given: not checked
-            from->SetPosition(music.Offset);
-            CopyBlock(*from, out, music.Size);
-        }
+        if (music.Size > 0)
+            CopyFrom(music.Path, music.AlbumFile, music.Offset, music.Size, out,
+                     "the music"); // a file given: not checked
         auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
-                                    layout->HeaderOffset, plan.Presentation);
+                                    layout->HeaderOffset, presentation);
         out.WriteBuffer(tail.data(), int32_t(tail.size()));
         if (out.Size() != layout->FileSize)
             throw EWriteError();
@@ -223,8 +282,11 @@ void WriteAlbumTo(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos
 
 TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos)
 {
-    TPackSummary summary{.Output = plan.Output, .Photos = photos.size()};
+    TPackSummary summary{.Output = plan.Output};
     for (const auto& p : photos) {
+        if (!p.LeftOut.empty())
+            continue;
+        ++summary.Photos;
         summary.InputBytes += p.InputSize;
         summary.StoredBytes += p.Size;
         for (int bit = 0; bit < PhotoChangeKinds; ++bit)
@@ -242,14 +304,21 @@ void Pack(TPackOptions options)
     // Both made before the long work: a target that cannot be written is
     // refused at once.
     TOutputFile out(plan.Output);
-    TSpool spool(plan.Output);
-    std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
-    TPackPlan kept = plan;
-    DropLeftOut(kept, photos);
-    WriteAlbum(kept, photos, spool, out, cancel);
-    if (kept.Music.Kind && !MusicLoops(*kept.Music.Kind))
-        listener.MusicPlaysOnce(kept.Music.Path);
-    listener.Packed(Summarise(kept, photos));
+    TSpool spool(out.Replaced());
+    const std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
+    WriteAlbum(plan, photos, spool, out, cancel);
+    if (ShowsPlaces(plan)) {
+        size_t placed = 0, kept = 0;
+        for (const auto& p : photos)
+            if (p.LeftOut.empty()) {
+                ++kept;
+                placed += !p.Facts.Place.empty();
+            }
+        listener.PlacesFound(placed, kept);
+    }
+    if (plan.Music.Kind && !MusicLoops(*plan.Music.Kind))
+        listener.MusicPlaysOnce(plan.Music.Path);
+    listener.Packed(Summarise(plan, photos));
 }
 
 } // namespace lf::pack

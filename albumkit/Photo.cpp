@@ -109,15 +109,24 @@ TBytes EncodeJpeg(VipsImage* image, const std::string& path, const TPhotoOptions
 }
 
 // Decodes Bytes with libvips, turns it upright, shrinks it to fit Box
-// (Lanczos, shrinking on load where the format allows) and encodes it.
+// (Lanczos, shrinking on load where the format allows), turns it the
+// quarters asked for on top and encodes it.
 TBytes ConvertWithVips(const TBytes& bytes, const std::string& path, int boxWidth, int boxHeight,
-                       const TPhotoOptions& o)
+                       const TPhotoOptions& o, int quarterTurns)
 {
-    TVipsImage thumb;
+    quarterTurns = (quarterTurns % 4 + 4) % 4;
+    // The box is the turned photo's: across before the last turn.
+    if (quarterTurns % 2 != 0)
+        std::swap(boxWidth, boxHeight);
+    TVipsImage thumb, turned;
     CheckVips(vips_thumbnail_buffer(const_cast<uint8_t*>(bytes.data()), bytes.size(), thumb.Out(), boxWidth, "height",
                                     boxHeight, "size", VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr),
               path, "cannot decode it");
-    return EncodeJpeg(thumb.Get(), path, o);
+    static const VipsAngle Angles[4] = {VIPS_ANGLE_D0, VIPS_ANGLE_D90, VIPS_ANGLE_D180, VIPS_ANGLE_D270};
+    if (quarterTurns == 0)
+        return EncodeJpeg(thumb.Get(), path, o);
+    CheckVips(vips_rot(thumb.Get(), turned.Out(), Angles[quarterTurns], nullptr), path, "cannot turn it");
+    return EncodeJpeg(turned.Get(), path, o);
 }
 
 // A JPEG shrunk to fit Box: decoded at a reduced scale, turned upright,
@@ -180,28 +189,22 @@ std::optional<TBytes> TurnLosslessly(const TBytes& jpeg, int orientation)
     return result;
 }
 
-// Decodes the stored photo as the show will, row by row.
 void CheckPlayerDecodes(const TBytes& jpeg, const std::string& path)
 {
-    try {
-        TJpegImage image(jpeg.data(), jpeg.size());
-        std::vector<uint32_t> row(size_t(image.Width()));
-        while (image.NextRow() < image.Height())
-            image.ReadRow(row.data());
-    } catch (const EJpegError& e) {
-        std::string reason = e.Detail().empty() ? e.what() : e.Detail() + " (" + e.what() + ")";
-        throw EPackError(path + ": the show could not decode the stored photo: " + reason);
-    }
+    if (std::string fault = ShowDecodeFault(jpeg); !fault.empty())
+        throw EPackError(path + ": the show could not decode the stored photo: " + fault);
 }
 
-TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOptions& o)
+TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOptions& o, int quarterTurns)
 {
     TPreparedPhoto photo;
     photo.InputSize = int64_t(bytes.size());
     auto header = ReadJpegHeader(bytes);
     if (!header)
         throw EPackError(path + " is not a readable JPEG file (its header is broken)");
-    int orientation = header->Exif.Orientation >= 2 && header->Exif.Orientation <= 8 ? header->Exif.Orientation : 1;
+    // The user's turn folds into the orientation: one lossless transform
+    // (or one re-encoding) for both.
+    int orientation = TurnedOrientation(header->Exif.Orientation, quarterTurns);
     bool across = orientation >= 5;
     int shownWidth = across ? header->Height : header->Width, shownHeight = across ? header->Width : header->Height;
     bool tooLarge = o.MaxWidth > 0 && (shownWidth > o.MaxWidth || shownHeight > o.MaxHeight);
@@ -210,14 +213,14 @@ TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOp
         std::optional<TBytes> shrunk;
         if (!o.KeepMetadata)
             shrunk = ShrinkJpeg(bytes, path, header->Width, header->Height, orientation, o);
-        bytes = shrunk ? std::move(*shrunk) : ConvertWithVips(bytes, path, o.MaxWidth, o.MaxHeight, o);
+        bytes = shrunk ? std::move(*shrunk) : ConvertWithVips(bytes, path, o.MaxWidth, o.MaxHeight, o, quarterTurns);
         photo.Changes |= PhotoResized;
     } else if (orientation != 1) {
         if (auto turned = TurnLosslessly(bytes, orientation)) {
             bytes = std::move(*turned);
             photo.Changes |= PhotoTurned;
         } else {
-            bytes = ConvertWithVips(bytes, path, VIPS_MAX_COORD, VIPS_MAX_COORD, o);
+            bytes = ConvertWithVips(bytes, path, VIPS_MAX_COORD, VIPS_MAX_COORD, o, quarterTurns);
             photo.Changes |= PhotoReencoded;
         }
     }
@@ -231,7 +234,7 @@ TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOp
             CheckPlayerDecodes(bytes, path); // the decoder's own reason first
             throw EPackError(path + " is not a well-formed JPEG file: " + e.what());
         }
-        if (stripped.size() != bytes.size() && photo.Changes == PhotoKept)
+        if (stripped != bytes && photo.Changes == PhotoKept)
             photo.Changes |= PhotoStripped;
         bytes = std::move(stripped);
     }
@@ -240,6 +243,18 @@ TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOp
 }
 
 } // namespace
+
+int TurnedOrientation(int orientation, int quarterTurns)
+{
+    // Each orientation is an optional mirror (left to right) followed by a
+    // number of quarter turns clockwise; a further turn adds to that number.
+    static const int Mirror[9] = {0, 0, 1, 0, 1, 1, 0, 1, 0};
+    static const int Quarters[9] = {0, 0, 0, 2, 2, 3, 1, 1, 3};
+    static const int Code[2][4] = {{1, 6, 3, 8}, {2, 7, 4, 5}};
+    if (orientation < 1 || orientation > 8)
+        orientation = 1;
+    return Code[Mirror[orientation]][(Quarters[orientation] + quarterTurns % 4 + 4) % 4];
+}
 
 void StartImageLibrary(const char* argv0)
 {
@@ -276,7 +291,20 @@ void StartImageLibrary(const char* argv0)
 
 void EndPhotoThread() { vips_thread_shutdown(); }
 
-TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& o)
+std::string ShowDecodeFault(const TBytes& jpeg)
+{
+    try {
+        TJpegImage image(jpeg.data(), jpeg.size());
+        std::vector<uint32_t> row(size_t(image.Width()));
+        while (image.NextRow() < image.Height())
+            image.ReadRow(row.data());
+    } catch (const EJpegError& e) {
+        return e.Detail().empty() ? e.what() : e.Detail() + " (" + e.what() + ")";
+    }
+    return {};
+}
+
+TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& o, int quarterTurns)
 {
     {
         // Told by its opening bytes before the whole file is read.
@@ -288,7 +316,7 @@ TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& o)
     TBytes bytes = ReadInput(path);
     TPreparedPhoto photo;
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
-        photo = PrepareJpeg(std::move(bytes), path, o);
+        photo = PrepareJpeg(std::move(bytes), path, o, quarterTurns);
     } else {
         const char* loader = bytes.empty() ? nullptr : vips_foreign_find_load_buffer(bytes.data(), bytes.size());
         vips_error_clear();
@@ -296,13 +324,23 @@ TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& o)
             throw EPackError(path + NotAnImage);
         photo.InputSize = int64_t(bytes.size());
         photo.Jpeg = ConvertWithVips(bytes, path, o.MaxWidth > 0 ? o.MaxWidth : VIPS_MAX_COORD,
-                                     o.MaxHeight > 0 ? o.MaxHeight : VIPS_MAX_COORD, o);
+                                     o.MaxHeight > 0 ? o.MaxHeight : VIPS_MAX_COORD, o, quarterTurns);
         if (o.KeepMetadata)
             ResetJpegOrientation(photo.Jpeg);
         else
             photo.Jpeg = StripJpegMetadata(photo.Jpeg);
         photo.Changes = PhotoConverted;
     }
+    CheckPlayerDecodes(photo.Jpeg, path);
+    return photo;
+}
+
+TPreparedPhoto TurnStoredPhoto(TPreparedPhoto stored, const std::string& path, const TPhotoOptions& options,
+                               int quarterTurns)
+{
+    const int64_t inputSize = stored.InputSize;
+    TPreparedPhoto photo = PrepareJpeg(std::move(stored.Jpeg), path, options, quarterTurns);
+    photo.InputSize = inputSize;
     CheckPlayerDecodes(photo.Jpeg, path);
     return photo;
 }

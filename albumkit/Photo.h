@@ -41,8 +41,22 @@ void StartImageLibrary(const char* argv0);
 // calls it before it ends.
 void EndPhotoThread();
 
+// The EXIF orientation (1 to 8) that shows a photo of Orientation turned
+// QuarterTurns more quarters clockwise.
+int TurnedOrientation(int orientation, int quarterTurns);
+
+// Why the show could not decode Jpeg (the header and every scan, row by
+// row, with the show's own decoder and limits); empty when it can.
+std::string ShowDecodeFault(const TBytes& jpeg);
+
 // Raises EPackError naming Path when it is not an image the packer reads,
-// when it cannot be converted, or when the player could not decode the result.
-TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& options);
+// when it cannot be converted, or when the player could not decode the
+// result. QuarterTurns clockwise are applied after its EXIF orientation.
+TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& options, int quarterTurns = 0);
+
+// A photo stored in an album, turned QuarterTurns clockwise: prepared
+// again like a new JPEG (losslessly where its size allows).
+TPreparedPhoto TurnStoredPhoto(TPreparedPhoto stored, const std::string& path, const TPhotoOptions& options,
+                               int quarterTurns);
 
 } // namespace lf::pack

@@ -3,7 +3,9 @@
 // The animation thread of the player's threaded mode: paces the frames and
 // has each step carried out on the main thread, waiting for it there. It
 // frees itself when it has ended; the player's ThreadDone is its
-// end-of-thread handler.
+// end-of-thread handler. No program here starts it (each switches the
+// threaded mode off); it is part of the player's contract, and its tests
+// run it.
 #include "platform/threads/Thread.h"
 
 namespace lf {

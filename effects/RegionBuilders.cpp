@@ -148,6 +148,75 @@ void RaggedRows(TOriented out, int32_t x, int32_t w, int32_t h, TRaggedKind kind
     }
 }
 
+// The dissolve's kept tiles (each F deep, the steps F/2 apart), handed to
+// the builder a step at a time. Down a column, tiles that touch or overlap
+// go in joined, as one rectangle for the run, rather than one a step: near
+// the strips nearly every tile is kept, and a frame has thousands. Not
+// across the diagonal: there a run lies along a row, and a row of the
+// dissolving band would hold dozens of short spans, dearer to copy one by
+// one than the tiles through one masked select.
+class TDissolveTiles {
+public:
+    TDissolveTiles(TRegionBuilder& sink, bool transposed, bool fromRight, int32_t x, int32_t w, int32_t f, int32_t n)
+        : FSink(sink), FTransposed(transposed), FFromRight(fromRight), FX(x), FW(w), FF(f),
+          FRunTop(size_t(std::max(n, 0)) + 1, -1), FRunEnd(FRunTop.size(), 0)
+    {
+        FEnded.reserve(size_t(std::max(n, 0)));
+    }
+
+    // Tile I of the step at Top is kept.
+    void Keep(int32_t i, int32_t top)
+    {
+        if (FTransposed) {
+            Tile(i, top, top + FF);
+            return;
+        }
+        int32_t& runTop = FRunTop[size_t(i)];
+        int32_t& runEnd = FRunEnd[size_t(i)];
+        if (runTop >= 0 && top <= runEnd) {
+            runEnd = top + FF;
+            return;
+        }
+        if (runTop >= 0)
+            Tile(i, runTop, runEnd);
+        runTop = top;
+        runEnd = top + FF;
+    }
+
+    // The runs that ended in a step go to the builder together, into the
+    // list it keeps from frame to frame (a list of the frame's own would
+    // fault in fresh pages every frame).
+    void EndStep()
+    {
+        if (!FEnded.empty())
+            FSink.AddPiece(FEnded.data(), FEnded.size());
+        FEnded.clear();
+    }
+
+    // After the last step: the runs still open end too.
+    void Finish()
+    {
+        for (size_t i = 1; i < FRunTop.size(); ++i)
+            if (FRunTop[i] >= 0)
+                Tile(int32_t(i), FRunTop[i], FRunEnd[i]);
+        EndStep();
+    }
+
+private:
+    void Tile(int32_t i, int32_t top, int32_t bottom)
+    {
+        TRect r = FFromRight ? TRect{FW - FX - i * FF, top, FW - FX - i * FF + FF, bottom}
+                             : TRect{FX + (i - 1) * FF, top, FX + i * FF, bottom};
+        FEnded.push_back(FTransposed ? Across(r) : r);
+    }
+
+    TRegionBuilder& FSink;
+    const bool FTransposed, FFromRight;
+    const int32_t FX, FW, FF;
+    std::vector<int32_t> FRunTop, FRunEnd; // of each column's open run; -1: none
+    std::vector<TRect> FEnded;
+};
+
 void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, int32_t h, TDissolveKind kind)
 {
     if (kind == TDissolveKind::None)
@@ -157,29 +226,7 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
     int32_t f = std::max(e / 20, 2);
     int32_t n = e / f;
     int32_t q = ((3 * e) / f) / 4;
-    // A column's kept tiles that touch or overlap down the column (each is
-    // F deep, the steps F/2 apart) go in joined, as one rectangle for the
-    // run, rather than one a step: near the strips nearly every tile is
-    // kept, and a frame has thousands. Not across the diagonal: there a run
-    // lies along a row, and a row of the dissolving band would hold dozens
-    // of short spans, dearer to copy one by one than the tiles through one
-    // masked select.
-    std::vector<int32_t> runTop(size_t(std::max(n, 0)) + 1, -1), runEnd(runTop.size(), 0);
-    // The runs that end in a step go to the builder together, into the
-    // list it keeps from frame to frame (a list of the frame's own would
-    // fault in fresh pages every frame).
-    std::vector<TRect> ended;
-    ended.reserve(size_t(std::max(n, 0)));
-    auto tile = [&](int32_t i, int32_t top, int32_t bottom) {
-        TRect r = fromRight ? TRect{w - x - i * f, top, w - x - i * f + f, bottom}
-                            : TRect{x + (i - 1) * f, top, x + i * f, bottom};
-        ended.push_back(transposed ? Across(r) : r);
-    };
-    auto flush = [&] {
-        if (!ended.empty())
-            sink.AddPiece(ended.data(), ended.size());
-        ended.clear();
-    };
+    TDissolveTiles tiles(sink, transposed, fromRight, x, w, f, n);
     std::vector<int32_t> kept(size_t(std::max(n, 0)));
     int32_t end = 0;
     TRandomRun random;
@@ -193,27 +240,11 @@ void DissolveRows(TRegionBuilder& sink, bool transposed, int32_t x, int32_t w, i
             int32_t r = random(i);
             count += (i <= q ? r <= 1 : r == 0) ? 1 : 0;
         }
-        for (size_t t = 0; t < count; ++t) {
-            const int32_t i = kept[t];
-            if (transposed) {
-                tile(i, s, s + f);
-                continue;
-            }
-            if (runTop[size_t(i)] >= 0 && s <= runEnd[size_t(i)]) {
-                runEnd[size_t(i)] = s + f;
-                continue;
-            }
-            if (runTop[size_t(i)] >= 0)
-                tile(i, runTop[size_t(i)], runEnd[size_t(i)]);
-            runTop[size_t(i)] = s;
-            runEnd[size_t(i)] = s + f;
-        }
-        flush();
+        for (size_t t = 0; t < count; ++t)
+            tiles.Keep(kept[t], s);
+        tiles.EndStep();
     }
-    for (int32_t i = 1; i <= n; ++i)
-        if (runTop[size_t(i)] >= 0)
-            tile(i, runTop[size_t(i)], runEnd[size_t(i)]);
-    flush();
+    tiles.Finish();
     // Each step's strip has the same extent along the row and overlaps the
     // next one, so together they are one rectangle from the first step to
     // the last step's end: the same pixels, without a stack of overlapping
@@ -329,15 +360,12 @@ TFrameMetrics FrameMetrics(int32_t width, int32_t height, uint8_t progress, uint
     return m;
 }
 
-TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod method)
+// Effect 26: the strips of effect 18 that those of effect 20 cross.
+TRegionRef CrossedStrips(const TFrameMetrics& m, TRegionMethod method)
 {
     const int32_t W = m.W, H = m.H, RW = m.RW, RH = m.RH, S = m.S;
     using enum TStripKind;
-    constexpr TRaggedKind RaggedNone = TRaggedKind::None, RaggedOut = TRaggedKind::OutFromCentre,
-                          RaggedIn = TRaggedKind::InFromEdges;
-    constexpr TDissolveKind DissolveNone = TDissolveKind::None, DissolveRight = TDissolveKind::FromRight,
-                            DissolveLeft = TDissolveKind::FromLeft;
-    if (effect == 26 && method == TRegionMethod::Fast) {
+    if (method == TRegionMethod::Fast) {
         // Where the strips of one region cross those of the other they
         // leave a chequer of 5 x 5 squares, each a rectangle of its own. A
         // rectangle costs about as much to sort and sweep as 64 pixels of a
@@ -349,6 +377,27 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
             return TRegion::Deferred(std::move(rects));
         TRegion::ReturnRectList(std::move(rects));
     }
+    auto out = MakeRegionBuilder(method);
+    BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight);
+    TRegionRef first = out->Result();
+    auto second = MakeRegionBuilder(method);
+    BuildStripRegion(*second, 2 * RW, 2 * RH, W, H, S, FromLeft, FromLeft);
+    TRegionRef result = second->Result();
+    if (result && first)
+        result->Intersect(*first);
+    return result;
+}
+
+TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod method)
+{
+    const int32_t W = m.W, H = m.H, RW = m.RW, RH = m.RH, S = m.S;
+    using enum TStripKind;
+    constexpr TRaggedKind RaggedNone = TRaggedKind::None, RaggedOut = TRaggedKind::OutFromCentre,
+                          RaggedIn = TRaggedKind::InFromEdges;
+    constexpr TDissolveKind DissolveNone = TDissolveKind::None, DissolveRight = TDissolveKind::FromRight,
+                            DissolveLeft = TDissolveKind::FromLeft;
+    if (effect == 26)
+        return CrossedStrips(m, method);
     auto out = MakeRegionBuilder(method);
     switch (effect) {
     case 12:
@@ -393,16 +442,6 @@ TRegionRef BuildFrameRegion(int effect, const TFrameMetrics& m, TRegionMethod me
     case 25:
         BuildStripRegion(*out, RW, RH, W, H, 0, Comb, Comb);
         break;
-    case 26: {
-        BuildStripRegion(*out, 2 * RW, 2 * RH, W, H, S, FromRight, FromRight);
-        TRegionRef first = out->Result();
-        auto second = MakeRegionBuilder(method);
-        BuildStripRegion(*second, 2 * RW, 2 * RH, W, H, S, FromLeft, FromLeft);
-        TRegionRef result = second->Result();
-        if (result && first)
-            result->Intersect(*first);
-        return result;
-    }
     case 27:
         BuildRaggedRegion(*out, RW, RH, W, H, RaggedOut, RaggedOut);
         break;

@@ -111,93 +111,140 @@ bool Inside(int32_t l, int32_t r, const TSpans& spans)
     return std::any_of(spans.begin(), spans.end(), [&](const auto& sp) { return sp.first <= l && r <= sp.second; });
 }
 
-// The intersection of two strip regions, each given as its row bands and
-// its column bands (the columns seen across the diagonal), made directly:
-// intersecting the two lists when drawing would work through every band of
-// both on every row. Down the rows, in stretches where nothing changes: a
-// pixel is in a region when its row band covers it or its column band's
-// strip reaches its row, so on a stretch each parity of column band has a
-// set of spans (S0, S1) where both regions cover it. Where S0 and S1 agree
-// the row is solid; elsewhere only the columns of one parity are covered,
-// and those go in as column strips, each as tall as it can be. False, with
-// Out left part made, once Out would hold more than Limit rectangles.
-bool IntersectStrips(std::vector<TRect>& out, size_t limit, const TStripBands& rowsA, const TStripBands& columnsA,
-                     const TStripBands& rowsB, const TStripBands& columnsB)
+// The two regions' bands: the rows and the columns of each.
+struct TStripPair {
+    const TStripBands* Rows[2];
+    const TStripBands* Columns[2];
+};
+
+// The last row either region reaches.
+int32_t PairBottom(const TStripPair& pair)
 {
-    const TStripBands* columns[] = {&columnsA, &columnsB};
-    const TStripBands* rows[] = {&rowsA, &rowsB};
     int32_t bottom = 0;
     for (int side = 0; side < 2; ++side)
         for (int p = 0; p < 2; ++p) {
-            bottom = std::max(bottom, StripDepth * rows[side]->End[p]);
-            if (columns[side]->End[p] > 0)
-                bottom = std::max(bottom, columns[side]->Hi[p]);
+            bottom = std::max(bottom, StripDepth * pair.Rows[side]->End[p]);
+            if (pair.Columns[side]->End[p] > 0)
+                bottom = std::max(bottom, pair.Columns[side]->Hi[p]);
         }
+    return bottom;
+}
+
+// The end of the stretch from row Y: the next row band, or the next row
+// where a column band starts or ends, or Bottom.
+int32_t StretchEnd(const TStripPair& pair, int32_t y, int32_t bottom)
+{
+    int32_t next = std::min((y / StripDepth + 1) * StripDepth, bottom);
+    for (const TStripBands* c : pair.Columns)
+        for (int p = 0; p < 2; ++p)
+            for (int32_t edge : {c->Lo[p], c->Hi[p]})
+                if (edge > y && edge < next)
+                    next = edge;
+    return next;
+}
+
+// On the stretch from row Y: the spans where both regions cover the
+// columns of parity Q. A region covers a pixel when its row band does or
+// its column band's strip reaches the row.
+TSpans CoveredSpans(const TStripPair& pair, int32_t y, int q)
+{
+    const int32_t band = y / StripDepth, p = band % 2;
+    TSpans both;
+    both.Add(INT32_MIN, INT32_MAX);
+    for (int side = 0; side < 2; ++side) {
+        const TStripBands& r = *pair.Rows[side];
+        const TStripBands& c = *pair.Columns[side];
+        std::pair<int32_t, int32_t> byRow{0, 0}, byColumn{0, 0};
+        if (band < r.End[p])
+            byRow = {r.Lo[p], r.Hi[p]};
+        if (c.End[q] > 0 && y >= c.Lo[q] && y < c.Hi[q])
+            byColumn = {0, StripDepth * c.End[q]};
+        both = Meet(both, Join(byRow, byColumn));
+    }
+    return both;
+}
+
+// The column strips being laid down the rows: each goes on while its
+// parity's columns stay covered across it, solid rows included, so that it
+// is cut only where it must be; a new one starts where those columns need
+// one.
+class TOpenColumns {
+public:
+    explicit TOpenColumns(std::vector<TRect>& out) : FOut(out) { FOpen.reserve(16); }
+
+    // At row Y, with the spans Parity covers from there on.
+    void Update(int32_t y, const TSpans (&parity)[2])
+    {
+        size_t kept = 0;
+        for (const TOpen& o : FOpen) {
+            if (Inside(o.Left, o.Right, parity[o.Parity]))
+                FOpen[kept++] = o;
+            else
+                Close(o, y);
+        }
+        FOpen.resize(kept);
+        for (int q = 0; q < 2; ++q)
+            for (const auto& span : Without(parity[q], parity[1 - q])) {
+                bool held = std::any_of(FOpen.begin(), FOpen.end(), [&](const TOpen& o) {
+                    return o.Parity == q && o.Left <= span.first && span.second <= o.Right;
+                });
+                if (!held)
+                    FOpen.push_back({q, span.first, span.second, y});
+            }
+    }
+
+    // Every strip still open ends at Bottom.
+    void CloseAll(int32_t bottom)
+    {
+        for (const TOpen& o : FOpen)
+            Close(o, bottom);
+        FOpen.clear();
+    }
+
+private:
     struct TOpen {
         int Parity;
         int32_t Left, Right, Top;
     };
-    std::vector<TOpen> open;
-    open.reserve(16);
-    auto close = [&](const TOpen& c, int32_t end) {
-        int32_t band = c.Left / StripDepth;
-        if (band % 2 != c.Parity)
+    // The columns of O's parity in [Left, Right), from its top to End.
+    void Close(const TOpen& o, int32_t end)
+    {
+        int32_t band = o.Left / StripDepth;
+        if (band % 2 != o.Parity)
             ++band;
-        for (; StripDepth * band < c.Right; band += 2)
-            out.push_back(
-                {std::max(StripDepth * band, c.Left), c.Top, std::min(StripDepth * (band + 1), c.Right), end});
-    };
+        for (; StripDepth * band < o.Right; band += 2)
+            FOut.push_back(
+                {std::max(StripDepth * band, o.Left), o.Top, std::min(StripDepth * (band + 1), o.Right), end});
+    }
+
+    std::vector<TRect>& FOut;
+    std::vector<TOpen> FOpen;
+};
+
+// The intersection of two strip regions, each given as its row bands and
+// its column bands (the columns seen across the diagonal), made directly:
+// intersecting the two lists when drawing would work through every band of
+// both on every row. Down the rows, in stretches where nothing changes, on
+// each of which each parity of column band has a set of spans (S0, S1)
+// where both regions cover it. Where S0 and S1 agree the row is solid;
+// elsewhere only the columns of one parity are covered, and those go in as
+// column strips, each as tall as it can be. False, with Out left part
+// made, once Out would hold more than Limit rectangles.
+bool IntersectStrips(std::vector<TRect>& out, size_t limit, const TStripPair& pair)
+{
+    const int32_t bottom = PairBottom(pair);
+    TOpenColumns columns(out);
     for (int32_t y = 0; y < bottom;) {
-        int32_t next = std::min((y / StripDepth + 1) * StripDepth, bottom);
-        for (const TStripBands* c : columns)
-            for (int p = 0; p < 2; ++p)
-                for (int32_t edge : {c->Lo[p], c->Hi[p]})
-                    if (edge > y && edge < next)
-                        next = edge;
-        const int32_t band = y / StripDepth, p = band % 2;
-        TSpans parity[2];
-        for (int q = 0; q < 2; ++q) {
-            TSpans both;
-            both.Add(INT32_MIN, INT32_MAX);
-            for (int side = 0; side < 2; ++side) {
-                const TStripBands& r = *rows[side];
-                const TStripBands& c = *columns[side];
-                std::pair<int32_t, int32_t> byRow{0, 0}, byColumn{0, 0};
-                if (band < r.End[p])
-                    byRow = {r.Lo[p], r.Hi[p]};
-                if (c.End[q] > 0 && y >= c.Lo[q] && y < c.Hi[q])
-                    byColumn = {0, StripDepth * c.End[q]};
-                both = Meet(both, Join(byRow, byColumn));
-            }
-            parity[q] = both;
-        }
+        const int32_t next = StretchEnd(pair, y, bottom);
+        const TSpans parity[2] = {CoveredSpans(pair, y, 0), CoveredSpans(pair, y, 1)};
         for (const auto& [l, r] : Meet(parity[0], parity[1]))
             out.push_back({l, y, r, next});
-        // A column strip goes on while its parity's columns stay covered
-        // across it, solid rows included, so that it is cut only where it
-        // must be; a new one starts where those columns need one.
-        size_t kept = 0;
-        for (const TOpen& o : open) {
-            if (Inside(o.Left, o.Right, parity[o.Parity]))
-                open[kept++] = o;
-            else
-                close(o, y);
-        }
-        open.resize(kept);
-        for (int q = 0; q < 2; ++q)
-            for (const auto& [l, r] : Without(parity[q], parity[1 - q])) {
-                bool held = std::any_of(open.begin(), open.end(), [&, q = q](const TOpen& o) {
-                    return o.Parity == q && o.Left <= l && r <= o.Right;
-                });
-                if (!held)
-                    open.push_back({q, l, r, y});
-            }
+        columns.Update(y, parity);
         if (out.size() > limit)
             return false;
         y = next;
     }
-    for (const TOpen& o : open)
-        close(o, bottom);
+    columns.CloseAll(bottom);
     return out.size() <= limit;
 }
 
@@ -212,7 +259,7 @@ bool IntersectStripLists(std::vector<TRect>& out, size_t limit, const std::vecto
     for (int i = 0; i < 4; ++i)
         if (!BandsOf(*strips[i], bands[i]))
             return false;
-    return IntersectStrips(out, limit, bands[0], bands[1], bands[2], bands[3]);
+    return IntersectStrips(out, limit, {{&bands[0], &bands[2]}, {&bands[1], &bands[3]}});
 }
 
 } // namespace lf

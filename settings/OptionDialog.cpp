@@ -113,6 +113,22 @@ void SetCaption(QLabel* label, const QString& caption)
 
 TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
 {
+    SetUpForm();
+    CreateControls();
+    ChainTabOrder();
+    connect(tbarSlideDelay, &QSlider::valueChanged, this, [this] { tbarSlideDelayChange(); });
+    connect(tbarEffectDelay, &QSlider::valueChanged, this, [this] { tbarEffectDelayChange(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn2Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
+
+    FormCreate();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void TdlgOption::SetUpForm()
+{
     setObjectName(QStringLiteral("dlgOption"));
     setWindowTitle(QStringLiteral("Screen Saver"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -123,7 +139,10 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     setFont(f);
+}
 
+void TdlgOption::CreateControls()
+{
     GroupBox2 = Make<QGroupBox>(this, "GroupBox2", 200, 8, 185, 81);
     GroupBox2->setTitle(QStringLiteral("Slide Show Delay:"));
     RGEffect = MakeRadioGroup(this, "RGEffect", QStringLiteral("Effect Show Sequence:"), 8, 96,
@@ -144,12 +163,15 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     BitBtn2->setDefault(true);
     tbarSlideDelay = MakeTrackBar(GroupBox2, "tbarSlideDelay", SettingInfo(TSetting::PhotoDelay));
-    // The labels' first captions are the form's own; FormCreate below puts
-    // the loaded delays in them at once.
+    // The labels' first captions are the form's own; FormCreate puts the
+    // loaded delays in them at once.
     Label1 = MakeLabel(GroupBox2, "Label1", QStringLiteral("5 seconds"), 49);
     tbarEffectDelay = MakeTrackBar(GroupBox1, "tbarEffectDelay", SettingInfo(TSetting::EffectDelay));
     Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("40 milliseconds"), 71);
+}
 
+void TdlgOption::ChainTabOrder()
+{
     // Tab order of the siblings: GroupBox2, RGEffect, RGSlide, GroupBox1,
     // cbPlayMusic, BitBtn1, BitBtn2.
     QWidget* chain[] = {tbarSlideDelay,
@@ -164,32 +186,18 @@ TdlgOption::TdlgOption(QWidget* parent) : QDialog(parent)
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     tbarSlideDelay->setFocus();
-
-    connect(tbarSlideDelay, &QSlider::valueChanged, this, [this] { tbarSlideDelayChange(); });
-    connect(tbarEffectDelay, &QSlider::valueChanged, this, [this] { tbarEffectDelayChange(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn2Click(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
-
-    FormCreate();
-
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
 }
 
 void TdlgOption::FormCreate()
 {
-    uint8_t effectOrder, photoOrder;
-    int32_t effectDelay, photoDelay;
-    bool playSound;
-    LoadSettings(effectOrder, photoOrder, effectDelay, photoDelay, playSound);
-
-    RGSlide->SetItemIndex(photoOrder);
-    RGEffect->SetItemIndex(effectOrder);
-    tbarSlideDelay->setValue(std::clamp(photoDelay, tbarSlideDelay->minimum(), tbarSlideDelay->maximum()));
+    const TSettings s = LoadSettings();
+    RGSlide->SetItemIndex(s.PhotoSeq);
+    RGEffect->SetItemIndex(s.EffectSeq);
+    tbarSlideDelay->setValue(std::clamp(s.PhotoDelay, tbarSlideDelay->minimum(), tbarSlideDelay->maximum()));
     tbarSlideDelayChange();
-    tbarEffectDelay->setValue(std::clamp(effectDelay, tbarEffectDelay->minimum(), tbarEffectDelay->maximum()));
+    tbarEffectDelay->setValue(std::clamp(s.EffectDelay, tbarEffectDelay->minimum(), tbarEffectDelay->maximum()));
     tbarEffectDelayChange();
-    cbPlayMusic->setChecked(playSound);
+    cbPlayMusic->setChecked(s.PlaySound);
 }
 
 void TdlgOption::tbarSlideDelayChange()
@@ -204,8 +212,11 @@ void TdlgOption::tbarEffectDelayChange()
 
 void TdlgOption::BitBtn2Click()
 {
-    SaveSettings(static_cast<uint8_t>(RGEffect->ItemIndex()), static_cast<uint8_t>(RGSlide->ItemIndex()),
-                 tbarEffectDelay->value(), tbarSlideDelay->value(), cbPlayMusic->isChecked());
+    SaveSettings({.EffectSeq = static_cast<uint8_t>(RGEffect->ItemIndex()),
+                  .PhotoSeq = static_cast<uint8_t>(RGSlide->ItemIndex()),
+                  .EffectDelay = tbarEffectDelay->value(),
+                  .PhotoDelay = tbarSlideDelay->value(),
+                  .PlaySound = cbPlayMusic->isChecked()});
     accept();
 }
 

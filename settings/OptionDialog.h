@@ -63,6 +63,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // The form's own properties; its controls, placed as the form places
+    // them, in its initial state; their tab order and the first focus.
+    void SetUpForm();
+    void CreateControls();
+    void ChainTabOrder();
 };
 
 } // namespace lf

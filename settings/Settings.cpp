@@ -7,21 +7,25 @@ namespace lf {
 
 std::string SettingsFileName() { return GetWindowsDir() + SettingsProduct + " ScreenSaver.INI"; }
 
-void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDelay, int32_t& photoDelay, bool& playSound)
+TSettings LoadSettings()
 {
     const TIniFile ini(SettingsFileName());
     auto readInt = [&](TSetting s) {
         return ini.ReadInteger(SettingsSection, SettingInfo(s).Key, SettingInfo(s).Default);
     };
-    effectOrder = static_cast<uint8_t>(readInt(TSetting::EffectSeq));
-    photoOrder = static_cast<uint8_t>(readInt(TSetting::PhotoSeq));
-    photoDelay = readInt(TSetting::PhotoDelay);
-    effectDelay = readInt(TSetting::EffectDelay);
+    TSettings s;
+    s.EffectSeq = static_cast<uint8_t>(readInt(TSetting::EffectSeq));
+    s.PhotoSeq = static_cast<uint8_t>(readInt(TSetting::PhotoSeq));
+    s.PhotoDelay = readInt(TSetting::PhotoDelay);
+    s.EffectDelay = readInt(TSetting::EffectDelay);
     const TSettingInfo& sound = SettingInfo(TSetting::PlaySound);
-    playSound = ini.ReadBool(SettingsSection, sound.Key, sound.Default != 0);
+    s.PlaySound = ini.ReadBool(SettingsSection, sound.Key, sound.Default != 0);
+    return s;
 }
 
-void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay, bool playSound)
+TSettings TSettings::Load() { return LoadSettings(); }
+
+void SaveSettings(const TSettings& settings)
 {
     // One replacement of the file for all five: two dialogs saving at once,
     // or a save cut short, never leave a mix of two sets of choices.
@@ -30,11 +34,11 @@ void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, 
     };
     TIniFile ini(SettingsFileName());
     ini.WriteEntries({
-        entry(TSetting::EffectSeq, IniInteger(effectOrder)),
-        entry(TSetting::PhotoSeq, IniInteger(photoOrder)),
-        entry(TSetting::PhotoDelay, IniInteger(photoDelay)),
-        entry(TSetting::EffectDelay, IniInteger(effectDelay)),
-        entry(TSetting::PlaySound, IniBool(playSound)),
+        entry(TSetting::EffectSeq, IniInteger(settings.EffectSeq)),
+        entry(TSetting::PhotoSeq, IniInteger(settings.PhotoSeq)),
+        entry(TSetting::PhotoDelay, IniInteger(settings.PhotoDelay)),
+        entry(TSetting::EffectDelay, IniInteger(settings.EffectDelay)),
+        entry(TSetting::PlaySound, IniBool(settings.PlaySound)),
     });
 }
 

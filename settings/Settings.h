@@ -41,15 +41,28 @@ inline constexpr const char* SettingsProduct = "Lumenfold";
 // GetWindowsDir() + "Lumenfold ScreenSaver.INI", built anew on every call.
 std::string SettingsFileName();
 
+// The five settings as one value, each field starting at its row's default;
+// the show, the options dialog and the tests pass them by field name.
+struct TSettings {
+    uint8_t EffectSeq = uint8_t(SettingInfo(TSetting::EffectSeq).Default);
+    uint8_t PhotoSeq = uint8_t(SettingInfo(TSetting::PhotoSeq).Default);
+    int32_t EffectDelay = SettingInfo(TSetting::EffectDelay).Default;
+    int32_t PhotoDelay = SettingInfo(TSetting::PhotoDelay).Default;
+    bool PlaySound = SettingInfo(TSetting::PlaySound).Default != 0;
+
+    // LoadSettings, under the name the show reads its settings by.
+    static TSettings Load();
+    bool operator==(const TSettings&) const = default;
+};
+
 // Reads the five settings; a missing file, key or unreadable value gives the
 // default. The two orders keep the low 8 bits of what the file holds; the
 // delays are taken as they are, without range checks.
-void LoadSettings(uint8_t& effectOrder, uint8_t& photoOrder, int32_t& effectDelay, int32_t& photoDelay,
-                  bool& playSound);
+TSettings LoadSettings();
 
 // Writes all five, in file order, in one replacement of the file: it holds
 // either all of them or, when the write is refused, none (the old file stays
 // as it was). Raises Exception("Unable to write to <path>: <reason>") then.
-void SaveSettings(uint8_t effectOrder, uint8_t photoOrder, int32_t effectDelay, int32_t photoDelay, bool playSound);
+void SaveSettings(const TSettings& settings);
 
 } // namespace lf

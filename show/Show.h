@@ -39,14 +39,7 @@ class TPlaySound;
 class TShowSurface;
 
 // The five settings a show plays by; Load reads them from the settings file.
-struct TShowSettings {
-    uint8_t EffectSeq = uint8_t(SettingInfo(TSetting::EffectSeq).Default);
-    uint8_t PhotoSeq = uint8_t(SettingInfo(TSetting::PhotoSeq).Default);
-    int32_t EffectDelay = SettingInfo(TSetting::EffectDelay).Default;
-    int32_t PhotoDelay = SettingInfo(TSetting::PhotoDelay).Default;
-    bool PlaySound = SettingInfo(TSetting::PlaySound).Default != 0;
-    static TShowSettings Load();
-};
+using TShowSettings = TSettings;
 
 // Whether a show plays the album's music: never (a preview, a window given
 // by id), or as the settings' Play Sound says.
@@ -59,10 +52,6 @@ public:
     // file, the container or the photo. A file that carries no album gives a
     // show that is not Valid.
     TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, TShowMusic music);
-    // The same with the music's choice as a flag (true: AsSettingsSay).
-    TShow(TShowSurface& surface, const std::string& albumFile, const TShowSettings& settings, bool musicAllowed)
-        : TShow(surface, albumFile, settings, musicAllowed ? TShowMusic::AsSettingsSay : TShowMusic::Silent)
-    {}
     ~TShow() override;
     TShow(const TShow&) = delete;
     TShow& operator=(const TShow&) = delete;
@@ -116,14 +105,19 @@ public:
     // ran out): the owner ends it. Unset, the pacing alone ends.
     std::function<void(const char* what)> OnCannotGoOn;
 
-    // Called on the drawing thread under the frame's lock after each drawing,
-    // with the transition's progress (-1 between transitions): the frame as
-    // it is now. For tests that compare what two surfaces were shown.
+    // Called on the drawing thread under the frame's lock after each
+    // drawing between transitions (progress -1) and after each transition
+    // frame (with its progress): the frame as it is now. For tests that
+    // compare what two surfaces were shown.
     std::function<void(const TBitmap& frame, int progress)> OnFrame;
 
 private:
     void SlideChange();
-    void RequestPresent(const TRect& changed);
+    void RequestPresent(const TRegion& changed, bool inFrame);
+    // The changed area to the surface, on the calling thread.
+    void PresentDirty();
+    void WatchFrames(TEffect& player);
+    void FrameDrawn(TEffect& player);
     void StartMusic();
     void LogFrame(int progress);
 
@@ -146,8 +140,9 @@ private:
     // Keeps End's Stop off an effect player that FitToView replaces.
     mutable std::mutex FEffectMutex;
     std::atomic<bool> FPresentPending{false};
-    // Drawn since the last present; under the frame's lock.
-    TRect FDirty;
+    // Drawn since the last present, the exact area as rectangles that may
+    // overlap; under the frame's lock.
+    TRegion FDirty;
     // What a slide change hands the effect player: black, then the new
     // photo. It trades pixels with the player instead of being copied
     // (pacing thread).
@@ -156,8 +151,11 @@ private:
     bool FMusicAllowed = true;
     bool FMusicStarted = false;
     // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition
-    // frame (its first drawing) goes to that file, for the pacing benchmark.
+    // frame (once it is drawn) goes to that file, for the pacing benchmark;
+    // with LUMENFOLD_PRESENT_LOG set, the time and the bytes of each present
+    // (the rectangles handed to the surface), for the CPU benchmark.
     FILE* FFrameLog = nullptr;
+    FILE* FPresentLog = nullptr;
     int FLoggedProgress = -1;
     // With LUMENFOLD_START_LOG set: how long photo 0 took to load (file,
     // container, decode and fit) and when it was first on the screen (the

@@ -45,6 +45,8 @@ ALLOWED = {
     "album/AlbumWriter": (CORE | CONTAINER, set()),
     "album/Presentation": (CORE | {"album/Presentation"}, set()),
     "albumkit": (ALBUMKIT, {"jpeg", "vips"}),
+    # The list of cities stays behind the gazetteer: the rest asks it for names.
+    "albumkit/Places": (ALBUMKIT, {"jpeg", "vips", "geonames"}),
     "effects": (RASTER | THREADS | {"effects"}, set()),
     "settings": (CORE | {"settings"}, set()),
     # The dialog alone is a Qt widget.
@@ -55,9 +57,12 @@ ALLOWED = {
     # The surfaces: each window system's units on the show, beside each other.
     "surfaces/qt": (SHOW | {"surfaces/qt"}, {"qt"}),
     "surfaces/x11": (SHOW | X11 | {"surfaces/qt", "surfaces/x11"}, {"qt", "xcb"}),
-    "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland", "xkb"}),
+    # Keymaps are platform/wayland's: the show surface hears keys as facts.
+    "surfaces/wayland": (SHOW | WAYLAND | {"surfaces/qt", "surfaces/wayland"}, {"qt", "wayland"}),
     # The program on top: modes, start-up and termination over every surface.
     "player": (PLATFORM | SHOW | {"surfaces", "player"}, {"qt"}),
+    # The session's screen saver: which desktop, which daemons; no window system of its own here.
+    "saver/Session": (CORE | {"saver/Session"}, set()),
     # The demo's painted photos stand alone (the maker paints them too).
     "demo": (RASTER | {"demo"}, {"jpeg"}),
     "demo/DemoPhotos": ({"demo/DemoPhotos"}, set()),
@@ -69,13 +74,13 @@ ALLOWED = {
     # panes. Panes are widgets of their own: they never include the window.
     "maker/document": (QT | ALBUMKIT | {"effects", "settings", "maker/document"}, {"qt", "vips"}),
     "maker/ui/panes": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "demo/DemoPhotos", "maker/document",
-                                                    "maker/ui/panes"}, {"qt"}),
+                                                    "saver/Session", "maker/ui/panes"}, {"qt"}),
     "maker/ui": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "maker/document", "maker/ui"}, {"qt"}),
     "maker/main": (PLATFORM | ALBUMKIT | {"maker"}, {"qt"}),
 }
 
 PROJECT_FOLDERS = ("platform/", "album/", "albumkit/", "effects/", "settings/", "music/", "show/", "surfaces/",
-                   "player/", "demo/", "tools/", "maker/", "tests/")
+                   "player/", "saver/", "demo/", "tools/", "maker/", "tests/")
 
 SYSTEM = [
     ("qt", re.compile(r"^Q[A-Za-z]*(/|$)|^qt")),
@@ -85,6 +90,7 @@ SYSTEM = [
     ("pixman", re.compile(r"^pixman")),
     ("jpeg", re.compile(r"^(jpeglib|jerror|jconfig|jmorecfg|turbojpeg)\.h$")),
     ("vips", re.compile(r"^vips/")),
+    ("geonames", re.compile(r"^geonames\.h$")),
     ("wayland", re.compile(r"^wayland-|-client\.h$")),
     ("xkb", re.compile(r"^xkbcommon/")),
 ]
@@ -170,6 +176,9 @@ def self_test():
         ("albumkit/Photo.cpp", "#include <vips/vips.h>", False),
         ("albumkit/Photo.cpp", '#include "show/Show.h"', True),
         ("albumkit/Packer.cpp", '#include "tools/pack/Progress.h"', True),
+        ("albumkit/Places.cpp", "#include <geonames.h>", False),
+        ("albumkit/Packer.cpp", "#include <geonames.h>", True),
+        ("maker/document/PhotoList.cpp", "#include <geonames.h>", True),
         ("tools/pack/PackMain.cpp", "#include <SDL.h>", True),
         ("tools/pack/PackMain.cpp", "#include <xcb/xcb.h>", True),
         ("tools/pack/PackMain.cpp", '#include "albumkit/Packer.h"', False),
@@ -189,11 +198,16 @@ def self_test():
         ("surfaces/wayland/FullScreenShow.cpp", '#include "surfaces/qt/BlackCover.h"', False),
         ("show/Show.cpp", '#include "surfaces/qt/ShowWidget.h"', True),
         ("show/Show.cpp", '#include "player/ScreenSaver.h"', True),
-        ("platform/wayland/Seat.cpp", "#include <QWidget>", True),
-        ("platform/wayland/Seat.cpp", "#include <xkbcommon/xkbcommon.h>", False),
+        ("platform/wayland/Seats.cpp", "#include <QWidget>", True),
+        ("platform/wayland/Seats.cpp", "#include <xkbcommon/xkbcommon.h>", False),
+        ("platform/wayland/LayerSurface.cpp", '#include "wlr-layer-shell-client.h"', False),
+        ("platform/wayland/LayerSurface.cpp", '#include "show/ShowSurface.h"', True),
+        ("surfaces/wayland/LayerShow.cpp", "#include <xkbcommon/xkbcommon.h>", True),
         ("player/ScreenSaver.cpp", '#include "maker/ui/MakerWindow.h"', True),
         ("player/ScreenSaver.cpp", '#include "surfaces/wayland/LayerShow.h"', False),
         ("demo/DemoPhotos.cpp", '#include "platform/core/Rect.h"', True),
+        ("saver/Session.cpp", "#include <QString>", True),
+        ("saver/Session.cpp", '#include "show/Show.h"', True),
         ("tests/effects/FrameTest.cpp", "#include <QWidget>", False),
     ]
     failures = 0

@@ -14,25 +14,77 @@
 
 namespace lf::maker {
 
+// An edit of the options: the whole record before and after. Steps of the
+// same spin box in a row are one step of the history.
+class TSetOptionsCommand : public QUndoCommand {
+public:
+    TSetOptionsCommand(TAlbumDocument& document, TMakerOptions after)
+        : FDocument(document), FBefore(document.Options()), FAfter(std::move(after))
+    {
+        setText(Describe());
+    }
+    void undo() override { FDocument.ApplyOptions(FBefore); }
+    void redo() override { FDocument.ApplyOptions(FAfter); }
+    int id() const override { return OnlyQuality() ? 1 : -1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        auto* next = static_cast<const TSetOptionsCommand*>(other);
+        if (!next->OnlyQuality())
+            return false;
+        FAfter = next->FAfter;
+        setObsolete(FAfter == FBefore); // spun back where it was
+        return true;
+    }
+
+private:
+    bool OnlyQuality() const
+    {
+        TMakerOptions same = FAfter;
+        same.Quality = FBefore.Quality;
+        return same == FBefore;
+    }
+    QString Describe() const
+    {
+        if (FBefore.Effects != FAfter.Effects)
+            return TAlbumDocument::tr("Change transitions");
+        if (FBefore.PhotoOrder != FAfter.PhotoOrder || FBefore.EffectOrder != FAfter.EffectOrder)
+            return TAlbumDocument::tr("Change order");
+        if (FBefore.Music != FAfter.Music || FBefore.MusicAlbum != FAfter.MusicAlbum)
+            return TAlbumDocument::tr("Change music");
+        if (FBefore.Backdrop != FAfter.Backdrop || FBefore.Caption != FAfter.Caption)
+            return TAlbumDocument::tr("Change how photos are shown");
+        return TAlbumDocument::tr("Change photo size and quality");
+    }
+
+    TAlbumDocument& FDocument;
+    TMakerOptions FBefore, FAfter;
+};
+
 TAlbumDocument::TAlbumDocument(QObject* parent)
     : QObject(parent), FPhotos(FThumbnailer, FUndo), FOptions(DefaultOptions()), FSavedOptions(FOptions)
 {
     FPhotos.OnError = [this](const QString& text) { Q_EMIT Error(text); };
     connect(&FPhotos, &TPhotoList::Changed, this, &TAlbumDocument::Changed);
     connect(&FUndo, &QUndoStack::cleanChanged, this, &TAlbumDocument::Changed);
+    connect(this, &TAlbumDocument::OptionsChanged, this, &TAlbumDocument::ShowFacts);
     connect(this, &TAlbumDocument::Changed, this, &TAlbumDocument::CheckShow);
+}
+
+// The grid shows what the options will store: the places of a place
+// caption, the pairs of portrait pairs.
+void TAlbumDocument::ShowFacts()
+{
+    const TCaptionKind caption = FOptions.Caption;
+    FPhotos.ShowFacts(caption == TCaptionKind::Place || caption == TCaptionKind::DatePlace, FOptions.Pairs);
 }
 
 void TAlbumDocument::CheckShow()
 {
-    // The music aside, as the preview plays none.
-    TMakerOptions options = FOptions;
-    options.Music.clear(), options.MusicAlbum.clear(), options.MusicAlbumFile = {};
     std::vector<pack::TPhotoSource> photos = FPhotos.Usable();
-    if (photos == FShownPhotos && options == FShownOptions)
+    if (photos == FShownPhotos && FOptions == FShownOptions)
         return;
     FShownPhotos = std::move(photos);
-    FShownOptions = std::move(options);
+    FShownOptions = FOptions;
     Q_EMIT ShowChanged();
 }
 
@@ -49,8 +101,12 @@ TAlbumDocument::~TAlbumDocument()
 
 void TAlbumDocument::SetOptions(const TMakerOptions& options)
 {
-    if (options == FOptions)
-        return;
+    if (!(options == FOptions))
+        FUndo.push(new TSetOptionsCommand(*this, options));
+}
+
+void TAlbumDocument::ApplyOptions(const TMakerOptions& options)
+{
     FOptions = options;
     Q_EMIT OptionsChanged();
     Q_EMIT Changed();
@@ -174,6 +230,7 @@ bool TAlbumDocument::SaveTo(const QString& path)
     const QString target = QFileInfo(path).absoluteFilePath();
     FSaving = photos;
     FLeftOut.clear();
+    FMusicLeftOut.clear();
     FJob = std::make_unique<TSaveJob>(SaveOptions(target, photos, FOptions));
     connect(FJob.get(), &TSaveJob::Progress, this, &TAlbumDocument::SaveProgress);
     connect(FJob.get(), &TSaveJob::Finished, this,
@@ -215,6 +272,7 @@ void TAlbumDocument::SaveDone(bool cancelled, const QString& error, const QStrin
         FLeftOut.append(name + QStringLiteral(": ") + left.Reason);
         FPhotos.MarkProblem(source, left.Reason);
     }
+    FMusicLeftOut = job->MusicLeftOut();
     FSaving.clear();
     if (!cancelled && error.isEmpty()) {
         // Photos stored in the file just replaced now lie elsewhere in it:
@@ -236,6 +294,8 @@ std::unique_ptr<TPreviewJob> TAlbumDocument::StartAlbumCopy(const QString& path)
     if (!FConverted)
         FConverted = std::make_shared<TConvertedPhotos>();
     const auto photos = FPhotos.Usable();
+    if (photos.empty()) // said at once: there is nothing to wait for
+        throw std::runtime_error(tr("Add photos to see the show.").toStdString());
     auto job = std::make_unique<TPreviewJob>(SaveOptions(path, photos, FOptions), FConverted);
     // Marked as a save marks them; the job may go before its end is heard.
     connect(job.get(), &TPreviewJob::Finished, this, [this, job = job.get(), photos] {

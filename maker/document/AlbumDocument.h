@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The album being made, apart from any window: its photos (the list model
-// and their thumbnails), its options, the undo history of the photo edits,
+// and their thumbnails), its options, the undo history of every edit,
 // the file it was opened from or saved to, whether it has changes that are
 // not saved, and what a save leaves behind. A window shows it and listens
 // to its signals; tests drive it without one.
@@ -32,8 +32,11 @@ public:
     const TPhotoList& Photos() const { return FPhotos; }
     QUndoStack& Undo() { return FUndo; }
 
+    TThumbnailer& Thumbnailer() { return FThumbnailer; }
+
     const TMakerOptions& Options() const { return FOptions; }
-    // OptionsChanged follows when they differ from the current ones.
+    // An undo step when they differ from the current ones; OptionsChanged
+    // follows, and again when it is undone or redone.
     void SetOptions(const TMakerOptions& options);
 
     // About how many bytes the usable photos take in the album: a photo
@@ -61,14 +64,17 @@ public:
     void CancelSave();
     bool Saving() const;
     // The photos the last save found unreadable and left out, each as
-    // "name: why"; they are marked in the list too.
+    // "name: why"; they are marked in the list too. With them, why an
+    // opened album's music was left out (empty: it was not).
     const QStringList& LeftOutAtSave() const { return FLeftOut; }
+    const QString& MusicLeftOutAtSave() const { return FMusicLeftOut; }
 
     // The album as it would be saved, written into Path (the preview's
     // copy) off the GUI thread, from the photos converted for the last
     // copy wherever it can; the job is started, and tells its progress
     // and its end. The document's file stays as it is; photos the job
-    // finds unreadable are marked.
+    // finds unreadable are marked. Raises, saying so, when there is no
+    // photo to show.
     std::unique_ptr<TPreviewJob> StartAlbumCopy(const QString& path);
 
 Q_SIGNALS:
@@ -86,11 +92,14 @@ Q_SIGNALS:
     void SaveFinished(const QString& path, bool cancelled, const QString& error);
     // What the saved show would play changed: its photos, their order or
     // how they are made ready, the transitions, the orders, the backdrop or
-    // the captions. (Not the music: the preview is silent.)
+    // the captions, the music.
     void ShowChanged();
 
 private:
+    friend class TSetOptionsCommand;
+    void ApplyOptions(const TMakerOptions& options);
     void SaveDone(bool cancelled, const QString& error, const QString& path);
+    void ShowFacts();
     bool ReadsFrom(const QString& path) const;
     QString ChangedAlbum() const;
     void CheckShow();
@@ -103,6 +112,7 @@ private:
     std::unique_ptr<TSaveJob> FJob;
     std::vector<pack::TPhotoSource> FSaving; // what the job was given
     QStringList FLeftOut;
+    QString FMusicLeftOut;
     std::shared_ptr<TConvertedPhotos> FConverted; // for the preview's copies
     // What the show was made of when last looked at.
     std::vector<pack::TPhotoSource> FShownPhotos;

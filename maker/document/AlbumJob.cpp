@@ -38,7 +38,7 @@ TOpenedAlbum OpenAlbum(const QString& path)
     std::vector<pack::TAlbumSource> albums;
     TOpenedAlbum opened;
     if (!pack::LooksLikeImage(file))
-        opened.Photos = CollectItems({path}, false, &albums);
+        opened.Photos = CollectItems({path}, false, nullptr, &albums);
     if (albums.empty())
         throw pack::EPackError(file + " carries no album");
     const pack::TAlbumSource& album = albums.front();
@@ -51,8 +51,13 @@ TOpenedAlbum OpenAlbum(const QString& path)
         opened.Options.MusicAlbum = file;
         opened.Options.MusicAlbumFile = album.Identity;
     }
-    opened.Options.Backdrop = album.Presentation.Backdrop;
-    opened.Options.Caption = album.Presentation.Caption;
+    const TPresentation& presentation = album.Presentation;
+    opened.Options.Backdrop = presentation.Backdrop;
+    opened.Options.Caption = presentation.Caption;
+    opened.Options.Shuffle = presentation.Shuffle;
+    opened.Options.Pairs = !presentation.PairedWithNext.empty();
+    opened.Options.EveryScreen = presentation.EveryScreen;
+    opened.Options.Motion = presentation.Motion;
     return opened;
 }
 
@@ -68,13 +73,18 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
         o.MusicAlbumIdentity = options.MusicAlbumFile;
     }
     o.PhotoOrder = options.PhotoOrder;
+    o.Shuffle = options.Shuffle;
     o.EffectOrder = options.EffectOrder;
     o.Effects = options.Effects;
     o.Photo = {options.MaxWidth, options.MaxHeight, options.Quality, options.KeepMetadata};
     o.GeneratorName = "lumenfold-maker"; // the maker by the name it runs as; the rest as lumenfold-pack
     // A photo found unreadable only now costs that photo, not the save.
     o.LeaveOutFailedPhotos = true;
-    o.Presentation = TPresentation{options.Backdrop, options.Caption, {}};
+    o.Presentation = TPresentation{.Backdrop = options.Backdrop,
+                                   .Caption = options.Caption,
+                                   .EveryScreen = options.EveryScreen,
+                                   .Motion = options.Motion};
+    o.Pairs = options.Pairs;
     return o;
 }
 
@@ -151,14 +161,18 @@ void TSaveJob::Start()
 
 QString LeftOutReason(const std::string& path, const std::string& reason)
 {
-    // The packer's reasons start with the file they are about: the window
-    // names the photo itself.
+    // The packer's reasons start with the file they are about (a stored
+    // photo's with where it lies in its album): the window names the photo
+    // itself.
     std::string why = reason;
     for (const std::string& lead : {path + ": ", path + " "})
         if (why.rfind(lead, 0) == 0) {
             why.erase(0, lead.size());
-            break;
+            return QString::fromStdString(why);
         }
+    if (const std::string of = " of " + path + ": "; why.rfind("the photo ", 0) == 0)
+        if (size_t at = why.find(of); at != std::string::npos)
+            why.erase(0, at + of.size());
     return QString::fromStdString(why);
 }
 
@@ -166,6 +180,24 @@ void TSaveJob::PhotoLeftOut(size_t index, const std::string& path, const std::st
 {
     std::lock_guard lock(FLeftOutLock);
     FLeftOut.push_back({index, LeftOutReason(path, reason)});
+}
+
+void TSaveJob::StoredPhotoLeftOut(size_t index, const pack::TPhotoSource& photo, const std::string& why)
+{
+    PhotoLeftOut(index, photo.Path, why);
+}
+
+void TSaveJob::AlbumMusicLeftOut(const std::string& album, const std::string& why)
+{
+    std::lock_guard lock(FLeftOutLock);
+    FMusicLeftOut = QObject::tr("the music of %1 was left out: %2")
+                        .arg(QFileInfo(QString::fromStdString(album)).fileName(), QString::fromStdString(why));
+}
+
+QString TSaveJob::MusicLeftOut() const
+{
+    std::lock_guard lock(FLeftOutLock);
+    return FMusicLeftOut;
 }
 
 std::vector<TSaveJob::TLeftOut> TSaveJob::LeftOut() const

@@ -71,6 +71,9 @@ public:
     };
     // Once Finished has come.
     std::vector<TLeftOut> LeftOut() const;
+    // Once Finished has come: why an opened album's music is not in the
+    // new one (empty: nothing was left out).
+    QString MusicLeftOut() const;
 
 Q_SIGNALS:
     // Done of Total photos; SecondsLeft < 0 while unknown.
@@ -83,6 +86,8 @@ private:
     // for the run's other notes or its summary.
     void Update(size_t done, size_t total, const std::string& current) override;
     void PhotoLeftOut(size_t index, const std::string& path, const std::string& reason) override;
+    void StoredPhotoLeftOut(size_t index, const pack::TPhotoSource& photo, const std::string& why) override;
+    void AlbumMusicLeftOut(const std::string& album, const std::string& why) override;
 
     pack::TPackOptions FOptions;
     std::atomic<bool> FCancel{false}, FDone{false};
@@ -91,6 +96,7 @@ private:
     // says so where Qt's queue (unseen by the race checker) also would.
     mutable std::mutex FLeftOutLock;
     std::vector<TLeftOut> FLeftOut;
+    QString FMusicLeftOut;
     std::thread FThread;
 };
 

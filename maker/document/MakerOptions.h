@@ -14,6 +14,7 @@ namespace lf::maker {
 struct TMakerOptions {
     std::vector<uint8_t> Effects;            // in the order the show takes them
     uint8_t PhotoOrder = 1, EffectOrder = 1; // TOrder codes: 0 random, 1 forward, 2 backward
+    bool Shuffle = false;                    // the random photo order as a fair shuffle
     std::string Music;                       // a sound file; empty: MusicAlbum's, else none
     std::string MusicAlbum;                  // the opened album whose music is kept
     pack::TFileIdentity MusicAlbumFile;      // that album's file as it was opened
@@ -24,6 +25,9 @@ struct TMakerOptions {
     // its own); Text only comes from an opened album.
     TBackdrop Backdrop = TBackdrop::Black;
     TCaptionKind Caption = TCaptionKind::None;
+    // Portrait pairs (chosen when saving), every monitor its own photo, the
+    // slow pan.
+    bool Pairs = false, EveryScreen = false, Motion = false;
     bool operator==(const TMakerOptions&) const = default;
 };
 

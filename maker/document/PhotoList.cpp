@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPromise>
+#include <QTransform>
 #include <QThreadPool>
 #include <QTextDocument>
 #include <QTimer>
@@ -51,14 +52,27 @@ QString PhotoKey(const pack::TPhotoSource& source)
     return key;
 }
 
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, std::vector<pack::TAlbumSource>* albums)
+QString SkipReason(const QString& path)
 {
-    std::vector<std::string> args, skipped;
+    QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("not found");
+    if (!info.isFile())
+        return QStringLiteral("not a regular file");
+    if (info.size() == 0)
+        return QStringLiteral("empty");
+    return QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
+}
+
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped,
+                                     std::vector<pack::TAlbumSource>* albums)
+{
+    std::vector<std::string> args, passed;
     for (const auto& p : paths)
         args.push_back(p.toStdString());
     std::vector<TPhotoItem> items;
     QHash<QString, int> stored; // photos of each album so far
-    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, skipped, albums)) {
+    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, passed, albums)) {
         const QString path = QString::fromStdString(source.Path);
         TPhotoItem item{source, {}, 0, QFileInfo(path).fileName()};
         if (source.Stored) {
@@ -72,10 +86,27 @@ std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, s
             item.Bytes = QFileInfo(path).size();
         }
         if (!source.Stored && !pack::LooksLikeImage(source.Path))
-            item.Problem = QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
+            item.Problem = SkipReason(path);
         items.push_back(std::move(item));
     }
+    if (skipped)
+        for (const auto& path : passed)
+            skipped->append(QString::fromStdString(path));
     return items;
+}
+
+bool NameBefore(const std::string& a, const std::string& b)
+{
+    // Folded to one case, then compared with the packer's natural order;
+    // the names as they are and the folders break ties.
+    const QFileInfo x(QString::fromStdString(a)), y(QString::fromStdString(b));
+    const std::string foldedX = x.fileName().toCaseFolded().toStdString();
+    const std::string foldedY = y.fileName().toCaseFolded().toStdString();
+    if (foldedX != foldedY)
+        return pack::NaturalLess(foldedX, foldedY);
+    if (x.fileName() != y.fileName())
+        return pack::NaturalLess(x.fileName().toStdString(), y.fileName().toStdString());
+    return pack::NaturalLess(x.path().toStdString(), y.path().toStdString());
 }
 
 TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent)
@@ -85,6 +116,7 @@ TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* par
     FSizesChanged.setSingleShot(true);
     FSizesChanged.setInterval(250);
     connect(&FSizesChanged, &QTimer::timeout, this, &TPhotoList::Changed);
+    FFactReader.OnReady = [this](const QString& key, const TShownFacts& facts) { FactsReady(key, facts); };
 }
 
 int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Items().size()); }
@@ -113,9 +145,19 @@ QVariant TPhotoList::data(const QModelIndex& index, int role) const
     }
     case ProblemRole:
         return problem;
+    case PlaceRole:
+        return FShowPlaces ? ShownPlace(item) : QString();
+    case PairRole:
+        return FShowPairs && size_t(index.row()) < FPairParts.size() ? int(FPairParts[size_t(index.row())])
+                                                                     : int(Alone);
     case Qt::DecorationRole: {
         auto found = FThumbnails.find(key);
-        return found != FThumbnails.end() ? QVariant(*found) : QVariant();
+        if (found == FThumbnails.end())
+            return {};
+        // Turned by the user: shown as it will be stored.
+        if (item.Source.QuarterTurns % 4 != 0)
+            return found->transformed(QTransform().rotate(90 * (item.Source.QuarterTurns % 4)));
+        return *found;
     }
     default:
         return {};
@@ -170,7 +212,10 @@ bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
-    AddPaths(paths, true, row); // a dropped folder brings its subfolders, as the window's drop area does
+    if (OnDropFiles)
+        OnDropFiles(paths, row);
+    else
+        AddPaths(paths, true, row); // a dropped folder brings its subfolders, as the window's drop area does
     return !paths.isEmpty();
 }
 
@@ -213,7 +258,7 @@ void TPhotoList::Remove(QList<int> rows)
     Push(std::move(after), rows.size() == 1 ? tr("Remove photo") : tr("Remove %1 photos").arg(rows.size()));
 }
 
-void TPhotoList::Move(QList<int> rows, int to)
+int TPhotoList::Move(QList<int> rows, int to)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -229,7 +274,23 @@ void TPhotoList::Move(QList<int> rows, int to)
     }
     size_t at = size_t(std::clamp(to - before, 0, int(rest.size())));
     rest.insert(rest.begin() + long(at), moved.begin(), moved.end());
-    Push(std::move(rest), tr("Move photos"));
+    Push(std::move(rest), moved.size() == 1 ? tr("Move photo") : tr("Move %1 photos").arg(moved.size()));
+    return int(at);
+}
+
+void TPhotoList::Turn(QList<int> rows, int quarters)
+{
+    std::vector<TPhotoItem> after = Items();
+    int turned = 0;
+    for (int row : rows)
+        if (row >= 0 && size_t(row) < after.size()) {
+            uint8_t& turns = after[size_t(row)].Source.QuarterTurns;
+            turns = uint8_t(((turns + quarters) % 4 + 4) % 4);
+            ++turned;
+        }
+    const QString way = quarters > 0 ? tr("right") : tr("left");
+    Push(std::move(after),
+         turned == 1 ? tr("Rotate photo %1").arg(way) : tr("Rotate %1 photos %2").arg(turned).arg(way));
 }
 
 void TPhotoList::Sort(TSort by)
@@ -238,7 +299,7 @@ void TPhotoList::Sort(TSort by)
         return SortByDate();
     std::vector<TPhotoItem> after = Items();
     std::stable_sort(after.begin(), after.end(),
-                     [](const auto& a, const auto& b) { return pack::NaturalLess(a.Source.Path, b.Source.Path); });
+                     [](const auto& a, const auto& b) { return NameBefore(a.Source.Path, b.Source.Path); });
     Push(std::move(after), tr("Sort by name"));
 }
 
@@ -298,8 +359,11 @@ void TPhotoList::SetItems(TSnapshot items)
     FRows.clear();
     for (size_t row = 0; row < Items().size(); ++row)
         FRows[PhotoKey(Items()[row].Source)].append(int(row));
+    FPairParts.assign(Items().size(), Alone);
     LetGoOfRemoved();
     endResetModel();
+    RequestFacts();
+    ChoosePairs();
     Q_EMIT Changed();
     // An undone removal brings photos back without their thumbnails.
     QTimer::singleShot(0, this, &TPhotoList::RequestAll);
@@ -319,6 +383,7 @@ void TPhotoList::LetGoOfRemoved()
     const auto removed = [this](const auto& entry) { return !FRows.contains(entry.key()); };
     FProblems.removeIf(removed);
     FPhotoSizes.removeIf(removed);
+    FFacts.removeIf(removed);
     // Freed memory lies between what is still in use: handed back once much
     // has gone.
     if (freed > (16 << 20))
@@ -405,10 +470,89 @@ void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const Q
     // view a pass over every row, per thumbnail.
     for (int row : FRows.value(key))
         Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
-    if (image.isNull())
+    if (image.isNull()) {
+        ChoosePairs();    // a photo left out pairs with no other
         Q_EMIT Changed(); // the count of usable photos fell
-    else if (final && photoSize.isValid() && !FSizesChanged.isActive())
+    } else if (final && photoSize.isValid() && !FSizesChanged.isActive()) {
         FSizesChanged.start(); // the estimate knows more: told now and then, not per photo
+    }
+}
+
+// The places and the pairs. The facts come in any order, a few at a time:
+// the pairs are chosen again over the whole list at each, which for the
+// largest grids is a pass over some thousand records, and only the rows
+// whose part changed are repainted.
+
+void TPhotoList::ShowFacts(bool places, bool pairs)
+{
+    if (places == FShowPlaces && pairs == FShowPairs)
+        return;
+    const bool relayout = places != FShowPlaces; // the cells grow a line, or lose it
+    if (relayout)
+        Q_EMIT layoutAboutToBeChanged();
+    FShowPlaces = places, FShowPairs = pairs;
+    RequestFacts();
+    if (relayout)
+        Q_EMIT layoutChanged();
+    else if (!Items().empty())
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {PairRole});
+}
+
+QString TPhotoList::ShownPlace(const TPhotoItem& item) const
+{
+    return QString::fromStdString(item.Source.Place ? *item.Source.Place : FFacts.value(PhotoKey(item.Source)).Place);
+}
+
+void TPhotoList::RequestFacts()
+{
+    if (!FShowPlaces && !FShowPairs)
+        return;
+    for (const auto& item : Items())
+        if (item.Problem.isEmpty())
+            FFactReader.Request(PhotoKey(item.Source), item.Source);
+}
+
+void TPhotoList::FactsReady(const QString& key, const TShownFacts& facts)
+{
+    FFacts.insert(key, facts);
+    for (int row : FRows.value(key))
+        Q_EMIT dataChanged(index(row), index(row), {PlaceRole});
+    ChoosePairs();
+}
+
+void TPhotoList::ChoosePairs()
+{
+    std::vector<size_t> rows; // the usable ones, as saving takes them
+    std::vector<pack::TPairFacts> facts;
+    for (size_t row = 0; row < Items().size(); ++row) {
+        const TPhotoItem& item = Items()[row];
+        const QString key = PhotoKey(item.Source);
+        if (!item.Problem.isEmpty() || FProblems.contains(key))
+            continue;
+        rows.push_back(row);
+        facts.push_back(FFacts.value(key).Pair);
+    }
+    std::vector<TPairPart> parts(Items().size(), Alone);
+    const std::vector<uint8_t> pairs = pack::ChoosePairs(facts);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i] && i + 1 < rows.size())
+            parts[rows[i]] = PairFirst, parts[rows[i + 1]] = PairSecond;
+    for (size_t row = 0; row < parts.size(); ++row)
+        if (row < FPairParts.size() && parts[row] != FPairParts[row]) {
+            FPairParts[row] = parts[row];
+            if (FShowPairs)
+                Q_EMIT dataChanged(index(int(row)), index(int(row)), {PairRole});
+        }
+    FPairParts = std::move(parts);
+}
+
+void TPhotoList::ClearPlace(QList<int> rows)
+{
+    std::vector<TPhotoItem> after = Items();
+    for (int row : rows)
+        if (row >= 0 && size_t(row) < after.size() && !ShownPlace(after[size_t(row)]).isEmpty())
+            after[size_t(row)].Source.Place = std::string();
+    Push(std::move(after), rows.size() == 1 ? tr("Clear the place") : tr("Clear %1 places").arg(rows.size()));
 }
 
 } // namespace lf::maker

@@ -6,6 +6,7 @@
 // command on the document's stack; a drop of files (text/uri-list) adds,
 // a drag inside the view moves. Reading the model asks for nothing: the
 // view asks for the thumbnails of the rows it shows.
+#include "maker/document/FactReader.h"
 #include "albumkit/Inputs.h"
 
 #include <QAbstractListModel>
@@ -38,10 +39,18 @@ QString PhotoKey(const pack::TPhotoSource& source);
 
 // Files and folders as photos: folders list their images (subfolders too
 // with Recursive), files that are not images come with their problem, an
-// album gives its stored photos (and goes to Albums, when given). Raises
+// album gives its stored photos (and goes to Albums, when given). The files
+// a folder held that are not photos go to Skipped, when given. Raises
 // EPackError for an unreadable folder.
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive,
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped = nullptr,
                                      std::vector<pack::TAlbumSource>* albums = nullptr);
+
+// What the maker says of a file left out: empty, not a photo.
+QString SkipReason(const QString& path);
+
+// The order of Sort by name: file names as a person reads them, capitals
+// or not, "IMG_2" before "IMG_10"; the folder breaks ties.
+bool NameBefore(const std::string& a, const std::string& b);
 
 class TPhotoList : public QAbstractListModel {
     Q_OBJECT
@@ -51,6 +60,14 @@ public:
 
     // The view's role for a problem mark.
     static constexpr int ProblemRole = Qt::UserRole + 1;
+    // The place its captions will show (a QString; empty: none), while
+    // places are shown.
+    static constexpr int PlaceRole = Qt::UserRole + 2;
+    // Its part in a portrait pair (TPairPart as an int), while pairs are
+    // shown: as saving would choose them over the usable photos, from the
+    // facts read so far.
+    static constexpr int PairRole = Qt::UserRole + 3;
+    enum TPairPart { Alone = 0, PairFirst = 1, PairSecond = 2 };
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -70,7 +87,12 @@ public:
     void Add(std::vector<TPhotoItem> items, int row = -1);
     void AddPaths(const QStringList& paths, bool recursive, int row = -1);
     void Remove(QList<int> rows);
-    void Move(QList<int> rows, int to);
+    // Rows, in their order, to before To; returns the row the first of
+    // them lands on.
+    int Move(QList<int> rows, int to);
+    // Rows turned by Quarters clockwise (negative: anticlockwise), on top
+    // of what they were turned already.
+    void Turn(QList<int> rows, int quarters);
     enum class TSort { Name, Date };
     // By date, the dates are read off the GUI thread: the step is pushed
     // when they come.
@@ -102,8 +124,22 @@ public:
     // Asks for every thumbnail still missing, after those on screen.
     void RequestAll();
 
+    // What the grid shows beside the thumbnails: the places (for a place
+    // caption) and the pairs (for portrait pairs); each photo's facts are
+    // read off the GUI thread once either is on.
+    void ShowFacts(bool places, bool pairs);
+    bool PlacesShown() const { return FShowPlaces; }
+    // One undo step: the rows' photos that have a place show none and save
+    // none.
+    void ClearPlace(QList<int> rows);
+    // Waits for the facts asked for (tests).
+    void WaitForFacts() { FFactReader.WaitForDone(); }
+
     // Where a folder's listing error is shown.
     std::function<void(const QString&)> OnError;
+    // Files dropped onto the list, to add before Row; unset: added at once.
+    // The window asks about photos added twice and says what was skipped.
+    std::function<void(const QStringList& paths, int row)> OnDropFiles;
 
 Q_SIGNALS:
     void Changed();
@@ -120,6 +156,11 @@ private:
     bool Wanted(const TPhotoItem& item) const;
     void ThumbnailReady(const QString& key, const QImage& image, const QString& problem, QSize photoSize, bool final);
     void LetGoOfRemoved();
+    QString ShownPlace(const TPhotoItem& item) const;
+    void RequestFacts();
+    void FactsReady(const QString& key, const TShownFacts& facts);
+    // Works the pair parts out again; the rows whose part changed are told.
+    void ChoosePairs();
 
     TThumbnailer& FThumbnailer;
     TSnapshot FItems = std::make_shared<const std::vector<TPhotoItem>>();
@@ -131,6 +172,10 @@ private:
     QHash<QString, QSize> FPhotoSizes;
     QTimer FSizesChanged;
     QUndoStack& FUndo;
+    bool FShowPlaces = false, FShowPairs = false;
+    QHash<QString, TShownFacts> FFacts;
+    std::vector<TPairPart> FPairParts; // per row
+    TFactReader FFactReader;
 };
 
 } // namespace lf::maker

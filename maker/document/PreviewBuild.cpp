@@ -164,13 +164,12 @@ void TPreviewJob::Run()
         Update(0, 0, {});
     for (size_t j = 0; j < converted.size(); ++j) {
         photos[FMissing[j]] = converted[j];
-        if (!converted[j].LeftOut)
+        if (converted[j].LeftOut.empty())
             FCache->Put(keys[FMissing[j]], converted[j], spool);
     }
     std::vector<pack::TStoredPhoto> all;
     for (const auto& photo : photos)
         all.push_back(*photo);
-    pack::DropLeftOut(plan, all);
 
     // Written aside and renamed: the show playing the last one keeps its
     // file until it stops.
@@ -204,6 +203,11 @@ void TPreviewJob::PhotoLeftOut(size_t index, const std::string& path, const std:
 {
     std::lock_guard lock(FLeftOutLock);
     FLeftOut.push_back({FMissing.at(index), LeftOutReason(path, reason)});
+}
+
+void TPreviewJob::StoredPhotoLeftOut(size_t index, const pack::TPhotoSource& photo, const std::string& why)
+{
+    PhotoLeftOut(index, photo.Path, why);
 }
 
 std::vector<TSaveJob::TLeftOut> TPreviewJob::LeftOut() const

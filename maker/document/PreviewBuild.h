@@ -83,6 +83,7 @@ private:
     void Run();
     void Update(size_t done, size_t total, const std::string& current) override;
     void PhotoLeftOut(size_t index, const std::string& path, const std::string& reason) override;
+    void StoredPhotoLeftOut(size_t index, const pack::TPhotoSource& photo, const std::string& why) override;
 
     pack::TPackOptions FOptions;
     std::shared_ptr<TConvertedPhotos> FCache;

@@ -494,7 +494,7 @@ void TThumbnailer::Post(const QString& key, const TThumbnail& made, bool final)
     if (!image.isNull())
         image =
             image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
-                .scaled(ShownThumbnailSize, ShownThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                .scaled(FShownSize, FShownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QMetaObject::invokeMethod(
         this,
         [this, key, image, problem = made.Problem, size = made.PhotoSize, final] {

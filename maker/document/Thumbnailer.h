@@ -28,6 +28,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -95,6 +97,9 @@ public:
     // go before the others, and one queued already moves ahead when it
     // becomes urgent. Ready brings it at ShownThumbnailSize.
     void Request(const QString& key, const pack::TPhotoSource& source, bool urgent);
+    // The size Ready brings from now on, in device pixels: a screen of
+    // twice the density wants the cached size rather than a blurred 160.
+    void SetShownSize(int pixels) { FShownSize = std::clamp(pixels, 1, ThumbnailSize); }
     // Waits for every queued thumbnail (tests, closing).
     void WaitForDone();
     // Much memory was freed: handed back now, and again once the idle
@@ -112,6 +117,7 @@ private:
     void Post(const QString& key, const TThumbnail& thumbnail, bool final);
 
     QThreadPool FPool;
+    std::atomic<int> FShownSize{ShownThumbnailSize};
     QSet<QString> FPending; // queued or being made; the GUI thread's
     TThumbnailQueue FQueue;
     // Once all is made and the idle workers have ended, what their heaps

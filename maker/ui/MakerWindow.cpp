@@ -4,29 +4,49 @@
 #include "maker/document/AlbumDocument.h"
 #include "maker/document/PhotoList.h"
 #include "maker/document/PreviewBuild.h"
+#include "maker/document/Thumbnailer.h"
 #include "maker/ui/PhotoDelegate.h"
+#include "maker/ui/PhotoGrid.h"
+#include "maker/ui/PreviewFrame.h"
+#include "maker/ui/panes/LiveText.h"
 #include "maker/ui/panes/MusicPane.h"
 #include "maker/ui/panes/OptionsPane.h"
 #include "maker/ui/panes/PreviewPane.h"
 #include "maker/ui/panes/ScreenSaverSetup.h"
+#include "maker/ui/panes/TimingBox.h"
 #include "maker/ui/panes/TransitionsPane.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListView>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace lf::maker {
 
@@ -68,47 +88,86 @@ private:
     std::unique_ptr<TPreviewJob> FJob;
 };
 
+// Names for a list in a sentence: the first few, then how many more.
+QString SomeNames(const QStringList& names)
+{
+    constexpr qsizetype Shown = 8;
+    QString text = names.mid(0, Shown).join(QStringLiteral(", "));
+    if (names.size() > Shown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - Shown);
+    return text;
+}
+
+bool HasSubfolders(const QString& path)
+{
+    return QFileInfo(path).isDir() && !QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+}
+
 } // namespace
 
 TMakerWindow::TMakerWindow(QWidget* parent) : QMainWindow(parent), FDocument(std::make_unique<TAlbumDocument>())
 {
     setObjectName("MakerWindow");
     setAcceptDrops(true);
+    // Thumbnails as sharp as the screen: at twice the density the grid's
+    // 160 points are 320 pixels, which the cached 256 come closest to.
+    FDocument->Thumbnailer().SetShownSize(int(std::ceil(ShownThumbnailSize * devicePixelRatioF())));
     BuildPhotoGrid();
 
     FTabs = new QTabWidget;
     FTabs->setObjectName("Panes");
     FTabs->setAccessibleName(tr("Album panes"));
-    FTabs->addTab(FView, tr("&Photos"));
+    FTabs->addTab(FView, tr("P&hotos"));
     BuildPanes();
 
     FPages = new QStackedWidget;
     FPages->addWidget(BuildDropArea());
     FPages->addWidget(FTabs);
-    setCentralWidget(FPages);
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(BuildNotice());
+    column->addWidget(FPages, 1);
+    setCentralWidget(central);
 
-    auto* dock = new QDockWidget(tr("Photo size and privacy"), this);
+    auto* dock = new QDockWidget(tr("Photo options"), this);
     dock->setObjectName("OptionsDock");
     dock->setFeatures(QDockWidget::DockWidgetMovable);
-    dock->setWidget(new TOptionsPane(*FDocument));
-    dock->setMaximumWidth(340);
+    // Scrolled when the screen is too short for all of it, so that the
+    // window never needs more than its screen has.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("OptionsScroll");
+    scroll->setAccessibleName(tr("Photo options"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* options = new TOptionsPane(*FDocument);
+    scroll->setWidget(options);
+    // As wide as the form wants, the scroll bar beside it.
+    scroll->setMinimumWidth(options->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    dock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     ShowOptions();
 
     BuildStatusBar();
     BuildActions();
+    BuildToolBar();
     connect(FDocument.get(), &TAlbumDocument::Changed, this, &TMakerWindow::Refresh);
     connect(FDocument.get(), &TAlbumDocument::OptionsChanged, this, &TMakerWindow::ShowOptions);
     connect(FDocument.get(), &TAlbumDocument::Error, this, &TMakerWindow::ShowError);
     connect(FDocument.get(), &TAlbumDocument::SaveStarted, this, [this] { ShowSaving(true); });
     connect(FDocument.get(), &TAlbumDocument::SaveProgress, this, &TMakerWindow::SaveProgress);
     connect(FDocument.get(), &TAlbumDocument::SaveFinished, this, &TMakerWindow::SaveFinished);
-    resize(1000, 680);
+    Photos().OnDropFiles = [this](const QStringList& paths, int row) {
+        AddPaths(paths, TFolders::WithSubfolders, row);
+    };
+    FitScreen();
     Refresh();
 }
 
 TMakerWindow::~TMakerWindow()
 {
+    Photos().OnDropFiles = nullptr;
     // The children go in QWidget's destructor, after this one, and the
     // document before them: the tabs and the document then still signal,
     // and must not reach this window.
@@ -117,24 +176,29 @@ TMakerWindow::~TMakerWindow()
     QObject::disconnect(FDocument.get(), nullptr, this, nullptr);
 }
 
+// 1000 x 680 where the screen has room, else nine tenths of what it has:
+// at twice the scale a 1920 x 1080 screen holds 960 x 540 points.
+void TMakerWindow::FitScreen()
+{
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    QSize size(1000, 680);
+    if (where)
+        size = size.boundedTo(where->availableGeometry().size() * 9 / 10);
+    resize(size);
+}
+
 void TMakerWindow::BuildPhotoGrid()
 {
-    FView = new QListView;
+    FView = new TPhotoGrid;
     FView->setObjectName("PhotoGrid");
     FView->setAccessibleName(tr("Photos of the album"));
-    FView->setAccessibleDescription(tr("Drag to change the order; Delete removes the selected photos"));
-    FView->setViewMode(QListView::IconMode);
-    FView->setResizeMode(QListView::Adjust);
-    FView->setMovement(QListView::Snap);
-    FView->setUniformItemSizes(true);
-    FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FView->setDragDropMode(QAbstractItemView::DragDrop);
-    FView->setDefaultDropAction(Qt::MoveAction);
-    FView->setDragEnabled(true);
-    FView->setAcceptDrops(true);
-    FView->setDropIndicatorShown(true);
+    FView->setAccessibleDescription(
+        tr("Drag or press Ctrl+Up and Ctrl+Down to change the order; Delete removes the selected photos"));
     FView->setItemDelegate(new TPhotoDelegate(Photos(), FView));
     FView->setModel(&Photos());
+    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMakerWindow::UpdateSelectionActions);
+    connect(&Photos(), &QAbstractItemModel::modelReset, this, &TMakerWindow::UpdateSelectionActions);
 }
 
 QWidget* TMakerWindow::BuildDropArea()
@@ -148,6 +212,7 @@ QWidget* TMakerWindow::BuildDropArea()
         new QLabel(tr("<h2>Drop photos or a folder of photos here</h2>"
                       "<p>or add them with the buttons below. Then press Save to make an album: "
                       "one file that is the screen saver.</p>"));
+    text->setTextFormat(Qt::RichText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     layout->addWidget(text);
@@ -157,10 +222,9 @@ QWidget* TMakerWindow::BuildDropArea()
         QString Text, Name;
         std::function<void()> Do;
     };
-    for (const auto& b :
-         {TButton{tr("Add &photos…"), "AddPhotosButton", [this] { AddFromDialog(TChoice::Photos, false); }},
-          TButton{tr("Add a &folder…"), "AddFolderButton", [this] { AddFromDialog(TChoice::Folder, true); }},
-          TButton{tr("&Open an album…"), "OpenAlbumButton", [this] { OpenFromDialog(); }}}) {
+    for (const auto& b : {TButton{tr("&Add photos…"), "AddPhotosButton", [this] { AddFromDialog(TChoice::Photos); }},
+                          TButton{tr("Add a fol&der…"), "AddFolderButton", [this] { AddFromDialog(TChoice::Folder); }},
+                          TButton{tr("&Open an album…"), "OpenAlbumButton", [this] { OpenFromDialog(); }}}) {
         auto* button = new QPushButton(b.Text);
         button->setObjectName(b.Name);
         button->setAccessibleName(QString(b.Text).remove('&').remove(QStringLiteral("…")));
@@ -173,17 +237,44 @@ QWidget* TMakerWindow::BuildDropArea()
     return page;
 }
 
+// A line above the photos that says what an addition left out, until it
+// is closed or the next addition says something else.
+QWidget* TMakerWindow::BuildNotice()
+{
+    FNotice = new QFrame;
+    FNotice->setObjectName("Notice");
+    FNotice->setFrameShape(QFrame::StyledPanel);
+    FNotice->setAutoFillBackground(true);
+    FNotice->setBackgroundRole(QPalette::ToolTipBase);
+    FNoticeText = new QLabel;
+    FNoticeText->setTextFormat(Qt::PlainText); // file names are the user's, not markup
+    FNoticeText->setWordWrap(true);
+    FNoticeText->setAccessibleDescription(tr("What the last addition left out"));
+    FNoticeText->setForegroundRole(QPalette::ToolTipText);
+    auto* close = new QPushButton(tr("Close"));
+    close->setObjectName("CloseNotice");
+    close->setAccessibleName(tr("Close the notice"));
+    connect(close, &QPushButton::clicked, this, [this] { ShowNotice({}); });
+    auto* row = new QHBoxLayout(FNotice);
+    row->addWidget(FNoticeText, 1);
+    row->addWidget(close, 0, Qt::AlignTop);
+    FNotice->hide();
+    return FNotice;
+}
+
 void TMakerWindow::BuildStatusBar()
 {
-    // Texts from file names and albums are never read as markup.
+    // The live texts are their own names: a screen reader reads (and hears
+    // again) what they say, not a fixed label.
     FStatus = new QLabel;
-    FStatus->setTextFormat(Qt::PlainText);
     FStatus->setObjectName("PhotoCount");
-    FStatus->setAccessibleName(tr("Photo count and album size"));
+    FStatus->setTextFormat(Qt::PlainText);
+    FStatus->setAccessibleDescription(tr("Photo count and album size"));
     statusBar()->addWidget(FStatus, 1);
     FSaveLabel = new QLabel;
+    FSaveLabel->setObjectName("SaveProgressText");
     FSaveLabel->setTextFormat(Qt::PlainText);
-    FSaveLabel->setAccessibleName(tr("Photo being saved and time left"));
+    FSaveLabel->setAccessibleDescription(tr("Photo being saved and time left"));
     FSaveBar = new QProgressBar;
     FSaveBar->setAccessibleName(tr("Saving progress"));
     FSaveBar->setMaximumWidth(200);
@@ -215,7 +306,9 @@ void TMakerWindow::BuildActions()
     QMenu* file = menuBar()->addMenu(tr("&File"));
     AddAction(file, tr("&Open album…"), "OpenAlbum", StandardKeys(QKeySequence::Open, "Ctrl+O"),
               [this] { OpenFromDialog(); });
-    AddAction(file, tr("&Save"), "Save", StandardKeys(QKeySequence::Save, "Ctrl+S"), [this] { Save(); });
+    AddAction(file, tr("&Save"), "Save", StandardKeys(QKeySequence::Save, "Ctrl+S"), [this] {
+        Save();
+    })->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     AddAction(file, tr("Save &as…"), "SaveAs", StandardKeys(QKeySequence::SaveAs, "Ctrl+Shift+S"),
               [this] { SaveAs(); });
     file->addSeparator();
@@ -225,6 +318,13 @@ void TMakerWindow::BuildActions()
     AddAction(file, tr("&Quit"), "Quit", StandardKeys(QKeySequence::Quit, "Ctrl+Q"), [this] { close(); });
     BuildEditMenu();
     BuildPhotosMenu();
+    // F10 opens the menu, as on most desktops.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName("OpenMenu");
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().front());
+    });
 }
 
 void TMakerWindow::BuildEditMenu()
@@ -241,7 +341,7 @@ void TMakerWindow::BuildEditMenu()
         addAction(a);
     }
     edit->addSeparator();
-    AddAction(edit, tr("&Remove selected photos"), "Remove", StandardKeys(QKeySequence::Delete, "Del"),
+    AddAction(edit, tr("Remo&ve selected photos"), "Remove", StandardKeys(QKeySequence::Delete, "Del"),
               [this] { RemoveSelected(); });
     AddAction(edit, tr("Select &all"), "SelectAll", StandardKeys(QKeySequence::SelectAll, "Ctrl+A"),
               [this] { FView->selectAll(); });
@@ -250,31 +350,69 @@ void TMakerWindow::BuildEditMenu()
 void TMakerWindow::BuildPhotosMenu()
 {
     QMenu* photos = menuBar()->addMenu(tr("&Photos"));
-    AddAction(photos, tr("Add &photos…"), "AddPhotos", {QKeySequence(tr("Ctrl+Shift+A"))},
-              [this] { AddFromDialog(TChoice::Photos, false); });
-    AddAction(photos, tr("Add a &folder…"), "AddFolder", {QKeySequence(tr("Ctrl+Shift+F"))},
-              [this] { AddFromDialog(TChoice::Folder, false); });
-    AddAction(photos, tr("Add a folder with its &subfolders…"), "AddFolderWithSubfolders",
-              {QKeySequence(tr("Ctrl+Shift+D"))}, [this] { AddFromDialog(TChoice::Folder, true); });
+    AddAction(photos, tr("Add &photos…"), "AddPhotos", {QKeySequence(tr("Ctrl+Shift+A"))}, [this] {
+        AddFromDialog(TChoice::Photos);
+    })->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    AddAction(photos, tr("Add a &folder…"), "AddFolder", {QKeySequence(tr("Ctrl+Shift+F"))}, [this] {
+        AddFromDialog(TChoice::Folder);
+    })->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    photos->addSeparator();
+    // Ctrl+Up and Ctrl+Down, as list editors move a line.
+    AddAction(photos, tr("Move &earlier"), "MoveEarlier", {QKeySequence(tr("Ctrl+Up"))}, [this] { MoveSelected(-1); });
+    AddAction(photos, tr("Move &later"), "MoveLater", {QKeySequence(tr("Ctrl+Down"))}, [this] { MoveSelected(1); });
+    AddAction(photos, tr("Move to the &start"), "MoveFirst", {QKeySequence(tr("Ctrl+Home"))},
+              [this] { MoveSelected(-int(Photos().Items().size())); });
+    AddAction(photos, tr("Move to the en&d"), "MoveLast", {QKeySequence(tr("Ctrl+End"))},
+              [this] { MoveSelected(int(Photos().Items().size())); });
+    photos->addSeparator();
+    AddAction(photos, tr("R&otate left"), "RotateLeft", {QKeySequence(tr("Ctrl+L"))}, [this] { TurnSelected(-1); });
+    AddAction(photos, tr("Rotate &right"), "RotateRight", {QKeySequence(tr("Ctrl+R"))}, [this] { TurnSelected(1); });
     photos->addSeparator();
     AddAction(photos, tr("Sort by &name"), "SortByName", {QKeySequence(tr("Ctrl+Shift+N"))},
               [this] { Photos().Sort(TPhotoList::TSort::Name); });
-    AddAction(photos, tr("Sort by &date taken"), "SortByDate", {QKeySequence(tr("Ctrl+Shift+T"))},
+    AddAction(photos, tr("Sort by date &taken"), "SortByDate", {QKeySequence(tr("Ctrl+Shift+T"))},
               [this] { Photos().Sort(TPhotoList::TSort::Date); });
+    photos->addSeparator();
+    AddAction(photos, tr("&Clear the place of the selected photos"), "ClearPlace", {QKeySequence(tr("Ctrl+Shift+L"))},
+              [this] { Photos().ClearPlace(SelectedRows()); });
+}
+
+// The commands a new user looks for first, in sight: the empty window's
+// text says "press Save".
+void TMakerWindow::BuildToolBar()
+{
+    QToolBar* bar = addToolBar(tr("Main"));
+    bar->setObjectName("MainToolBar");
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const char* name : {"AddPhotos", "AddFolder", "Save"})
+        bar->addAction(FindAction(name));
+    // The button Qt shows when the bar is too narrow for its commands.
+    if (auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName(tr("More commands"));
 }
 
 void TMakerWindow::BuildPanes()
 {
+    // The transitions with the pace they play at: the user's own timing.
+    auto* transitionsPage = new QWidget;
+    transitionsPage->setObjectName("TransitionsPage");
+    auto* column = new QVBoxLayout(transitionsPage);
+    FTiming = new TTimingBox;
     FTransitions = new TTransitionsPane;
     FTransitions->setObjectName("TransitionsPane");
-    FTabs->addTab(FTransitions, tr("T&ransitions"));
+    column->addWidget(FTiming);
+    column->addWidget(FTransitions, 1);
+    FTabs->addTab(transitionsPage, tr("T&ransitions"));
     connect(FTransitions, &TTransitionsPane::Changed, this, [this] {
         TMakerOptions o = FDocument->Options();
         o.Effects = FTransitions->ChosenEffects();
         o.EffectOrder = FTransitions->EffectOrder();
         o.PhotoOrder = FTransitions->PhotoOrder();
+        o.Shuffle = FTransitions->PhotoShuffle();
         FDocument->SetOptions(o);
     });
+    connect(FTiming, &TTimingBox::Changed, this, &TMakerWindow::UpdatePreviewSettings);
     FMusic = new TMusicPane;
     FMusic->setObjectName("MusicPane");
     FTabs->addTab(FMusic, tr("&Music"));
@@ -293,12 +431,25 @@ void TMakerWindow::BuildPanes()
                                                std::move(progress), std::move(done));
     });
     connect(FDocument.get(), &TAlbumDocument::ShowChanged, FPreview, &TPreviewPane::Invalidate);
-    FTabs->addTab(FPreview, tr("Pre&view"));
+    FPreviewMusic = new QCheckBox(tr("Play the al&bum's music"));
+    FPreviewMusic->setObjectName("PreviewMusic");
+    FPreviewMusic->setToolTip(tr("From the next Play on"));
+    connect(FPreviewMusic, &QCheckBox::toggled, this, &TMakerWindow::UpdatePreviewSettings);
+    UpdatePreviewSettings();
+    FTabs->addTab(new TPreviewFrame(FPreview, FPreviewMusic), tr("Pre&view"));
     // The preview pauses itself out of sight, and keeps what it built.
     connect(FTabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (FTabs->widget(index) == FTransitions)
+        if (FTabs->widget(index) == FTransitions->parentWidget())
             ShowTransitionPhotos();
     });
+}
+
+// The preview plays at the user's pace, silent unless asked.
+void TMakerWindow::UpdatePreviewSettings()
+{
+    TShowSettings s = FTiming->Settings();
+    s.PlaySound = FPreviewMusic->isChecked();
+    FPreview->SetSettings(s);
 }
 
 // The transitions' and the music's panes show the document's choices (the
@@ -309,7 +460,7 @@ void TMakerWindow::ShowOptions()
     const QSignalBlocker b1(FTransitions), b2(FMusic);
     FTransitions->SetChosenEffects(o.Effects);
     FTransitions->SetEffectOrder(o.EffectOrder);
-    FTransitions->SetPhotoOrder(o.PhotoOrder);
+    FTransitions->SetPhotoOrder(o.PhotoOrder, o.Shuffle);
     const QString album = o.Music.empty() ? QString::fromStdString(o.MusicAlbum) : QString();
     if (!album.isEmpty() && album != FMusic->AlbumMusic())
         FMusic->SetAlbumMusic(album, o.MusicAlbumFile);
@@ -344,10 +495,12 @@ bool TMakerWindow::UseAsScreenSaver()
 }
 
 TPhotoList& TMakerWindow::Photos() { return FDocument->Photos(); }
+QListView& TMakerWindow::PhotoView() { return *FView; }
 
 QAction* TMakerWindow::FindAction(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
 QString TMakerWindow::StatusText() const { return FStatus->text(); }
+QString TMakerWindow::NoticeText() const { return FNotice->isVisible() ? FNoticeText->text() : QString(); }
 
 void TMakerWindow::Refresh()
 {
@@ -358,14 +511,27 @@ void TMakerWindow::Refresh()
         text += tr(", album about %1").arg(Megabytes(FDocument->EstimatedBytes()));
     if (items.size() > usable)
         text += tr("; %1 left out (see the red marks)").arg(items.size() - usable);
-    FStatus->setText(text);
+    SetLiveText(*FStatus, text);
     FPages->setCurrentIndex(items.empty() ? 0 : 1);
     const QString& file = FDocument->FileName();
     QString name = file.isEmpty() ? tr("New album") : QFileInfo(file).fileName();
     setWindowTitle(name + (FDocument->Modified() ? QStringLiteral(" *") : QString()) +
                    QStringLiteral(" — Lumenfold album maker"));
     if (QAction* save = FindAction("Save"))
-        save->setEnabled(!FDocument->Saving());
+        save->setEnabled(!FDocument->Saving() && usable > 0);
+    if (QAction* saveAs = FindAction("SaveAs"))
+        saveAs->setEnabled(!FDocument->Saving() && usable > 0);
+    UpdateSelectionActions();
+}
+
+// Commands on the selected photos are there only while some are selected.
+void TMakerWindow::UpdateSelectionActions()
+{
+    const bool any = FView->selectionModel() && FView->selectionModel()->hasSelection();
+    for (const char* name :
+         {"Remove", "MoveEarlier", "MoveLater", "MoveFirst", "MoveLast", "RotateLeft", "RotateRight"})
+        if (QAction* a = FindAction(name))
+            a->setEnabled(any);
 }
 
 QStringList TMakerWindow::Choose(TChoice choice)
@@ -387,19 +553,115 @@ QStringList TMakerWindow::Choose(TChoice choice)
         return path.isEmpty() ? QStringList() : QStringList{path};
     }
     case TChoice::SaveAs: {
-        QString path = QFileDialog::getSaveFileName(this, tr("Save the album"), FDocument->FileName(),
-                                                    tr("Albums (*.scr);;All files (*)"));
-        return path.isEmpty() ? QStringList() : QStringList{path};
+        // The dialog adds .scr itself, and asks about a file of that name.
+        QFileDialog dialog(this, tr("Save the album"), SuggestedPath(), tr("Albums (*.scr);;All files (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("scr"));
+        dialog.selectFile(SuggestedPath());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().mid(0, 1) : QStringList();
     }
     }
     return {};
 }
 
-void TMakerWindow::AddFromDialog(TChoice choice, bool recursive)
+QMessageBox::StandardButton TMakerWindow::Ask(TQuestion question, const QString& text)
+{
+    if (FAsker)
+        return FAsker(question, text);
+    QMessageBox box(QMessageBox::Question, tr("Lumenfold album maker"), text, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    switch (question) {
+    case TQuestion::Close:
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        break;
+    case TQuestion::Subfolders:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(tr("&With subfolders"));
+        box.button(QMessageBox::No)->setText(tr("&This folder only"));
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    case TQuestion::Duplicates:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(tr("Add them &again"));
+        box.button(QMessageBox::No)->setText(tr("&Skip them"));
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case TQuestion::Replace:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText(tr("&Replace"));
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    }
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void TMakerWindow::AddFromDialog(TChoice choice)
 {
     QStringList paths = Choose(choice);
     if (!paths.isEmpty())
-        Photos().AddPaths(paths, recursive);
+        AddPaths(paths, TFolders::Ask);
+}
+
+void TMakerWindow::AddPaths(const QStringList& paths, TFolders folders, int row)
+{
+    bool recursive = folders == TFolders::WithSubfolders;
+    if (!recursive) {
+        QStringList nested;
+        for (const QString& p : paths)
+            if (HasSubfolders(p))
+                nested.append(QFileInfo(p).fileName());
+        if (!nested.isEmpty()) {
+            const auto answer = Ask(TQuestion::Subfolders,
+                                    tr("%1 has folders inside. Add the photos in them too?").arg(SomeNames(nested)));
+            if (answer == QMessageBox::Cancel)
+                return;
+            recursive = answer == QMessageBox::Yes;
+        }
+    }
+    QStringList skipped;
+    std::vector<TPhotoItem> items;
+    try {
+        items = CollectItems(paths, recursive, &skipped);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+        return;
+    }
+    // The same photo twice is most often a folder added again.
+    std::set<QString> inAlbum;
+    for (const auto& item : Photos().Items())
+        inAlbum.insert(PhotoKey(item.Source));
+    QStringList twice;
+    for (const auto& item : items)
+        if (inAlbum.count(PhotoKey(item.Source)))
+            twice.append(QFileInfo(QString::fromStdString(item.Source.Path)).fileName());
+    if (!twice.isEmpty()) {
+        const QString text = twice.size() == 1 ? tr("%1 is in the album already. Add it again?").arg(twice.front())
+                                               : tr("%1 of these photos are in the album already: %2. Add them again?")
+                                                     .arg(twice.size())
+                                                     .arg(SomeNames(twice));
+        const auto answer = Ask(TQuestion::Duplicates, text);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::No)
+            std::erase_if(items, [&](const TPhotoItem& item) { return inAlbum.count(PhotoKey(item.Source)) > 0; });
+    }
+    Photos().Add(std::move(items), row);
+    if (skipped.isEmpty()) {
+        ShowNotice({});
+        return;
+    }
+    QStringList reasons;
+    for (const QString& path : skipped)
+        reasons.append(QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), SkipReason(path)));
+    ShowNotice(skipped.size() == 1 ? tr("1 file was left out: %1.").arg(reasons.front())
+                                   : tr("%1 files were left out: %2.").arg(skipped.size()).arg(SomeNames(reasons)));
+}
+
+void TMakerWindow::ShowNotice(const QString& text)
+{
+    SetLiveText(*FNoticeText, text);
+    FNotice->setVisible(!text.isEmpty());
 }
 
 void TMakerWindow::OpenFromDialog()
@@ -411,13 +673,80 @@ void TMakerWindow::OpenFromDialog()
 
 void TMakerWindow::OpenPaths(const QStringList& paths) { FDocument->OpenPaths(paths); }
 
-void TMakerWindow::RemoveSelected()
+QList<int> TMakerWindow::SelectedRows() const
 {
     QList<int> rows;
     for (const auto& index : FView->selectionModel()->selectedIndexes())
         rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TMakerWindow::SelectRows(int first, int count)
+{
+    QItemSelection rows(Photos().index(first), Photos().index(first + count - 1));
+    FView->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    FView->selectionModel()->setCurrentIndex(Photos().index(first), QItemSelectionModel::NoUpdate);
+    FView->scrollTo(Photos().index(first));
+}
+
+void TMakerWindow::RemoveSelected()
+{
+    QList<int> rows = SelectedRows();
     if (!rows.isEmpty())
         Photos().Remove(rows);
+}
+
+// By places in the order: the selected photos move together, and stay
+// selected so that the next press moves them on.
+void TMakerWindow::MoveSelected(int by)
+{
+    QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    const int count = int(Photos().Items().size());
+    const int to = by < 0 ? std::max(0, rows.front() + by) : std::min(count, rows.back() + 1 + by);
+    const int first = Photos().Move(rows, to);
+    SelectRows(first, int(rows.size()));
+}
+
+void TMakerWindow::TurnSelected(int quarters)
+{
+    QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    Photos().Turn(rows, quarters);
+    // The list was replaced: the same photos stay selected.
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(Photos().index(row), Photos().index(row));
+    FView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    FView->selectionModel()->setCurrentIndex(Photos().index(rows.front()), QItemSelectionModel::NoUpdate);
+}
+
+QString TMakerWindow::AlbumFileName(const QString& path)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".scr") : path;
+}
+
+QString TMakerWindow::SuggestedPath() const
+{
+    if (!FDocument->FileName().isEmpty())
+        return FDocument->FileName();
+    // Holiday/IMG_1.jpg: Holiday.scr beside the folder Holiday.
+    for (const auto& item : FDocument->Photos().Items()) {
+        if (item.Source.Stored)
+            continue;
+        const QFileInfo folder(QFileInfo(QString::fromStdString(item.Source.Path)).absolutePath());
+        const QFileInfo parent(folder.absolutePath());
+        if (!folder.fileName().isEmpty() && parent.isDir() && parent.isWritable())
+            return QDir(parent.absoluteFilePath()).filePath(folder.fileName() + QStringLiteral(".scr"));
+        break;
+    }
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(pictures).isDir())
+        pictures = QDir::homePath();
+    return QDir(pictures).filePath(tr("Album") + QStringLiteral(".scr"));
 }
 
 bool TMakerWindow::Save() { return FDocument->FileName().isEmpty() ? SaveAs() : SaveTo(FDocument->FileName()); }
@@ -425,7 +754,17 @@ bool TMakerWindow::Save() { return FDocument->FileName().isEmpty() ? SaveAs() : 
 bool TMakerWindow::SaveAs()
 {
     QStringList paths = Choose(TChoice::SaveAs);
-    return !paths.isEmpty() && SaveTo(paths.front());
+    if (paths.isEmpty())
+        return false;
+    // "Holiday" would be written as it is and then hidden by the Open
+    // dialog's filter: an album's name ends in .scr. The file dialog asked
+    // about the name given, not about the one made here.
+    const QString path = AlbumFileName(paths.front());
+    if (path != paths.front() && QFileInfo::exists(path) &&
+        Ask(TQuestion::Replace, tr("%1 exists already. Replace it?").arg(QFileInfo(path).fileName())) !=
+            QMessageBox::Yes)
+        return false;
+    return SaveTo(path);
 }
 
 bool TMakerWindow::SaveTo(const QString& path) { return FDocument->SaveTo(path); }
@@ -437,7 +776,7 @@ void TMakerWindow::ShowSaving(bool saving)
         w->setVisible(saving);
     if (saving) {
         FSaveBar->setRange(0, 0);
-        FSaveLabel->setText(tr("Saving…"));
+        SetLiveText(*FSaveLabel, tr("Saving…"));
     }
 }
 
@@ -448,7 +787,7 @@ void TMakerWindow::SaveProgress(int done, int total, const QString& current, int
     QString text = current;
     if (secondsLeft >= 0)
         text += tr(" — %1:%2 left").arg(secondsLeft / 60).arg(secondsLeft % 60, 2, 10, QLatin1Char('0'));
-    FSaveLabel->setText(text);
+    SetLiveText(*FSaveLabel, text);
 }
 
 void TMakerWindow::SaveFinished(const QString& path, bool cancelled, const QString& error)
@@ -456,11 +795,17 @@ void TMakerWindow::SaveFinished(const QString& path, bool cancelled, const QStri
     ShowSaving(false);
     const bool ok = !cancelled && error.isEmpty();
     const QStringList& leftOut = FDocument->LeftOutAtSave();
-    if (ok && !leftOut.isEmpty())
-        ShowError(tr("Saved %1 without %n photo(s) that could not be read:\n%2", nullptr, int(leftOut.size()))
-                      .arg(QFileInfo(path).fileName(), leftOut.join('\n')));
+    const QString& music = FDocument->MusicLeftOutAtSave();
+    QStringList said;
+    if (!leftOut.isEmpty())
+        said << tr("without %n photo(s) that could not be read:\n%1", nullptr, int(leftOut.size()))
+                    .arg(leftOut.join('\n'));
+    if (!music.isEmpty())
+        said << music;
+    if (ok && !said.isEmpty())
+        ShowError(tr("Saved %1 %2").arg(QFileInfo(path).fileName(), said.join(QStringLiteral(";\n"))));
     else if (ok)
-        statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(path).fileName()), 5000);
+        SetLiveText(*FStatus, FStatus->text() + tr(" — saved as %1").arg(QFileInfo(path).fileName()));
     else if (!cancelled)
         ShowError(tr("The album was not saved: %1").arg(error));
     Q_EMIT Saved(ok, cancelled ? tr("cancelled") : error);
@@ -492,12 +837,8 @@ void TMakerWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    QMessageBox::StandardButton answer =
-        FCloseQuestion
-            ? FCloseQuestion()
-            : QMessageBox::question(this, tr("Lumenfold album maker"),
-                                    tr("The album has changes that are not saved. Save them?"),
-                                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    const QMessageBox::StandardButton answer =
+        Ask(TQuestion::Close, tr("The album has changes that are not saved. Save them?"));
     if (answer == QMessageBox::Discard) {
         event->accept();
     } else if (answer == QMessageBox::Save && Save()) {
@@ -521,7 +862,7 @@ void TMakerWindow::dropEvent(QDropEvent* event)
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     if (!paths.isEmpty()) {
-        Photos().AddPaths(paths, true);
+        AddPaths(paths, TFolders::WithSubfolders);
         event->acceptProposedAction();
     }
 }

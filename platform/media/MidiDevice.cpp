@@ -3,8 +3,9 @@
 // render ourselves, block by block, on the audio thread. No FluidSynth audio
 // driver is ever created, so nothing probes PulseAudio or JACK, and the
 // player's clock is the number of frames rendered. The tune ends at its last
-// event, seen within 64 frames of it; the player's own end, seconds later
-// once every voice has died away, would leave a hole in a loop.
+// event (MidiTiming.cpp reads its tick from the file), seen within 64 frames
+// of it; the player's own end, seconds later once every voice has died away,
+// would leave a hole in a loop.
 //
 // Each run from the start gets a fresh file player (cheap: the file is in
 // memory). The synthesizer outlives the runs and is not reset between them,
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -95,160 +95,6 @@ std::string FindSoundFont()
 }
 
 namespace media {
-
-// --- Length of a Standard MIDI File -------------------------------------
-
-namespace {
-
-class TByteReader {
-public:
-    TByteReader(const uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
-    bool Has(std::size_t n) const { return FSize - FPos >= n; }
-    std::size_t Pos() const { return FPos; }
-    void Skip(std::size_t n) { FPos += n; }
-    uint32_t Big(int bytes)
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = value << 8 | FData[FPos++];
-        return value;
-    }
-    uint8_t Byte() { return FData[FPos++]; }
-    bool VarLen(uint32_t& value)
-    {
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (!Has(1))
-                return false;
-            uint8_t b = Byte();
-            value = value << 7 | (b & 0x7F);
-            if (!(b & 0x80))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    const uint8_t* FData;
-    std::size_t FSize;
-    std::size_t FPos = 0;
-};
-
-// Walks one track (the reader stands at its first event and ends at End),
-// recording tempo changes and returning the tick of its last event, or -1.
-int64_t WalkTrack(TByteReader& in, std::size_t end, std::map<uint64_t, uint32_t>& tempos)
-{
-    uint64_t tick = 0;
-    uint8_t running = 0;
-    while (in.Pos() < end) {
-        uint32_t delta;
-        if (!in.VarLen(delta) || !in.Has(1))
-            return -1;
-        tick += delta;
-        uint8_t status = in.Byte();
-        if (status == 0xFF) {
-            uint32_t length;
-            if (!in.Has(1))
-                return -1;
-            uint8_t type = in.Byte();
-            if (!in.VarLen(length) || !in.Has(length))
-                return -1;
-            if (type == 0x51 && length == 3) {
-                tempos[tick] = in.Big(3);
-                continue;
-            }
-            in.Skip(length);
-            if (type == 0x2F)
-                return static_cast<int64_t>(tick);
-            continue;
-        }
-        if (status == 0xF0 || status == 0xF7) {
-            uint32_t length;
-            if (!in.VarLen(length) || !in.Has(length))
-                return -1;
-            in.Skip(length);
-            continue;
-        }
-        int dataBytes;
-        if (status & 0x80) {
-            running = status;
-            dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-        } else {
-            if (!running)
-                return -1;
-            dataBytes = (running & 0xF0) == 0xC0 || (running & 0xF0) == 0xD0 ? 0 : 1; // first byte was data
-        }
-        if (!in.Has(dataBytes))
-            return -1;
-        in.Skip(dataBytes);
-    }
-    return static_cast<int64_t>(tick); // track without an end marker
-}
-
-} // namespace
-
-bool ReadMidiTiming(const uint8_t* data, std::size_t size, TMidiTiming& timing)
-{
-    TByteReader in(data, size);
-    if (!in.Has(14) || in.Big(4) != 0x4D546864) // "MThd"
-        return false;
-    uint32_t headerLength = in.Big(4);
-    if (headerLength < 6 || !in.Has(headerLength))
-        return false;
-    in.Skip(2); // format
-    uint32_t trackCount = in.Big(2);
-    uint32_t division = in.Big(2);
-    in.Skip(headerLength - 6);
-    if (division == 0 || trackCount == 0)
-        return false;
-
-    std::map<uint64_t, uint32_t> tempos; // tick -> microseconds per quarter note
-    int64_t lastTick = 0;
-    uint32_t tracksFound = 0;
-    while (tracksFound < trackCount && in.Has(8)) {
-        uint32_t id = in.Big(4);
-        uint32_t length = in.Big(4);
-        if (!in.Has(length))
-            return false;
-        if (id != 0x4D54726B) { // not "MTrk": skip unknown chunks
-            in.Skip(length);
-            continue;
-        }
-        std::size_t end = in.Pos() + length;
-        int64_t trackEnd = WalkTrack(in, end, tempos);
-        if (trackEnd < 0)
-            return false;
-        lastTick = std::max(lastTick, trackEnd);
-        in = TByteReader(data, size);
-        in.Skip(end);
-        ++tracksFound;
-    }
-    if (tracksFound == 0)
-        return false;
-    timing.EndTick = static_cast<uint64_t>(lastTick);
-
-    if (division & 0x8000) { // SMPTE: fixed seconds per tick
-        int framesPerSecond = -static_cast<int8_t>(division >> 8);
-        int ticksPerFrame = division & 0xFF;
-        if (framesPerSecond <= 0 || ticksPerFrame == 0)
-            return false;
-        timing.Seconds = static_cast<double>(lastTick) / (framesPerSecond * ticksPerFrame);
-        return true;
-    }
-    double seconds = 0;
-    uint64_t at = 0;
-    uint32_t tempo = 500000;
-    for (const auto& [tick, value] : tempos) {
-        if (tick >= static_cast<uint64_t>(lastTick))
-            break;
-        seconds += static_cast<double>(tick - at) * tempo / division / 1e6;
-        at = tick;
-        tempo = value;
-    }
-    seconds += static_cast<double>(static_cast<uint64_t>(lastTick) - at) * tempo / division / 1e6;
-    timing.Seconds = seconds;
-    return true;
-}
 
 // --- The synthesizer ------------------------------------------------------
 

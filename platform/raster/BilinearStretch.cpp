@@ -3,8 +3,6 @@
 
 #include "platform/raster/Bitmap.h"
 
-#include <algorithm>
-
 #include <pixman.h>
 
 namespace lf {
@@ -29,13 +27,11 @@ void StretchBilinear(TBitmap& target, const TRect& area, const TBitmap& source, 
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
     for (const TRect& part : parts) {
-        int32_t left = std::max({part.Left, area.Left, 0}), top = std::max({part.Top, area.Top, 0});
-        int32_t right = std::min({part.Right, area.Right, target.Width()});
-        int32_t bottom = std::min({part.Bottom, area.Bottom, target.Height()});
-        if (right <= left || bottom <= top)
+        const TRect r = ClampTo(Intersection(part, area), target.Width(), target.Height());
+        if (r.Empty())
             continue;
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, target.Image(), left - area.Left, top - area.Top, 0, 0,
-                                 left, top, right - left, bottom - top);
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, target.Image(), r.Left - area.Left, r.Top - area.Top, 0,
+                                 0, r.Left, r.Top, r.Width(), r.Height());
     }
     pixman_image_unref(src);
 }

@@ -54,8 +54,12 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::Changed(const TRect& bounds)
 {
+    ++FChanges;
     if (OnChanged)
         OnChanged(bounds);
+    if (OnChangedArea)
+        OnChangedArea(FClip ? FClip->Cut(bounds)
+                            : TRegion::FromRect(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom));
 }
 
 void TCanvas::FillRect(const TRect& rect, uint32_t color)
@@ -74,7 +78,7 @@ void TCanvas::FillRect(const TRect& rect, uint32_t color)
 void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t ox, int32_t oy)
 {
     TRect part = CutToSource(area, source.Width(), source.Height(), ox, oy);
-    if (IsEmpty(part))
+    if (part.Empty())
         return;
     // Onto itself, a row is read before it is written over when the rows
     // go from the bottom for a source above, and spans from the right for
@@ -136,9 +140,9 @@ void TCanvas::StretchBlt(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const T
     if (!FOwner.Image() || !source.Image() || dw == 0 || dh == 0 || sw == 0 || sh == 0)
         return;
     TAxis ax{dx, dw, sx, sw}, ay{dy, dh, sy, sh};
-    TRect area = Cut({Clamp32(ax.Low()), Clamp32(ay.Low()), Clamp32(ax.High()), Clamp32(ay.High())},
-                     {0, 0, FOwner.Width(), FOwner.Height()});
-    if (IsEmpty(area))
+    TRect area = ClampTo({Clamp32(ax.Low()), Clamp32(ay.Low()), Clamp32(ax.High()), Clamp32(ay.High())}, FOwner.Width(),
+                         FOwner.Height());
+    if (area.Empty())
         return;
     if (dw == sw && dh == sh && dw > 0 && dh > 0) {
         CopyTranslated(area, source, sx - dx, sy - dy); // one to one: a plain copy
@@ -161,14 +165,13 @@ void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
         return;
     std::vector<TRect> parts;
     parts.reserve(rects.size());
-    TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    TRect bounds;
     for (const TRect& r : rects) {
-        TRect c = Cut(r, {0, 0, FOwner.Width(), FOwner.Height()});
-        if (IsEmpty(c))
+        TRect c = ClampTo(r, FOwner.Width(), FOwner.Height());
+        if (c.Empty())
             continue;
         parts.push_back(c);
-        bounds = {std::min(bounds.Left, c.Left), std::min(bounds.Top, c.Top), std::max(bounds.Right, c.Right),
-                  std::max(bounds.Bottom, c.Bottom)};
+        bounds = Bounds(bounds, c);
     }
     if (parts.empty())
         return;
@@ -178,6 +181,14 @@ void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
             CopyTranslated(c, source, 0, 0);
     } else {
         FSweep->CopyUnion(FOwner, bounds, source, parts);
+    }
+    if (OnChangedArea && !FClip) {
+        // The union itself, not its bounds.
+        ++FChanges;
+        if (OnChanged)
+            OnChanged(bounds);
+        OnChangedArea(TRegion::FromRects(parts));
+        return;
     }
     Changed(bounds);
 }

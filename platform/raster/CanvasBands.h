@@ -17,25 +17,14 @@ struct TSpan {
     int32_t Left, Right;
 };
 
-inline TRect Cut(TRect a, const TRect& b)
-{
-    a.Left = std::max(a.Left, b.Left);
-    a.Top = std::max(a.Top, b.Top);
-    a.Right = std::min(a.Right, b.Right);
-    a.Bottom = std::min(a.Bottom, b.Bottom);
-    return a;
-}
-
-inline bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
-
 inline int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The part of Area whose source pixels (x + OX, y + OY) lie inside a
 // source of SourceWidth x SourceHeight.
 inline TRect CutToSource(const TRect& area, int32_t sourceWidth, int32_t sourceHeight, int32_t ox, int32_t oy)
 {
-    return Cut(area, {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(sourceWidth) - ox),
-                      Clamp32(int64_t(sourceHeight) - oy)});
+    return Intersection(area, {Clamp32(-int64_t(ox)), Clamp32(-int64_t(oy)), Clamp32(int64_t(sourceWidth) - ox),
+                               Clamp32(int64_t(sourceHeight) - oy)});
 }
 
 // Calls Band(top, bottom, spans, count) for the parts of Area (first cut to
@@ -44,8 +33,8 @@ inline TRect CutToSource(const TRect& area, int32_t sourceWidth, int32_t sourceH
 template <typename TBand>
 void ForEachBand(TRect area, const TRect& bounds, const TRegion* clip, TBand&& band, bool upward = false)
 {
-    area = Cut(area, bounds);
-    if (IsEmpty(area))
+    area = Intersection(area, bounds);
+    if (area.Empty())
         return;
     if (!clip) {
         TSpan whole{area.Left, area.Right};

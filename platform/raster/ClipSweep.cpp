@@ -384,8 +384,8 @@ void TClipSweep::Sweep(TBitmap& target, const TRect& area0, const TBitmap& sourc
                        const std::vector<std::vector<TRect>>& layers, const std::vector<const TRegion*>& wideParts)
 {
     const TRect area =
-        CutToSource(Cut(area0, {0, 0, target.Width(), target.Height()}), source.Width(), source.Height(), ox, oy);
-    if (IsEmpty(area))
+        CutToSource(ClampTo(area0, target.Width(), target.Height()), source.Width(), source.Height(), ox, oy);
+    if (area.Empty())
         return;
     TSweepState st(target, source, area, ox, oy, layers.size(), FScratch);
     SortByRow(st, layers);
@@ -433,8 +433,8 @@ void TClipSweep::CopyThrough(TBitmap& target, const TRect& area, const TBitmap& 
 void TClipSweep::CopyUnion(TBitmap& target, const TRect& area0, const TBitmap& source, const std::vector<TRect>& rects)
 {
     const TRect area =
-        CutToSource(Cut(area0, {0, 0, target.Width(), target.Height()}), source.Width(), source.Height(), 0, 0);
-    if (IsEmpty(area))
+        CutToSource(ClampTo(area0, target.Width(), target.Height()), source.Width(), source.Height(), 0, 0);
+    if (area.Empty())
         return;
     const int32_t h = area.Height();
     // Every rectangle's spans, sorted by row (counting sort).
@@ -442,10 +442,10 @@ void TClipSweep::CopyUnion(TBitmap& target, const TRect& area0, const TBitmap& s
     start.assign(size_t(h) + 2, 0);
     auto visit = [&](auto&& f) {
         for (const TRect& r : rects) {
-            TRect c = Cut({std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
-                           std::max(r.Top, r.Bottom)},
-                          area);
-            if (!IsEmpty(c))
+            TRect c = Intersection({std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+                                    std::max(r.Top, r.Bottom)},
+                                   area);
+            if (!c.Empty())
                 f(c);
         }
     };

@@ -4,6 +4,7 @@
 #include "platform/raster/RegionNative.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -153,20 +154,20 @@ struct TCrossing {
     int Dir;   // +1 edge going down, -1 going up
 };
 
-} // namespace
+// An edge of the polygon, top end first.
+struct TEdge {
+    int64_t AX, AY, BY, DX, DY;
+    int Dir; // +1 going down, -1 going up
+};
 
-void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect>& out)
+// The edges of the closed polygon Points, each once; horizontal ones never
+// meet a centre line. YMin and YMax: the rows it spans.
+std::vector<TEdge> PolygonEdges(const TPoint* points, size_t count, int64_t& yMin, int64_t& yMax)
 {
-    if (count < 3)
-        return;
-    // The edges once, top end first; horizontal ones never meet a centre line.
-    struct TEdge {
-        int64_t AX, AY, BY, DX, DY;
-        int Dir; // +1 going down, -1 going up
-    };
     std::vector<TEdge> edges;
     edges.reserve(count);
-    int64_t yMin = points[0].Y, yMax = points[0].Y;
+    yMin = points[0].Y;
+    yMax = points[0].Y;
     for (size_t i = 0; i < count; ++i) {
         TPoint a = points[i], b = points[(i + 1) % count];
         yMin = std::min<int64_t>(yMin, a.Y);
@@ -180,36 +181,61 @@ void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect
         }
         edges.push_back({a.X, a.Y, b.Y, int64_t(b.X) - a.X, int64_t(b.Y) - a.Y, dir});
     }
+    return edges;
+}
+
+// Where the edges cross the centre line of row Y, sorted by X.
+void RowCrossings(const std::vector<TEdge>& edges, int64_t y, std::vector<TCrossing>& crossings)
+{
+    crossings.clear();
+    for (const TEdge& e : edges) {
+        // The row's centre line y + 0.5 meets the edge when AY <= y < BY.
+        if (y < e.AY || y >= e.BY)
+            continue;
+        // x where the edge meets the centre line, minus 0.5, over 2*DY.
+        int64_t n = 2 * e.AX * e.DY + (2 * (y - e.AY) + 1) * e.DX - e.DY;
+        TCrossing c{CeilDiv(n, 2 * e.DY), e.Dir};
+        size_t j = crossings.size(); // insertion sort: a row has few crossings
+        crossings.push_back(c);
+        while (j > 0 && crossings[j - 1].X > c.X) {
+            crossings[j] = crossings[j - 1];
+            --j;
+        }
+        crossings[j] = c;
+    }
+}
+
+// Row Y's spans inside the polygon by the non-zero winding rule, one pixel
+// tall, from its sorted Crossings.
+void WindingSpans(const std::vector<TCrossing>& crossings, int64_t y, std::vector<TRect>& spans)
+{
+    spans.clear();
+    int winding = 0;
+    int64_t start = 0;
+    for (const TCrossing& c : crossings) {
+        int before = winding;
+        winding += c.Dir;
+        if (before == 0 && winding != 0)
+            start = c.X;
+        else if (before != 0 && winding == 0 && c.X > start)
+            spans.push_back({int32_t(start), int32_t(y), int32_t(c.X), int32_t(y + 1)});
+    }
+}
+
+} // namespace
+
+void TRegion::PolygonRects(const TPoint* points, size_t count, std::vector<TRect>& out)
+{
+    if (count < 3)
+        return;
+    int64_t yMin, yMax;
+    const std::vector<TEdge> edges = PolygonEdges(points, count, yMin, yMax);
     std::vector<TCrossing> crossings;
     std::vector<TRect> open, spans; // rectangles still growing downwards; this row's spans
     for (int64_t y = yMin; y < yMax; ++y) {
-        crossings.clear();
-        for (const TEdge& e : edges) {
-            // The row's centre line y + 0.5 meets the edge when AY <= y < BY.
-            if (y < e.AY || y >= e.BY)
-                continue;
-            // x where the edge meets the centre line, minus 0.5, over 2*DY.
-            int64_t n = 2 * e.AX * e.DY + (2 * (y - e.AY) + 1) * e.DX - e.DY;
-            TCrossing c{CeilDiv(n, 2 * e.DY), e.Dir};
-            size_t j = crossings.size(); // insertion sort: a row has few crossings
-            crossings.push_back(c);
-            while (j > 0 && crossings[j - 1].X > c.X) {
-                crossings[j] = crossings[j - 1];
-                --j;
-            }
-            crossings[j] = c;
-        }
-        spans.clear();
-        int winding = 0;
-        int64_t start = 0;
-        for (const TCrossing& c : crossings) {
-            int before = winding;
-            winding += c.Dir;
-            if (before == 0 && winding != 0)
-                start = c.X;
-            else if (before != 0 && winding == 0 && c.X > start)
-                spans.push_back({int32_t(start), int32_t(y), int32_t(c.X), int32_t(y + 1)});
-        }
+        RowCrossings(edges, y, crossings);
+        WindingSpans(crossings, y, spans);
+        // Spans with the row above's extents make its rectangles taller.
         bool same = spans.size() == open.size();
         for (size_t i = 0; same && i < spans.size(); ++i)
             same = spans[i].Left == open[i].Left && spans[i].Right == open[i].Right;
@@ -254,6 +280,93 @@ void TRegion::Intersect(const TRegion& other)
         FLayers.insert(FLayers.end(), other.FLayers.begin(), other.FLayers.end());
     else
         FLayers.push_back(other.Rects());
+}
+
+void TRegion::Subtract(const TRegion& other)
+{
+    Band();
+    pixman_region32_subtract(Raw(), Raw(), other.Bands());
+}
+
+void TRegion::Add(const TRegion& other)
+{
+    if (&other == this)
+        return;
+    if (other.FLayers.size() != 1 && FLayers.size() != 1) {
+        Union(other);
+        return;
+    }
+    std::vector<TRect> list;
+    if (FLayers.size() == 1) {
+        list = std::move(FLayers[0]);
+    } else {
+        list = TakeRectList();
+        ForEachPiece([&list](const TRect& r) { list.push_back(r); });
+    }
+    other.ForEachPiece([&list](const TRect& r) { list.push_back(r); });
+    TRegion joined = Deferred(std::move(list));
+    *this = std::move(joined);
+}
+
+TRegion TRegion::Cut(const TRect& r) const
+{
+    TRegion out;
+    const int32_t l = std::min(r.Left, r.Right), t = std::min(r.Top, r.Bottom);
+    const int32_t w = std::max(r.Left, r.Right) - l, h = std::max(r.Top, r.Bottom) - t;
+    if (w <= 0 || h <= 0)
+        return out;
+    if (FLayers.size() == 1) {
+        const TRect cut{l, t, l + w, t + h};
+        std::vector<TRect> list = TakeRectList();
+        for (const TRect& piece : FLayers[0]) {
+            const TRect ordered{std::min(piece.Left, piece.Right), std::min(piece.Top, piece.Bottom),
+                                std::max(piece.Left, piece.Right), std::max(piece.Top, piece.Bottom)};
+            const TRect c = Intersection(ordered, cut);
+            if (!c.Empty())
+                list.push_back(c);
+        }
+        return Deferred(std::move(list));
+    }
+    pixman_region32_intersect_rect(out.Raw(), Bands(), l, t, unsigned(w), unsigned(h));
+    return out;
+}
+
+TRect TRegion::Extents() const
+{
+    if (Empty())
+        return {};
+    const pixman_box32_t* e = pixman_region32_extents(Bands());
+    return {e->x1, e->y1, e->x2, e->y2};
+}
+
+int64_t TRegion::Area() const
+{
+    int64_t area = 0;
+    ForEachRect([&area](const TRect& r) { area += int64_t(r.Width()) * r.Height(); });
+    return area;
+}
+
+int64_t TRegion::PieceArea() const
+{
+    int64_t area = 0;
+    ForEachPiece([&area](const TRect& r) {
+        if (!r.Empty())
+            area += int64_t(r.Width()) * r.Height();
+    });
+    return area;
+}
+
+const unsigned char* TRegion::Boxes(size_t& count) const
+{
+    static_assert(sizeof(pixman_box32_t) == sizeof(TRect) && offsetof(pixman_box32_t, x1) == offsetof(TRect, Left) &&
+                      offsetof(pixman_box32_t, y1) == offsetof(TRect, Top) &&
+                      offsetof(pixman_box32_t, x2) == offsetof(TRect, Right) &&
+                      offsetof(pixman_box32_t, y2) == offsetof(TRect, Bottom),
+                  "a pixman box reads as a rectangle");
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(Bands(), &n);
+    count = size_t(n);
+    return reinterpret_cast<const unsigned char*>(boxes);
 }
 
 bool TRegion::Empty() const { return !pixman_region32_not_empty(Bands()); }

@@ -1,31 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "surfaces/wayland/LayerShow.h"
 
-#include "platform/core/FileDescriptor.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Canvas.h"
-#include "show/FatalError.h"
-#include "show/PointerRule.h"
+#include "platform/wayland/BufferPool.h"
+#include "platform/wayland/LayerSurface.h"
+#include "platform/wayland/Outputs.h"
+#include "platform/wayland/Seats.h"
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandProxies.h"
 
-// The scanner names an argument "namespace", a word C++ keeps for itself.
-#define namespace surface_namespace
-#include "wlr-layer-shell-client.h"
-#undef namespace
-
 #include <QCoreApplication>
-#include <QRegion>
 #include <QSocketNotifier>
 
-#include <linux/input-event-codes.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,489 +25,200 @@ namespace lf {
 
 namespace {
 
-struct TLayer;
-
-// A shared-memory buffer of one of our surfaces.
-struct TBuffer {
-    TLayer* Layer = nullptr;
-    wl_buffer* Buffer = nullptr;
-    uint32_t* Pixels = nullptr;
-    size_t Bytes = 0;
-    int32_t Width = 0, Height = 0;
-    // The compositor reads it: not to be written until it is released.
-    bool Held = false;
-    // Where the frame changed since this buffer was last filled.
-    QRegion Missed;
-
-    ~TBuffer()
-    {
-        if (Buffer)
-            wl_buffer_destroy(Buffer);
-        if (Pixels)
-            munmap(Pixels, Bytes);
-    }
-};
-
-struct TOutput;
-
 // Our surface on one output's overlay layer: the show's, or black.
-struct TLayer {
-    TLayerShow::TState* Owner = nullptr;
-    TOutput* Output = nullptr;
-    wl_surface* Surface = nullptr;
-    zwlr_layer_surface_v1* Role = nullptr;
-    // What the compositor gave, in its logical pixels; the buffers are
-    // Scale times that.
-    int32_t Width = 0, Height = 0;
-    bool Configured = false;
-    int32_t Scale = 1;
+struct TLayer final : TLayerSurfaceEvents {
+    TLayer(TLayerShow::TState& owner, TOutput& output);
+    void LayerConfigured() override;
+    void LayerClosed() override;
+
+    TLayerShow::TState& Owner;
+    TOutput& Output;
+    TLayerSurface Surface;
+    TBufferPool Buffers;
     bool Shows = false;
-    std::vector<std::unique_ptr<TBuffer>> Buffers;
-    // Buffers of an earlier size or use, destroyed when the compositor lets go.
-    std::vector<std::unique_ptr<TBuffer>> Retired;
     // What changed since the last commit (the show's surface).
-    QRegion Damage;
-
-    ~TLayer()
-    {
-        Buffers.clear();
-        Retired.clear();
-        if (Role)
-            zwlr_layer_surface_v1_destroy(Role);
-        if (Surface)
-            wl_surface_destroy(Surface);
-    }
-    // Every buffer goes: those the compositor holds once it lets go.
-    void RetireBuffers()
-    {
-        for (auto& buffer : Buffers)
-            if (buffer->Held)
-                Retired.push_back(std::move(buffer));
-        Buffers.clear();
-    }
+    TDamage Damage;
 };
 
-struct TOutput {
-    TLayerShow::TState* Owner = nullptr;
-    uint32_t Name = 0;
-    wl_output* Output = nullptr;
-    // Its place on the desktop, for the pointer rule across outputs.
-    int32_t X = 0, Y = 0;
-    int32_t Scale = 1;
-    // Its description is complete (its first done event).
-    bool Known = false;
-    std::unique_ptr<TLayer> Layer;
-
-    ~TOutput()
+// Buffer brought up to date with Frame where it missed a change.
+void CopyMissed(TBitmap& frame, TShmBuffer& buffer)
+{
     {
-        Layer.reset();
-        if (Output && wl_output_get_version(Output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-            wl_output_release(Output);
-        else if (Output)
-            wl_output_destroy(Output);
+        // The drawing thread may be drawing the next step meanwhile.
+        TCanvasLock lock(frame.Canvas());
+        buffer.Missed.ForEach([&](const TRect& r) {
+            for (int32_t y = r.Top; y < r.Bottom; ++y)
+                std::memcpy(buffer.Pixels() + size_t(y) * size_t(buffer.Width()) + r.Left, frame.ScanLine(y) + r.Left,
+                            size_t(r.Width()) * 4);
+        });
     }
-};
-
-struct TSeat {
-    TLayerShow::TState* Owner = nullptr;
-    uint32_t Name = 0;
-    wl_seat* Seat = nullptr;
-    wl_pointer* Pointer = nullptr;
-    wl_keyboard* Keyboard = nullptr;
-    // The surface the pointer is over (the compositor said so).
-    wl_surface* PointerOn = nullptr;
-    xkb_keymap* Keymap = nullptr;
-    xkb_state* Keys = nullptr;
-
-    void DropPointer()
-    {
-        DropProxy(Pointer);
-        PointerOn = nullptr;
-    }
-    void DropKeyboard()
-    {
-        DropProxy(Keyboard);
-        SetKeymap(nullptr);
-    }
-    void SetKeymap(xkb_keymap* keymap)
-    {
-        if (Keys)
-            xkb_state_unref(Keys);
-        if (Keymap)
-            xkb_keymap_unref(Keymap);
-        Keymap = keymap;
-        Keys = keymap ? xkb_state_new(keymap) : nullptr;
-    }
-    ~TSeat()
-    {
-        DropPointer();
-        DropKeyboard();
-        DropProxy(Seat);
-    }
-};
+    buffer.Missed.Clear();
+}
 
 } // namespace
 
-struct TLayerShow::TState {
-    TLayerShow* Show = nullptr;
-    wl_display* Display = nullptr;
-    wl_registry* Registry = nullptr;
-    wl_compositor* Compositor = nullptr;
-    wl_shm* Shm = nullptr;
-    zwlr_layer_shell_v1* LayerShell = nullptr;
-    xkb_context* Xkb = nullptr;
-    std::vector<std::unique_ptr<TOutput>> Outputs;
-    std::vector<std::unique_ptr<TSeat>> Seats;
+struct TLayerShow::TState final : TWaylandGlobals, TOutputEvents, TSeatEvents {
+    explicit TState(TLayerShow& show) : Show(show) {}
+
+    TLayerShow& Show;
+    TWaylandConnection Connection;
+    TProxy<wl_compositor> Compositor;
+    TProxy<wl_shm> Shm;
+    std::unique_ptr<TLayerShell> LayerShell;
+    TSeats Seats{*this, TSeatDevices::PointerAndKeyboard};
+    TOutputs Outputs{*this};
+    // Those of the outputs that have a surface of ours.
+    std::vector<std::unique_ptr<TLayer>> Layers;
     // Outputs get their surfaces (Play has begun).
     bool Mapping = false;
     // Covers may show black (the show is made: an error before it shows in
     // a box that no surface of ours would hide).
     bool Playing = false;
-    QSocketNotifier* ReadNotifier = nullptr;
-    QSocketNotifier* WriteNotifier = nullptr;
-    TPointerRule PointerRule;
+    std::unique_ptr<QSocketNotifier> ReadNotifier, WriteNotifier;
 
-    ~TState()
-    {
-        delete ReadNotifier;
-        delete WriteNotifier;
-        Outputs.clear();
-        Seats.clear();
-        if (LayerShell && zwlr_layer_shell_v1_get_version(LayerShell) >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
-            zwlr_layer_shell_v1_destroy(LayerShell);
-        else if (LayerShell)
-            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(LayerShell));
-        if (Shm)
-            wl_shm_destroy(Shm);
-        if (Compositor)
-            wl_compositor_destroy(Compositor);
-        if (Registry)
-            wl_registry_destroy(Registry);
-        if (Display)
-            wl_display_disconnect(Display);
-        if (Xkb)
-            xkb_context_unref(Xkb);
-    }
+    void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) override;
+    void GlobalRemove(uint32_t name) override;
+    void OutputDone(TOutput& output) override;
+    void OutputRemoved(TOutput& output) override;
+    bool Ours(wl_surface* surface) override { return LayerOf(surface); }
+    void PointerAt(wl_surface* surface, double x, double y) override;
+    void KeyPressed(const TSeatKey& key) override { Show.KeyPressed({key.Alt, key.AltHeld}); }
 
-    TLayer* ShowLayer() const
-    {
-        for (const auto& output : Outputs)
-            if (output->Layer && output->Layer->Shows)
-                return output->Layer.get();
-        return nullptr;
-    }
-    TLayer* LayerOf(wl_surface* surface) const
-    {
-        for (const auto& output : Outputs)
-            if (surface && output->Layer && output->Layer->Surface == surface)
-                return output->Layer.get();
-        return nullptr;
-    }
-
-    void MakeLayer(TOutput& output);
+    TLayer* ShowLayer() const;
+    TLayer* LayerOf(wl_surface* surface) const;
+    std::vector<std::unique_ptr<TLayer>>::iterator LayerOn(const TOutput& output);
+    void MakeLayer(TOutput& output) { Layers.push_back(std::make_unique<TLayer>(*this, output)); }
     // The show goes to the first output with a surface when none shows it.
     void ChooseShowLayer();
     void LayerConfigured(TLayer& layer);
     void LayerClosed(TLayer& layer);
     void ShowBlack(TLayer& layer);
-    // The show's surface: what changed in Frame since its last commit.
+    // The show's surface: what changed in the frame since its last commit.
     void FlushShow(TLayer& layer);
-    TBuffer* FreeBuffer(TLayer& layer, int32_t width, int32_t height);
-    std::unique_ptr<TBuffer> NewBuffer(TLayer& layer, int32_t width, int32_t height);
-    void Released(TBuffer& buffer);
-    void Commit(TLayer& layer, TBuffer& buffer, const QRegion& damage);
-    // Input on our surfaces, for the show's rules.
-    void PointerAt(int32_t x, int32_t y) { Show->PointerAt(x, y); }
-    void KeyPressed() { Show->KeyPressed(); }
+    void Commit(TLayer& layer, TShmBuffer& buffer, const TDamage& damage);
+    // A change that found every buffer held.
+    void Released(TLayer& layer)
+    {
+        if (layer.Shows && !layer.Damage.Empty())
+            FlushShow(layer);
+    }
 };
 
 namespace {
 
-// ---- Layer surfaces ---------------------------------------------------------
-
-void LayerConfigure(void* data, zwlr_layer_surface_v1* role, uint32_t serial, uint32_t width, uint32_t height)
+TLayer::TLayer(TLayerShow::TState& owner, TOutput& output)
+    : Owner(owner), Output(output), Surface(owner.Compositor.get(), *owner.LayerShell, output.Proxy(), *this),
+      Buffers(owner.Shm.get())
 {
-    auto* layer = static_cast<TLayer*>(data);
-    zwlr_layer_surface_v1_ack_configure(role, serial);
-    if (width == 0 || height == 0)
-        return; // anchored on every edge: the compositor always says
-    layer->Width = int32_t(width);
-    layer->Height = int32_t(height);
-    layer->Configured = true;
-    layer->Owner->LayerConfigured(*layer);
+    Buffers.OnReleased = [this] { Owner.Released(*this); };
 }
 
-void LayerClose(void* data, zwlr_layer_surface_v1*)
-{
-    auto* layer = static_cast<TLayer*>(data);
-    layer->Owner->LayerClosed(*layer);
-}
-
-const zwlr_layer_surface_v1_listener LayerListener = {
-    .configure = LayerConfigure,
-    .closed = LayerClose,
-};
-
-// ---- Outputs -----------------------------------------------------------------
-
-void OutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*,
-                    int32_t)
-{
-    auto* output = static_cast<TOutput*>(data);
-    output->X = x;
-    output->Y = y;
-}
-void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
-void OutputScale(void* data, wl_output*, int32_t factor) { static_cast<TOutput*>(data)->Scale = std::max(1, factor); }
-void OutputDone(void* data, wl_output*)
-{
-    auto* output = static_cast<TOutput*>(data);
-    output->Known = true;
-    TLayerShow::TState& state = *output->Owner;
-    if (!state.Mapping)
-        return;
-    if (!output->Layer) {
-        state.MakeLayer(*output);
-        state.ChooseShowLayer();
-    } else if (output->Layer->Configured && output->Layer->Scale != output->Scale) {
-        state.LayerConfigured(*output->Layer); // the same size at another scale
-    }
-}
-
-// The events of a version-3 output; later ones never come.
-const wl_output_listener OutputListener = [] {
-    wl_output_listener listener{};
-    listener.geometry = OutputGeometry;
-    listener.mode = OutputMode;
-    listener.done = OutputDone;
-    listener.scale = OutputScale;
-    return listener;
-}();
-
-// ---- Input -------------------------------------------------------------------
-
-void PointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
-void PointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) { static_cast<TSeat*>(data)->PointerOn = nullptr; }
-void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y);
-
-const wl_pointer_listener PointerListener = PointerListenerFor(PointerEnter, PointerLeave, PointerMotion);
-
-void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size)
-{
-    auto* seat = static_cast<TSeat*>(data);
-    TFileDescriptor owned(fd);
-    xkb_keymap* keymap = nullptr;
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && seat->Owner->Xkb) {
-        void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (text != MAP_FAILED) {
-            keymap = xkb_keymap_new_from_buffer(seat->Owner->Xkb, static_cast<const char*>(text),
-                                                strnlen(static_cast<const char*>(text), size),
-                                                XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-            munmap(text, size);
-        }
-    }
-    seat->SetKeymap(keymap);
-}
-void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state);
-void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
-                       uint32_t group)
-{
-    auto* seat = static_cast<TSeat*>(data);
-    if (seat->Keys)
-        xkb_state_update_mask(seat->Keys, depressed, latched, locked, 0, 0, group);
-}
-void KeyboardRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
-
-const wl_keyboard_listener KeyboardListener = {
-    .keymap = KeyboardKeymap,
-    .enter = KeyboardEnter,
-    .leave = KeyboardLeave,
-    .key = KeyboardKey,
-    .modifiers = KeyboardModifiers,
-    .repeat_info = KeyboardRepeatInfo,
-};
-
-// What the system treats as its own keys: Alt alone or with another key.
-bool IsSystemKey(const TSeat& seat, uint32_t key)
-{
-    if (!seat.Keys)
-        return key == KEY_LEFTALT || key == KEY_RIGHTALT;
-    xkb_keysym_t sym = xkb_state_key_get_one_sym(seat.Keys, key + 8); // evdev to XKB codes
-    return sym == XKB_KEY_Alt_L || sym == XKB_KEY_Alt_R || sym == XKB_KEY_ISO_Level3_Shift ||
-           xkb_state_mod_name_is_active(seat.Keys, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
-}
-
-void SeatCapabilities(void* data, wl_seat*, uint32_t capabilities)
-{
-    auto* seat = static_cast<TSeat*>(data);
-    bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
-    bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
-    if (pointer && !seat->Pointer) {
-        seat->Pointer = wl_seat_get_pointer(seat->Seat);
-        wl_pointer_add_listener(seat->Pointer, &PointerListener, seat);
-    } else if (!pointer) {
-        seat->DropPointer();
-    }
-    if (keyboard && !seat->Keyboard) {
-        seat->Keyboard = wl_seat_get_keyboard(seat->Seat);
-        wl_keyboard_add_listener(seat->Keyboard, &KeyboardListener, seat);
-    } else if (!keyboard) {
-        seat->DropKeyboard();
-    }
-}
-void SeatName(void*, wl_seat*, const char*) {}
-
-const wl_seat_listener SeatListener = {
-    .capabilities = SeatCapabilities,
-    .name = SeatName,
-};
-
-// ---- Globals -----------------------------------------------------------------
-
-template <typename T>
-T* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t offered, uint32_t wanted)
-{
-    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
-}
-
-void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-{
-    auto* state = static_cast<TLayerShow::TState*>(data);
-    auto is = [interface](const wl_interface& known) { return std::strcmp(interface, known.name) == 0; };
-    if (is(wl_compositor_interface) && !state->Compositor) {
-        // Version 4: damage in buffer pixels; 3: buffer scale.
-        state->Compositor = Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
-    } else if (is(wl_shm_interface) && !state->Shm) {
-        state->Shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
-    } else if (is(zwlr_layer_shell_v1_interface) && !state->LayerShell) {
-        state->LayerShell = Bind<zwlr_layer_shell_v1>(registry, name, zwlr_layer_shell_v1_interface, version, 3);
-    } else if (is(wl_seat_interface)) {
-        auto seat = std::make_unique<TSeat>();
-        seat->Owner = state;
-        seat->Name = name;
-        seat->Seat = Bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
-        wl_seat_add_listener(seat->Seat, &SeatListener, seat.get());
-        state->Seats.push_back(std::move(seat));
-    } else if (is(wl_output_interface)) {
-        auto output = std::make_unique<TOutput>();
-        output->Owner = state;
-        output->Name = name;
-        output->Output = Bind<wl_output>(registry, name, wl_output_interface, version, 3);
-        wl_output_add_listener(output->Output, &OutputListener, output.get());
-        // Before version 2 nothing more is told.
-        output->Known = version < WL_OUTPUT_DONE_SINCE_VERSION;
-        TOutput& added = *output;
-        state->Outputs.push_back(std::move(output));
-        if (added.Known && state->Mapping) {
-            state->MakeLayer(added);
-            state->ChooseShowLayer();
-        }
-    }
-}
-
-void GlobalRemove(void* data, wl_registry*, uint32_t name)
-{
-    auto* state = static_cast<TLayerShow::TState*>(data);
-    std::erase_if(state->Seats, [name](const auto& seat) { return seat->Name == name; });
-    bool showed = false;
-    std::erase_if(state->Outputs, [name, &showed](const auto& output) {
-        if (output->Name != name)
-            return false;
-        showed = output->Layer && output->Layer->Shows;
-        return true;
-    });
-    if (showed)
-        state->ChooseShowLayer();
-}
-
-const wl_registry_listener RegistryListener = {
-    .global = Global,
-    .global_remove = GlobalRemove,
-};
-
-void PointerAt(TSeat& seat, wl_fixed_t x, wl_fixed_t y)
-{
-    TLayer* layer = seat.Owner->LayerOf(seat.PointerOn);
-    if (!layer)
-        return;
-    // Desktop pixels, as the show window sees the pointer.
-    seat.Owner->PointerAt(layer->Output->X + int32_t(std::lround(wl_fixed_to_double(x))),
-                          layer->Output->Y + int32_t(std::lround(wl_fixed_to_double(y))));
-}
-
-void PointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
-{
-    auto* seat = static_cast<TSeat*>(data);
-    if (!seat->Owner->LayerOf(surface))
-        return;
-    seat->PointerOn = surface;
-    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-    // A compositor that hides an idle cursor takes the pointer away from the
-    // surface, and the next move brings it back as an enter.
-    PointerAt(*seat, x, y);
-}
-
-void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
-{
-    PointerAt(*static_cast<TSeat*>(data), x, y);
-}
-
-void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state)
-{
-    auto* seat = static_cast<TSeat*>(data);
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED && !IsSystemKey(*seat, key))
-        seat->Owner->KeyPressed();
-}
+void TLayer::LayerConfigured() { Owner.LayerConfigured(*this); }
+void TLayer::LayerClosed() { Owner.LayerClosed(*this); }
 
 } // namespace
 
+// ---- The compositor's globals ------------------------------------------------
+
+void TLayerShow::TState::Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    if (IsInterface(interface, wl_compositor_interface) && !Compositor) {
+        // Version 4: damage in buffer pixels; 3: buffer scale.
+        Compositor.reset(BindGlobal<wl_compositor>(registry, name, wl_compositor_interface, version, 4));
+    } else if (IsInterface(interface, wl_shm_interface) && !Shm) {
+        Shm.reset(BindGlobal<wl_shm>(registry, name, wl_shm_interface, version, 1));
+    } else if (TLayerShell::IsInterface(interface) && !LayerShell) {
+        LayerShell = std::make_unique<TLayerShell>(registry, name, version);
+    } else if (IsInterface(interface, wl_seat_interface)) {
+        Seats.Add(registry, name, version);
+    } else if (IsInterface(interface, wl_output_interface)) {
+        Outputs.Add(registry, name, version);
+    }
+}
+
+void TLayerShow::TState::GlobalRemove(uint32_t name)
+{
+    if (!Seats.Remove(name))
+        Outputs.Remove(name);
+}
+
+void TLayerShow::TState::OutputDone(TOutput& output)
+{
+    if (!Mapping)
+        return;
+    auto layer = LayerOn(output);
+    if (layer == Layers.end()) {
+        MakeLayer(output);
+        ChooseShowLayer();
+    } else if ((*layer)->Surface.Configured() && (*layer)->Surface.BufferScale() != output.Scale()) {
+        LayerConfigured(**layer); // the same size at another scale
+    }
+}
+
+void TLayerShow::TState::OutputRemoved(TOutput& output)
+{
+    auto layer = LayerOn(output);
+    if (layer == Layers.end())
+        return;
+    const bool showed = (*layer)->Shows;
+    Layers.erase(layer);
+    if (showed)
+        ChooseShowLayer();
+}
+
+void TLayerShow::TState::PointerAt(wl_surface* surface, double x, double y)
+{
+    TLayer* layer = LayerOf(surface);
+    if (!layer)
+        return;
+    // Desktop pixels, as the show window sees the pointer.
+    Show.PointerAt(layer->Output.X() + int32_t(std::lround(x)), layer->Output.Y() + int32_t(std::lround(y)));
+}
+
 // ---- Surfaces ----------------------------------------------------------------
 
-void TLayerShow::TState::MakeLayer(TOutput& output)
+TLayer* TLayerShow::TState::ShowLayer() const
 {
-    auto layer = std::make_unique<TLayer>();
-    layer->Owner = this;
-    layer->Output = &output;
-    layer->Surface = wl_compositor_create_surface(Compositor);
-    layer->Role = zwlr_layer_shell_v1_get_layer_surface(LayerShell, layer->Surface, output.Output,
-                                                        ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "lumenfold");
-    zwlr_layer_surface_v1_add_listener(layer->Role, &LayerListener, layer.get());
-    // The whole output, over panels and their reserved areas, and the
-    // keyboard for us alone.
-    zwlr_layer_surface_v1_set_anchor(layer->Role,
-                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_size(layer->Role, 0, 0);
-    zwlr_layer_surface_v1_set_exclusive_zone(layer->Role, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layer->Role, 1);
-    // No buffer yet: the compositor answers with the size.
-    wl_surface_commit(layer->Surface);
-    output.Layer = std::move(layer);
+    for (const auto& layer : Layers)
+        if (layer->Shows)
+            return layer.get();
+    return nullptr;
+}
+
+TLayer* TLayerShow::TState::LayerOf(wl_surface* surface) const
+{
+    for (const auto& layer : Layers)
+        if (surface && layer->Surface.Surface() == surface)
+            return layer.get();
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<TLayer>>::iterator TLayerShow::TState::LayerOn(const TOutput& output)
+{
+    return std::find_if(Layers.begin(), Layers.end(),
+                        [&output](const auto& layer) { return &layer->Output == &output; });
 }
 
 void TLayerShow::TState::ChooseShowLayer()
 {
     if (ShowLayer())
         return;
-    TOutput* first = nullptr;
-    for (const auto& output : Outputs)
-        if (output->Layer && (!first || output->Name < first->Name))
-            first = output.get();
+    TLayer* first = nullptr;
+    for (const auto& layer : Layers)
+        if (!first || layer->Output.Name() < first->Output.Name())
+            first = layer.get();
     if (!first)
         return; // no output now: the show waits for one
-    TLayer& layer = *first->Layer;
-    layer.Shows = true;
-    layer.RetireBuffers(); // its black
-    if (layer.Configured)
-        LayerConfigured(layer);
+    first->Shows = true;
+    first->Buffers.Retire(); // its black
+    if (first->Surface.Configured())
+        LayerConfigured(*first);
 }
 
 void TLayerShow::TState::LayerConfigured(TLayer& layer)
 {
     if (layer.Shows)
-        Show->Configured(layer.Width, layer.Height, layer.Output->Scale);
+        Show.Configured(layer.Surface.Width(), layer.Surface.Height(), layer.Output.Scale());
     else if (Playing)
         ShowBlack(layer);
 }
@@ -526,189 +226,104 @@ void TLayerShow::TState::LayerConfigured(TLayer& layer)
 void TLayerShow::TState::LayerClosed(TLayer& layer)
 {
     // The compositor took it away (its output is going): the show moves on.
-    bool showed = layer.Shows;
-    layer.Output->Layer.reset();
+    const bool showed = layer.Shows;
+    Layers.erase(LayerOn(layer.Output));
     if (showed)
         ChooseShowLayer();
 }
 
 void TLayerShow::TState::ShowBlack(TLayer& layer)
 {
-    const int32_t scale = layer.Output->Scale;
-    const int32_t width = layer.Width * scale, height = layer.Height * scale;
-    if (!layer.Buffers.empty() && layer.Buffers.front()->Width == width && layer.Buffers.front()->Height == height &&
-        layer.Scale == scale)
+    const int32_t scale = layer.Output.Scale();
+    const int32_t width = layer.Surface.Width() * scale, height = layer.Surface.Height() * scale;
+    if (layer.Buffers.OfSize(width, height) && layer.Surface.BufferScale() == scale)
         return; // showing it already
-    layer.RetireBuffers();
+    layer.Buffers.Retire();
     // A new buffer is all zeros: black in XRGB.
-    TBuffer* buffer = FreeBuffer(layer, width, height);
+    TShmBuffer* buffer = layer.Buffers.FreeBuffer(width, height);
     if (!buffer)
         return;
-    buffer->Missed = QRegion();
-    Commit(layer, *buffer, QRegion(0, 0, width, height));
+    buffer->Missed.Clear();
+    Commit(layer, *buffer, TDamage({0, 0, width, height}));
 }
 
 void TLayerShow::TState::FlushShow(TLayer& layer)
 {
-    if (!Show->FShow || !layer.Configured || Show->Closing())
+    if (!Show.Show() || !layer.Surface.Configured() || Show.Closing())
         return;
-    TBitmap& frame = Show->FShow->Frame();
-    const int32_t scale = layer.Output->Scale;
+    TBitmap& frame = Show.Show()->Frame();
+    const int32_t scale = layer.Output.Scale();
     // A frame of another size than the surface's waits for its resize.
-    if (frame.Width() != layer.Width * scale || frame.Height() != layer.Height * scale)
+    if (frame.Width() != layer.Surface.Width() * scale || frame.Height() != layer.Surface.Height() * scale)
         return;
-    if (!layer.Buffers.empty() && (layer.Buffers.front()->Width != frame.Width() ||
-                                   layer.Buffers.front()->Height != frame.Height() || layer.Scale != scale)) {
-        layer.RetireBuffers();
-        layer.Damage = QRegion(0, 0, frame.Width(), frame.Height());
+    if (!layer.Buffers.Empty() &&
+        (!layer.Buffers.OfSize(frame.Width(), frame.Height()) || layer.Surface.BufferScale() != scale)) {
+        layer.Buffers.Retire();
+        layer.Damage = TDamage({0, 0, frame.Width(), frame.Height()});
     }
-    if (layer.Damage.isEmpty())
+    if (layer.Damage.Empty())
         return;
-    TBuffer* buffer = FreeBuffer(layer, frame.Width(), frame.Height());
+    TShmBuffer* buffer = layer.Buffers.FreeBuffer(frame.Width(), frame.Height());
     if (!buffer)
         return; // all held: shown when one is released
-    {
-        // The drawing thread may be drawing the next step meanwhile.
-        TCanvasLock lock(frame.Canvas());
-        for (const QRect& r : buffer->Missed)
-            for (int32_t y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(buffer->Pixels + size_t(y) * size_t(buffer->Width) + r.left(), frame.ScanLine(y) + r.left(),
-                            size_t(r.width()) * 4);
-    }
-    buffer->Missed = QRegion();
+    CopyMissed(frame, *buffer);
     Commit(layer, *buffer, layer.Damage);
-    layer.Damage = QRegion();
+    layer.Damage.Clear();
 }
 
-void TLayerShow::TState::Commit(TLayer& layer, TBuffer& buffer, const QRegion& damage)
+void TLayerShow::TState::Commit(TLayer& layer, TShmBuffer& buffer, const TDamage& damage)
 {
-    const int32_t scale = layer.Output->Scale;
-    const uint32_t version = wl_surface_get_version(layer.Surface);
-    if (layer.Scale != scale && version >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
-        wl_surface_set_buffer_scale(layer.Surface, scale);
-        layer.Scale = scale;
-    }
-    wl_surface_attach(layer.Surface, buffer.Buffer, 0, 0);
-    for (const QRect& r : damage) {
-        if (version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-            wl_surface_damage_buffer(layer.Surface, r.x(), r.y(), r.width(), r.height());
-        } else {
-            int32_t left = r.x() / layer.Scale, top = r.y() / layer.Scale;
-            wl_surface_damage(layer.Surface, left, top, (r.x() + r.width() + layer.Scale - 1) / layer.Scale - left,
-                              (r.y() + r.height() + layer.Scale - 1) / layer.Scale - top);
-        }
-    }
-    wl_surface_commit(layer.Surface);
-    buffer.Held = true;
-    Show->Flush();
-}
-
-TBuffer* TLayerShow::TState::FreeBuffer(TLayer& layer, int32_t width, int32_t height)
-{
-    for (auto& buffer : layer.Buffers)
-        if (!buffer->Held)
-            return buffer.get();
-    // Two take turns while the compositor reads the last one shown; a third
-    // when it holds both.
-    if (layer.Buffers.size() >= 3)
-        return nullptr;
-    std::unique_ptr<TBuffer> buffer = NewBuffer(layer, width, height);
-    if (!buffer)
-        return nullptr;
-    layer.Buffers.push_back(std::move(buffer));
-    return layer.Buffers.back().get();
-}
-
-std::unique_ptr<TBuffer> TLayerShow::TState::NewBuffer(TLayer& layer, int32_t width, int32_t height)
-{
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    auto buffer = std::make_unique<TBuffer>();
-    buffer->Layer = &layer;
-    buffer->Width = width;
-    buffer->Height = height;
-    buffer->Bytes = size_t(width) * size_t(height) * 4;
-    TFileDescriptor fd(memfd_create("lumenfold-frame", MFD_CLOEXEC));
-    if (!fd.Valid() || ftruncate(fd.Get(), off_t(buffer->Bytes)) != 0)
-        return nullptr;
-    void* pixels = mmap(nullptr, buffer->Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
-    if (pixels == MAP_FAILED)
-        return nullptr;
-    buffer->Pixels = static_cast<uint32_t*>(pixels);
-    wl_shm_pool* pool = wl_shm_create_pool(Shm, fd.Get(), int32_t(buffer->Bytes));
-    buffer->Buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
-    // The buffer keeps what it needs of the pool.
-    wl_shm_pool_destroy(pool);
-    static const wl_buffer_listener listener = {.release = [](void* data, wl_buffer*) {
-        auto* released = static_cast<TBuffer*>(data);
-        released->Layer->Owner->Released(*released);
-    }};
-    wl_buffer_add_listener(buffer->Buffer, &listener, buffer.get());
-    buffer->Missed = QRegion(0, 0, width, height);
-    return buffer;
-}
-
-void TLayerShow::TState::Released(TBuffer& buffer)
-{
-    buffer.Held = false;
-    TLayer& layer = *buffer.Layer;
-    if (std::erase_if(layer.Retired, [&buffer](const auto& retired) { return retired.get() == &buffer; }))
-        return;
-    // A change that found every buffer held.
-    if (layer.Shows && !layer.Damage.isEmpty())
-        FlushShow(layer);
+    layer.Surface.Commit(buffer, damage, layer.Output.Scale());
+    Show.Flush();
 }
 
 // ---- The show ----------------------------------------------------------------
 
-TLayerShow::TLayerShow() : FState(std::make_unique<TState>())
+TLayerShow::TLayerShow() : FState(std::make_unique<TState>(*this))
 {
-    FState->Show = this;
-    FState->Display = wl_display_connect(nullptr);
-    if (!FState->Display)
+    TWaylandConnection& connection = FState->Connection;
+    if (!connection.Connected())
         return;
-    FState->Xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    FState->Registry = wl_display_get_registry(FState->Display);
-    wl_registry_add_listener(FState->Registry, &RegistryListener, FState.get());
-    wl_display_roundtrip(FState->Display); // the globals
-    wl_display_roundtrip(FState->Display); // the outputs' places and the seats' devices
+    connection.OnBroken = [this](const char* why) { Broken(why); };
+    connection.Listen(*FState);
+    connection.Roundtrip(); // the globals
+    connection.Roundtrip(); // the outputs' places and the seats' devices
 }
 
 TLayerShow::~TLayerShow()
 {
-    FShow.reset(); // its pacing thread stopped while the surfaces are there
+    DropShow(); // its pacing thread stopped while the surfaces are there
     FState.reset();
 }
 
 bool TLayerShow::Available() const
 {
-    return FState->Display && FState->Compositor && FState->Shm && FState->LayerShell &&
-           wl_display_get_error(FState->Display) == 0;
+    return FState->Connection.Connected() && FState->Compositor && FState->Shm && FState->LayerShell &&
+           !FState->Connection.Failed();
 }
 
 void TLayerShow::Play(const std::string& albumFile, const TShowSettings& settings)
 {
     TState& state = *FState;
     state.Mapping = true;
-    for (const auto& output : state.Outputs)
-        if (output->Known)
+    for (const auto& output : state.Outputs.All())
+        if (output->Known())
             state.MakeLayer(*output);
     state.ChooseShowLayer();
     // The sizes: nothing is on the screen before the show is made, so that
     // an album's error shows in a box no surface of ours hides.
-    for (int round = 0; round < 2 && !(state.ShowLayer() && state.ShowLayer()->Configured); ++round)
-        if (wl_display_roundtrip(state.Display) < 0)
+    for (int round = 0; round < 2 && !(state.ShowLayer() && state.ShowLayer()->Surface.Configured()); ++round)
+        if (!state.Connection.Roundtrip())
             break;
-    if (wl_display_get_error(state.Display) != 0)
+    if (state.Connection.Failed())
         throw std::runtime_error("The Wayland compositor closed the connection");
-    if (!state.ShowLayer() || !state.ShowLayer()->Configured)
+    if (!state.ShowLayer() || !state.ShowLayer()->Surface.Configured())
         throw std::runtime_error("The Wayland compositor has no output to show the show on");
 
-    FShow = std::make_unique<TShow>(*this, albumFile, settings, true);
-    FShow->OnCannotGoOn = EndOnFatalError;
-    state.ReadNotifier = new QSocketNotifier(wl_display_get_fd(state.Display), QSocketNotifier::Read);
-    connect(state.ReadNotifier, &QSocketNotifier::activated, this, [this] { Dispatch(); });
-    if (!FShow->Valid()) {
+    MakeShow(albumFile, settings, TShowMusic::AsSettingsSay);
+    state.ReadNotifier = std::make_unique<QSocketNotifier>(state.Connection.Fd(), QSocketNotifier::Read);
+    connect(state.ReadNotifier.get(), &QSocketNotifier::activated, this, [this] { Dispatch(); });
+    if (!Valid()) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
@@ -716,16 +331,10 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
     // surfaces, out of sight, and wait there.
     CloseErrorBoxes();
     state.Playing = true;
-    for (const auto& output : state.Outputs)
-        if (output->Layer && output->Layer->Configured && !output->Layer->Shows)
-            state.ShowBlack(*output->Layer);
-    RunHandler([this] {
-        FShow->Paint();
-        FShow->Start();
-    });
-    // Photo 0 goes on the screen now, not after the event loop's first round.
-    if (!FShow->Ending())
-        FShow->PresentNow();
+    for (const auto& layer : state.Layers)
+        if (layer->Surface.Configured() && !layer->Shows)
+            state.ShowBlack(*layer);
+    StartShow();
     // Events read by the round trips wait for no signal of the socket.
     Dispatch();
 }
@@ -733,7 +342,7 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
 void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
 {
     const int32_t w = width * scale, h = height * scale;
-    if (!FShow) {
+    if (!Show()) {
         FWidth = w;
         FHeight = h;
         return;
@@ -743,80 +352,64 @@ void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
     if (w != FWidth || h != FHeight) {
         FWidth = w;
         FHeight = h;
-        FShow->Resize(w, h); // shows the current picture over all of it
+        Show()->Resize(w, h); // shows the current picture over all of it
         return;
     }
     // The same size on a surface that shows nothing yet (the show moved).
     if (TLayer* layer = FState->ShowLayer()) {
-        layer->Damage = QRegion(0, 0, w, h);
-        for (auto& buffer : layer->Buffers)
-            buffer->Missed = layer->Damage;
+        layer->Damage = TDamage({0, 0, w, h});
+        layer->Buffers.Miss({0, 0, w, h});
         FState->FlushShow(*layer);
     }
 }
 
-void TLayerShow::Present(TBitmap& frame, const TRect& changed)
+void TLayerShow::PresentArea(TBitmap&, const TRegion& area)
 {
     TLayer* layer = FState->ShowLayer();
     if (!layer || Closing())
         return;
-    QRect area = QRect(changed.Left, changed.Top, changed.Width(), changed.Height()) &
-                 QRect(0, 0, frame.Width(), frame.Height());
-    if (area.isEmpty())
-        return;
-    for (auto& buffer : layer->Buffers)
-        buffer->Missed += area;
-    layer->Damage += area;
+    // The damage is exactly the area: what the buffers copy, and what the
+    // compositor is told changed.
+    std::vector<TRect> rects;
+    area.ForEachPiece([&rects](const TRect& r) { rects.push_back(r); });
+    TDamage changed;
+    changed.Add(rects);
+    layer->Buffers.Miss(changed);
+    layer->Damage.Add(changed);
     FState->FlushShow(*layer);
 }
 
-void TLayerShow::PointerAt(int32_t x, int32_t y)
+void TLayerShow::ShowEnded()
 {
-    if (FState->PointerRule.Moved(x, y))
-        EndShow();
-}
-
-void TLayerShow::KeyPressed() { EndShow(); }
-
-void TLayerShow::EndShow()
-{
-    if (FShow)
-        FShow->End();
     // Off the screen at once.
     FState->Mapping = false;
-    for (const auto& output : FState->Outputs)
-        output->Layer.reset();
+    FState->Layers.clear();
     Flush();
     QCoreApplication::quit();
 }
 
 void TLayerShow::Dispatch()
 {
-    wl_display* display = FState->Display;
-    if (wl_display_prepare_read(display) == 0) {
-        // The socket said it has something; a read that finds nothing is no error.
-        if (wl_display_read_events(display) < 0 && errno != EAGAIN)
-            return Broken(std::strerror(errno));
-    }
-    if (wl_display_dispatch_pending(display) < 0)
-        return Broken(std::strerror(wl_display_get_error(display)));
-    Flush();
+    if (FState->Connection.Dispatch())
+        Flush();
 }
 
 void TLayerShow::Flush()
 {
-    wl_display* display = FState->Display;
-    if (wl_display_flush(display) >= 0) {
+    switch (FState->Connection.Flush()) {
+    case TFlushResult::Sent:
         if (FState->WriteNotifier)
             FState->WriteNotifier->setEnabled(false);
         return;
+    case TFlushResult::Broken:
+        return;
+    case TFlushResult::SocketFull:
+        break;
     }
-    if (errno != EAGAIN)
-        return Broken(std::strerror(errno));
     // The socket is full: the rest goes when the compositor has read.
     if (!FState->WriteNotifier) {
-        FState->WriteNotifier = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Write);
-        connect(FState->WriteNotifier, &QSocketNotifier::activated, this, [this] { Flush(); });
+        FState->WriteNotifier = std::make_unique<QSocketNotifier>(FState->Connection.Fd(), QSocketNotifier::Write);
+        connect(FState->WriteNotifier.get(), &QSocketNotifier::activated, this, [this] { Flush(); });
     }
     FState->WriteNotifier->setEnabled(true);
 }
@@ -829,8 +422,8 @@ void TLayerShow::Broken(const char* why)
     FExitCode = 1;
     if (FState->ReadNotifier)
         FState->ReadNotifier->setEnabled(false);
-    if (FShow)
-        FShow->End();
+    if (Show())
+        Show()->End();
     QCoreApplication::quit();
 }
 

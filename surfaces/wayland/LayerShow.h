@@ -17,10 +17,9 @@
 //    changed area only; nothing waits for the compositor. (Qt's backing
 //    store would copy the whole previous frame for every change.)
 //
-// Where the compositor has no layer shell (GNOME), the show window
-// (ShowWindow.h) shows the show instead.
-#include "show/Show.h"
-#include "show/ShowSurface.h"
+// Where the compositor has no layer shell (GNOME), the full-screen windows
+// (FullScreenShow.h) show the show instead.
+#include "show/ShowHost.h"
 
 #include <QObject>
 
@@ -29,7 +28,7 @@
 
 namespace lf {
 
-class TLayerShow : public QObject, public TShowSurface {
+class TLayerShow : public QObject, public TShowHost {
 public:
     // Connects to the compositor of $WAYLAND_DISPLAY. Nothing is shown yet.
     TLayerShow();
@@ -45,19 +44,20 @@ public:
     // the compositor has no output. The show is not Valid when the file
     // carries no album; the event loop then ends at once.
     void Play(const std::string& albumFile, const TShowSettings& settings);
-    bool Valid() const { return FShow && FShow->Valid(); }
-    bool Closing() const { return !FShow || FShow->Ending(); }
-    // Ends the show and the event loop; the surfaces go with this object.
-    void EndShow();
     // 0, or 1 when the compositor broke the connection.
     int ExitCode() const { return FExitCode; }
 
     int32_t SurfaceWidth() const override { return FWidth; }
     int32_t SurfaceHeight() const override { return FHeight; }
-    void Present(TBitmap& frame, const TRect& changed) override;
 
-    // The compositor's objects; their listeners are free functions.
+    // What it holds of the compositor's, and what it does with their events.
     struct TState;
+
+protected:
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
+    // The surfaces off the screen at once, and the event loop ended; the
+    // surfaces go with this object.
+    void ShowEnded() override;
 
 private:
     friend struct TState;
@@ -67,15 +67,11 @@ private:
     void Flush();
     // The show's surface got its size (logical pixels, at Scale).
     void Configured(int32_t width, int32_t height, int32_t scale);
-    void PointerAt(int32_t x, int32_t y);
-    void KeyPressed();
     void Broken(const char* why);
 
     std::unique_ptr<TState> FState;
     int32_t FWidth = 0, FHeight = 0;
     int FExitCode = 0;
-    // Last: its pacing thread is stopped before the surfaces go.
-    std::unique_ptr<TShow> FShow;
 };
 
 } // namespace lf

@@ -10,6 +10,7 @@
 #include "surfaces/x11/HostWindow.h"
 #include "surfaces/x11/ScreenCovers.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -68,6 +69,11 @@ void TfmMain::FormShow()
     // The primary monitor, wherever it stands on the desktop.
     QScreen* screen = PrimaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 0, 0));
+    // Where the pointer stands as the window maps is the reference of the
+    // 5-pixel rule: the first motion reported, however far, is measured
+    // from there and not taken as the reference itself.
+    const QPoint pointer = QCursor::pos();
+    PointerStartsAt(pointer.x(), pointer.y());
     // Without a window manager nothing gives us the keyboard: take it, as a
     // screen saver does, so that any key press reaches the show; never play
     // without it. The grab needs the window on the screen, which Qt puts
@@ -151,22 +157,23 @@ void TfmMain::FollowScreens()
     PlaceCovers();
 }
 
-void TfmMain::PresentArea(TBitmap& frame, const TRect& area)
+void TfmMain::PresentArea(TBitmap& frame, const TRegion& area)
 {
     if (!FDirectPresent) {
         FPainter.Present(area, FPixelRatio);
         return;
     }
     // A present queued before the window closed finds its frame window
-    // gone: nothing is left to show it in.
+    // gone: nothing is left to show it in. (The pacing thread presents
+    // only while the show plays, and the window goes after it.)
     if (!FFrameEvents)
         return;
     {
         // The server reads the pixels in place: no drawing meanwhile.
         TCanvasLock lock(frame.Canvas());
-        FFrameWindow->PutBitmap(frame, area, area.Left, area.Top);
+        FFrameWindow->PutArea(frame, area);
     }
-    FFrameEvents->Poll();
+    FFrameEvents->PollSoon();
 }
 
 void TfmMain::paintEvent(QPaintEvent*)

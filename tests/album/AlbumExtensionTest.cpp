@@ -75,6 +75,23 @@ const TPresentation RoundTrips[] = {
     {.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Name, .Captions = {"IMG_0001", "Sommer am Meer"}},
     {.Caption = TCaptionKind::Text, .Captions = {"Grand-mère à Zürich 🎂", std::string(MaxCaptionBytes, 'x')}},
     {.Caption = TCaptionKind::Text, .Captions = {}}, // a kind without texts
+    {.Places = {"Lisbon, Portugal", "", "Zürich, Switzerland"}},
+    {.Caption = TCaptionKind::Date, .Captions = {"2021-06-01 10:20:30"}, .Places = {"Porto, Portugal"}},
+    {.Caption = TCaptionKind::Place, .Places = {"Lisbon, Portugal", ""}},
+    {.Caption = TCaptionKind::DatePlace, .Captions = {"", "2021-06-01 10:20:30"}, .Places = {"Porto, Portugal"}},
+    {.PairedWithNext = {0, 1, 0, 1}},
+    {.Shuffle = true},
+    {.EveryScreen = true},
+    {.Motion = true, .Interest = {{0, 65535}, {32768, 32768}, {12000, 40000}}},
+    {.Backdrop = TBackdrop::Blur,
+     .Caption = TCaptionKind::Date,
+     .Captions = {"2021-06-01 10:20:30"},
+     .Places = {"Lisbon, Portugal"},
+     .PairedWithNext = {1},
+     .Shuffle = true,
+     .EveryScreen = true,
+     .Motion = true,
+     .Interest = {{1, 2}}},
 };
 
 class ExtensionRoundTrip : public testing::TestWithParam<TPresentation> {};
@@ -173,6 +190,12 @@ const TSpoil Spoils[] = {
          // The third record (captions) follows two of 6 + 1 bytes.
          Put32(f, records + 14 + 6, 0xFFFFFFFFu);
      }},
+    {"PlaceCountTooLarge",
+     [](auto& f, size_t records, size_t, size_t) {
+         // The fourth record (places) follows two of 6 + 1 bytes and the
+         // captions' (6 + 4 + 2 + 3 + 2 + 3).
+         Put32(f, records + 14 + 20 + 6, 0x40000000u);
+     }},
     {"HeaderOffsetInsideTheFooter",
      [](auto& f, size_t, size_t footer, size_t) { SetHeaderOffset(f, uint32_t(footer + 4)); }},
     {"HeaderOffsetTooSmallForAFooter", [](auto& f, size_t, size_t, size_t) { SetHeaderOffset(f, 5); }},
@@ -185,7 +208,8 @@ class SpoiltExtension : public testing::TestWithParam<TSpoil> {};
 
 TEST_P(SpoiltExtension, PresentsAsTheDefault)
 {
-    const TPresentation p{.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Text, .Captions = {"one", "two"}};
+    const TPresentation p{
+        .Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Text, .Captions = {"one", "two"}, .Places = {"Lisbon"}};
     TAlbumContainer written;
     std::vector<uint8_t> bytes = AlbumBytes(SmallAlbum(p), &written);
     size_t header = written.Trailer.HeaderOffset, footer = header - ExtensionFooterSize;
@@ -221,13 +245,30 @@ TEST(AlbumExtension, SkipsWhatALaterWriterAdds)
     ASSERT_TRUE(p);
     EXPECT_EQ(*p, (TPresentation{.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::None, .Captions = {"abc"}}));
 
-    std::vector<uint8_t> unknownValues = {0x01, 0x00, 1, 0, 0, 0, 7, 0x02, 0x00, 1, 0, 0, 0, 9};
+    std::vector<uint8_t> unknownValues = {0x01, 0x00, 1,    0,    0,    0,    7, 0x02, 0x00, 1,    0,    0,
+                                          0,    6,    0x06, 0x00, 1,    0,    0, 0,    2,    0x07, 0x00, 1,
+                                          0,    0,    0,    0xFF, 0x08, 0x00, 0, 0,    0,    0};
     EXPECT_EQ(DecodePresentation(unknownValues.data(), unknownValues.size()), TPresentation{});
     EXPECT_EQ(DecodePresentation(nullptr, 0), TPresentation{});
 
     // Left-over bytes too few for a record head mean a cut block.
     std::vector<uint8_t> cut = {0x01, 0x00, 1, 0, 0, 0, 1, 0x02, 0x00};
     EXPECT_FALSE(DecodePresentation(cut.data(), cut.size()));
+}
+
+// A photo is the partner of at most one other: marks on two neighbours
+// keep the first, whether they come from the writer or from a file.
+TEST(AlbumExtension, PairMarksNameAPartnerOnce)
+{
+    TRead read = ReadBoth(AlbumBytes(SmallAlbum({.PairedWithNext = {1, 1, 1, 0, 2, 0, 0}})));
+    EXPECT_EQ(read.Presentation.PairedWithNext, (std::vector<uint8_t>{1, 0, 1, 0, 1}));
+
+    std::vector<uint8_t> records = {0x05, 0x00, 7, 0, 0, 0, 3, 0, 0, 0, 0, 1, 1};
+    auto p = DecodePresentation(records.data(), records.size());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->PairedWithNext, (std::vector<uint8_t>{0, 1}));
+    // Only zero marks: no pairs at all, and no block for them.
+    EXPECT_TRUE(EncodePresentation({.PairedWithNext = {0, 0, 0}}).empty());
 }
 
 struct TCaptionCase {

@@ -4,9 +4,11 @@
 // reads folders, and captions them.
 #include "album/AlbumExtension.h"
 #include "platform/raster/JpegImage.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/albumkit/PackFixture.h"
 #include "albumkit/JpegMeta.h"
+#include "albumkit/Packer.h"
 #include "albumkit/Printable.h"
 
 #include <vips/vips.h>
@@ -331,6 +333,87 @@ TEST_F(PackTool, RemovesMetadataWithoutReencoding)
     EXPECT_TRUE(AlbumPhotos(Dir + "album.scr").at(0) == phone);
 }
 
+// The stray bytes FF 00 LL LL just before the EXIF segment: the decoder
+// and exiftool step over them and read the position and the serial
+// number behind; so must the strip, which then removes both.
+TEST_F(PackTool, MetadataBehindStrayBytesIsRemovedToo)
+{
+    auto shell = [](const std::string& command) {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+        std::string out;
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+            out += buffer;
+        return out;
+    };
+    const std::string photo = Dir + "tagged.jpg";
+    shell("convert -size 64x48 gradient:red-blue '" + photo + "'");
+    shell(
+        "exiftool -q -overwrite_original -GPSLatitude=48.8566 -GPSLatitudeRef=N -GPSLongitude=2.3522 "
+        "-GPSLongitudeRef=E -SerialNumber=SN20240506 '" +
+        photo + "'");
+    std::string jpeg = ReadAll(photo);
+    size_t app1 = jpeg.find("\xFF\xE1");
+    ASSERT_NE(app1, std::string::npos) << "exiftool wrote its EXIF segment";
+    // A length that covers exactly the EXIF segment, as a walker that took
+    // FF 00 for a segment would skip it.
+    size_t covered = 4 + 2 + (size_t(uint8_t(jpeg[app1 + 2])) << 8 | uint8_t(jpeg[app1 + 3]));
+    WriteAll(photo, jpeg.substr(0, app1) + std::string{char(0xFF), 0, char((covered - 2) >> 8), char(covered - 2)} +
+                        jpeg.substr(app1));
+    std::string tags = ExifTool(photo);
+    ASSERT_NE(tags.find("GPSLatitude"), std::string::npos) << tags;
+    ASSERT_NE(tags.find("SN20240506"), std::string::npos) << tags;
+
+    auto run = Pack({"-o", Dir + "album.scr", Dir + "player", photo});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("1 stripped of metadata"), std::string::npos) << run.Out;
+    WriteAll(Dir + "stored.jpg", AlbumPhotos(Dir + "album.scr").at(0));
+    tags = ExifTool(Dir + "stored.jpg");
+    EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("SN20240506"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("Warning"), std::string::npos) << "no stray bytes are left either: " << tags;
+}
+
+// An album another program packed may carry its photos' metadata: packed
+// again, its stored photos are stripped as new ones are (the pixels as
+// they were), and kept whole with --keep-metadata.
+TEST_F(PackTool, StoredPhotosOfAnotherAlbumAreStrippedToo)
+{
+    const std::string photo = Dir + "tagged.jpg";
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue '" + photo +
+                           "' && exiftool -q -overwrite_original "
+                           "-GPSLatitude=48.8566 -GPSLatitudeRef=N -GPSLongitude=2.3522 -GPSLongitudeRef=E "
+                           "-SerialNumber=SN20240506 '" +
+                           photo + "'")
+                              .c_str()),
+              0);
+    const std::string tagged = ReadAll(photo);
+    ASSERT_NE(ExifTool(photo).find("GPSLatitude"), std::string::npos);
+    const std::string player = ReadAll(Dir + "player");
+    TTestAlbum other;
+    other.Photos = {std::vector<uint8_t>(tagged.begin(), tagged.end())};
+    WriteAlbumFile(Dir + "other.scr", {player.begin(), player.end()}, other);
+
+    auto run = Pack({"-o", Dir + "again.scr", Dir + "player", Dir + "other.scr"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("1 stripped of metadata"), std::string::npos) << run.Out;
+    const std::string stored = AlbumPhotos(Dir + "again.scr").at(0);
+    WriteAll(Dir + "stored.jpg", stored);
+    std::string tags = ExifTool(Dir + "stored.jpg");
+    EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("SN20240506"), std::string::npos) << tags;
+    EXPECT_EQ(Decode(stored).Pixels, Decode(tagged).Pixels) << "the pixels stay as they were";
+
+    // Stripped once, the next packing copies it byte for byte.
+    run = Pack({"-o", Dir + "third.scr", Dir + "player", Dir + "again.scr"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(AlbumPhotos(Dir + "third.scr").at(0) == stored);
+
+    run = Pack({"-o", Dir + "kept.scr", "--keep-metadata", Dir + "player", Dir + "other.scr"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(AlbumPhotos(Dir + "kept.scr").at(0) == tagged);
+}
+
 // A progressive photo of hundreds of scans, each a pass over the whole
 // picture, is refused when it is to be shrunk, as the show refuses it,
 // rather than decoded scan after scan.
@@ -395,6 +478,108 @@ TEST_F(PackTool, ShrinksLargePhotosToFitWithoutAliasing)
         sizes[i] = AlbumPhotos(Dir + "album.scr").at(0).size();
     }
     EXPECT_LT(sizes[0] * 3 / 2, sizes[1]);
+}
+
+// Image turned a quarter clockwise, Quarters times.
+TImage TurnedClockwise(TImage image, int quarters)
+{
+    for (int q = 0; q < quarters; ++q) {
+        TImage turned(image.H, image.W);
+        for (int y = 0; y < image.H; ++y)
+            for (int x = 0; x < image.W; ++x)
+                std::copy_n(image.At(x, y), 3, turned.At(image.H - 1 - y, x));
+        image = std::move(turned);
+    }
+    return image;
+}
+
+// Whether Image shows what Expected shows: its proportions, and the colour
+// at the centre of each of its quarters.
+::testing::AssertionResult ShowsLike(const TImage& image, const TImage& expected)
+{
+    if (std::abs(image.W * expected.H - image.H * expected.W) > std::max(expected.W, expected.H))
+        return ::testing::AssertionFailure()
+               << "size " << image.W << "x" << image.H << ", expected " << expected.W << "x" << expected.H;
+    for (int q = 0; q < 4; ++q) {
+        const int fx = q % 2 * 2 + 1, fy = q / 2 * 2 + 1;
+        const uint8_t* p = image.At(fx * image.W / 4, fy * image.H / 4);
+        const uint8_t* e = expected.At(fx * expected.W / 4, fy * expected.H / 4);
+        if (std::abs(p[0] - e[0]) > 40 || std::abs(p[1] - e[1]) > 40 || std::abs(p[2] - e[2]) > 40)
+            return ::testing::AssertionFailure()
+                   << "quarter " << q << " is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << ", expected "
+                   << int(e[0]) << "," << int(e[1]) << "," << int(e[2]);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A turn asked for on top of the EXIF orientation (the maker's rotate for a
+// photo tagged wrongly): orientations with each turn, on photos that turn
+// losslessly and on ones that are re-encoded, shrunk, a PNG; and a photo
+// stored in an album turned back again.
+TEST_F(PackTool, TurnsTheQuartersAskedOnTopOfTheOrientation)
+{
+    StartVips();
+    pack::StartImageLibrary("albumkit_tests");
+    struct TCase {
+        int W, H, Orientation, Turns;
+    };
+    // Each case as a photo file; the album made of them with MaxSide (0: any size).
+    auto pack = [&](const std::vector<TCase>& cases, int maxSide, const std::string& album) {
+        pack::TPackOptions o;
+        o.Output = album;
+        o.Inputs = {Dir + "player"};
+        o.Photos.emplace();
+        o.Photo.MaxWidth = o.Photo.MaxHeight = maxSide;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const TCase& c = cases[i];
+            const std::string path = Dir + std::to_string(maxSide) + "-" + std::to_string(i) + ".jpg";
+            std::string clean = Jpeg(StoredFor(Reference(c.W, c.H), c.Orientation));
+            WriteAll(path, clean.substr(0, 2) + ExifSegment(c.Orientation) + clean.substr(2));
+            o.Photos->push_back({.Path = path, .QuarterTurns = uint8_t(c.Turns)});
+        }
+        WriteAll(Dir + "screen.png", Encode(Reference(40, 30), ".png"));
+        o.Photos->push_back({.Path = Dir + "screen.png", .QuarterTurns = 1});
+        EXPECT_NO_THROW(pack::Pack(o));
+        auto photos = AlbumPhotos(album);
+        EXPECT_EQ(photos.size(), cases.size() + 1);
+        for (size_t i = 0; i < cases.size() && i < photos.size(); ++i) {
+            const TCase& c = cases[i];
+            TImage image = Decode(photos[i]);
+            EXPECT_TRUE(ShowsLike(image, TurnedClockwise(Reference(c.W, c.H), c.Turns)))
+                << c.W << "x" << c.H << " orientation " << c.Orientation << " turned " << c.Turns;
+            if (maxSide > 0) {
+                EXPECT_LE(std::max(image.W, image.H), maxSide) << i;
+            }
+            EXPECT_EQ(OrientationOf(photos[i]), "0") << i;
+        }
+        if (photos.size() == cases.size() + 1) {
+            EXPECT_TRUE(ShowsLike(Decode(photos.back()), TurnedClockwise(Reference(40, 30), 1))) << "the PNG";
+        }
+        return photos;
+    };
+    std::vector<TCase> cases;
+    for (int o : {1, 2, 6, 7, 8})
+        for (int t = 1; t <= 3; ++t)
+            for (auto [w, h] : {std::pair{64, 48}, std::pair{61, 45}})
+                cases.push_back({w, h, o, t});
+    const std::vector<std::string> photos = pack(cases, 0, Dir + "album.scr");
+    ASSERT_EQ(photos.size(), cases.size() + 1);
+    // Shrunk to fit, then turned: the box holds the turned photo.
+    pack({{96, 64, 6, 1}, {96, 64, 1, 3}, {96, 64, 3, 2}}, 48, Dir + "shrunk.scr");
+
+    // Stored photos: one turned three more quarters (back upright), one as stored.
+    const TAlbumContainer album = ReadAlbum(Dir + "album.scr");
+    WriteAll(Dir + "first.scr", ReadAll(Dir + "album.scr"));
+    pack::TPackOptions again;
+    again.Output = Dir + "again.scr";
+    again.Inputs = {Dir + "player"};
+    again.Photos = {{.Path = Dir + "first.scr", .Stored = true, .Block = album.Photos[0], .QuarterTurns = 3},
+                    {.Path = Dir + "first.scr", .Stored = true, .Block = album.Photos[1]}};
+    ASSERT_NO_THROW(pack::Pack(again));
+    auto turned = AlbumPhotos(Dir + "again.scr");
+    ASSERT_EQ(turned.size(), 2u);
+    EXPECT_TRUE(ShowsUpright(Decode(turned[0]), cases[0].W, cases[0].H));
+    EXPECT_EQ(turned[1], photos[1]) << "a stored photo without a turn is copied byte for byte";
 }
 
 // PNG, WebP, TIFF and HEIC become JPEGs the show decodes; transparency

@@ -13,6 +13,7 @@
 #include "effects/Effect.h"
 #include "effects/EffectNumbers.h"
 #include "platform/core/Random.h"
+#include "tests/support/FrameChecksum.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct TChecksumEntry {
 const int Progresses[] = {0, 8, 37, 64, 96};
 const std::pair<int32_t, int32_t> Sizes[] = {{53, 36}, {30, 47}};
 
-// FNV-1a over the colour bytes of every pixel.
+// The checksum of Effect's frame at progress P on a W x H target.
 uint64_t FrameSum(int effect, int p, int32_t w, int32_t h)
 {
     TBitmap picture(w, h), target(w, h);
@@ -47,14 +48,7 @@ uint64_t FrameSum(int effect, int p, int32_t w, int32_t h)
     player.FEffectType = uint8_t(effect);
     player.SetPicture(&picture);
     player.SetProgress(uint8_t(p));
-    uint64_t sum = 1469598103934665603ull;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            for (int shift : {0, 8, 16}) {
-                sum ^= (target.Pixel(x, y) >> shift) & 0xFF;
-                sum *= 1099511628211ull;
-            }
-    return sum;
+    return FrameChecksum(target);
 }
 
 } // namespace
@@ -86,6 +80,7 @@ TEST(FrameChecksumsTable, Write)
     FILE* f = std::fopen(path, "w");
     ASSERT_NE(f, nullptr);
     std::fprintf(f,
+                 "// SPDX-License-Identifier: GPL-3.0-or-later\n"
                  "// Written by ChecksumTest.cpp (see there); do not edit by hand.\n"
                  "const TChecksumEntry ExpectedFrameChecksums[] = {\n");
     for (int effect = 1; effect <= EffectCount; ++effect)

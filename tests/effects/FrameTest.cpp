@@ -55,8 +55,7 @@ void ModelCopy(TBitmap& target, const TBitmap& picture, const TBandCopy& c)
 {
     TRect r = c.R;
     if (c.MirrorHorizontally || c.MirrorVertically)
-        r = {std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, picture.Width()),
-             std::min(r.Bottom, picture.Height())};
+        r = ClampTo(r, picture.Width(), picture.Height());
     for (int32_t y = 0; y < target.Height(); ++y)
         for (int32_t x = 0; x < target.Width(); ++x) {
             int32_t sx = Take(x, c.D.Left, c.D.Right, c.MirrorHorizontally, r.Left, r.Right);

@@ -85,7 +85,7 @@ TEST_F(AlbumDocument, IsModifiedByPhotoEditsNotUndoneAndByOtherOptions)
         {"a photo removed", [&] { Document.Photos().Remove({0}); }, true},
         {"both undone", [&] { Document.Undo().undo(), Document.Undo().undo(); }, false},
         {"a backdrop chosen", [&] { Document.SetOptions(blur); }, true},
-        {"the backdrop chosen back", [&] { Document.SetOptions(DefaultOptions()); }, false},
+        {"the backdrop undone", [&] { Document.Undo().undo(); }, false},
     };
     for (const TStep& step : steps) {
         const qsizetype before = changed.count();
@@ -96,6 +96,56 @@ TEST_F(AlbumDocument, IsModifiedByPhotoEditsNotUndoneAndByOtherOptions)
     EXPECT_EQ(optionsChanged.count(), 2);
     Document.SetOptions(Document.Options());
     EXPECT_EQ(optionsChanged.count(), 2) << "the same options: nothing signalled";
+}
+
+// Every edit of the album's options is a step of the history, as photo
+// edits are: undone and redone, each named for the Edit menu; steps of the
+// quality spin box in a row are one.
+TEST_F(AlbumDocument, EveryOptionEditIsAnUndoStep)
+{
+    QSignalSpy optionsChanged(&Document, &TAlbumDocument::OptionsChanged);
+    struct TEdit {
+        const char* Text;
+        std::function<void(TMakerOptions&)> Change;
+    };
+    const TEdit edits[] = {
+        {"Change transitions",
+         [](TMakerOptions& o) {
+             o.Effects = {3, 5};
+         }},
+        {"Change order", [](TMakerOptions& o) { o.PhotoOrder = 0; }},
+        {"Change music", [&](TMakerOptions& o) { o.Music = Folder.File("tune.mid"); }},
+        {"Change how photos are shown", [](TMakerOptions& o) { o.Backdrop = TBackdrop::Blur; }},
+        {"Change photo size and quality", [](TMakerOptions& o) { o.MaxWidth = 1920, o.MaxHeight = 1080; }},
+    };
+    std::vector<TMakerOptions> states{Document.Options()};
+    for (const TEdit& edit : edits) {
+        TMakerOptions o = Document.Options();
+        edit.Change(o);
+        Document.SetOptions(o);
+        states.push_back(o);
+        EXPECT_EQ(Document.Undo().undoText(), edit.Text);
+    }
+    EXPECT_EQ(Document.Undo().count(), int(std::size(edits)));
+    for (size_t i = std::size(edits); i > 0; --i) {
+        const qsizetype before = optionsChanged.count();
+        Document.Undo().undo();
+        EXPECT_EQ(Document.Options(), states[i - 1]) << edits[i - 1].Text;
+        EXPECT_GT(optionsChanged.count(), before) << edits[i - 1].Text << ": the panes must show it";
+    }
+    EXPECT_FALSE(Document.Modified());
+    Document.Undo().redo();
+    EXPECT_EQ(Document.Options(), states[1]);
+
+    // 90, 89, 88, 87: one step back to 90.
+    for (int quality = 89; quality >= 87; --quality) {
+        TMakerOptions o = Document.Options();
+        o.Quality = quality;
+        Document.SetOptions(o);
+    }
+    EXPECT_EQ(Document.Undo().count(), 2);
+    Document.Undo().undo();
+    EXPECT_EQ(Document.Options(), states[1]);
 }
 
 TEST_F(AlbumDocument, ASaveMarksTheAlbumSavedAndTheHistoryStays)
@@ -110,7 +160,7 @@ TEST_F(AlbumDocument, ASaveMarksTheAlbumSavedAndTheHistoryStays)
     ASSERT_EQ(end.Error, QString());
     EXPECT_FALSE(Document.Modified());
     EXPECT_EQ(Document.FileName(), album);
-    EXPECT_EQ(Document.Undo().count(), 2) << "the history stays";
+    EXPECT_EQ(Document.Undo().count(), 3) << "the history stays";
     EXPECT_EQ(Document.Photos().Items()[0].Source.Path, Folder.File("a.jpg")) << "not read again";
     Document.Undo().undo();
     EXPECT_TRUE(Document.Modified()) << "undone past the save";
@@ -346,7 +396,12 @@ TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefo
             result.LastProgress = {progress.back().at(0).toInt(), progress.back().at(1).toInt()};
         return result;
     };
-    EXPECT_EQ(write().Error, "Add photos to see the show.");
+    try {
+        Document.StartAlbumCopy(copy);
+        ADD_FAILURE() << "a copy of no photos started";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Add photos to see the show.") << "said at once";
+    }
     Document.Photos().AddPaths({Path("a.jpg"), Path("b.jpg")}, false);
     TMakerOptions o = Document.Options();
     o.Backdrop = TBackdrop::Blur;

@@ -90,6 +90,47 @@ TEST_F(PhotoList, EveryEditIsUndoneAndRedone)
     }
 }
 
+// Sort by name reads the names as a person does: capitals or not, numbers
+// by their value, whatever folder they are in.
+TEST_F(PhotoList, SortByNameIgnoresCaseAndCountsNumbers)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("A")));
+    for (const char* name : {"IMG_10.JPG", "img_9.jpg", "A/Img_2.jpg", "beach.jpg", "Zoo.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 16, 16));
+    List.AddPaths({Path("Zoo.jpg"), Path("IMG_10.JPG"), Path("beach.jpg"), Path("img_9.jpg"), Path("A/Img_2.jpg")},
+                  false);
+    List.Sort(TPhotoList::TSort::Name);
+    EXPECT_EQ(Names(), "beach.jpg Img_2.jpg img_9.jpg IMG_10.JPG Zoo.jpg");
+}
+
+// Rotating turns the chosen photos a quarter more each time, as one undo
+// step; the grid's thumbnail turns with them.
+TEST_F(PhotoList, RotatingTurnsThePhotosAndTheirThumbnails)
+{
+    List.AddPaths({Path("c10.jpg"), Path("a2.jpg")}, false);
+    List.RequestAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List.Thumbnailed(0) && List.Thumbnailed(1); }, 20000));
+    const QSize upright = List.data(List.index(0), Qt::DecorationRole).value<QImage>().size();
+    ASSERT_GT(upright.width(), upright.height());
+    const QColor left =
+        List.data(List.index(0), Qt::DecorationRole).value<QImage>().pixelColor(2, upright.height() / 2);
+    List.Turn({0}, 1);
+    EXPECT_EQ(List.Items()[0].Source.QuarterTurns, 1);
+    EXPECT_EQ(List.Items()[1].Source.QuarterTurns, 0);
+    QImage turned = List.data(List.index(0), Qt::DecorationRole).value<QImage>();
+    EXPECT_EQ(turned.size(), upright.transposed());
+    EXPECT_EQ(turned.pixelColor(turned.width() / 2, 2), left) << "the left edge is now on top";
+    List.Turn({0, 1}, -1);
+    EXPECT_EQ(List.Items()[0].Source.QuarterTurns, 0);
+    EXPECT_EQ(List.Items()[1].Source.QuarterTurns, 3);
+    EXPECT_EQ(List.Usable()[1].QuarterTurns, 3) << "what the album is saved with";
+    EXPECT_EQ(List.Undo().undoText(), "Rotate 2 photos left");
+    List.Undo().undo();
+    List.Undo().undo();
+    EXPECT_EQ(List.Items()[0].Source.QuarterTurns, 0);
+    EXPECT_EQ(List.data(List.index(0), Qt::DecorationRole).value<QImage>().size(), upright);
+}
+
 TEST_F(PhotoList, SortByDateTakenFollowsTheFilesDates)
 {
     // No EXIF dates: the modification times decide.
@@ -140,14 +181,16 @@ TEST_F(PhotoList, UnusablePhotosAreMarkedAndLeftOut)
 {
     WriteBytes(Folder.File("broken.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 4});
     WriteBytes(Folder.File("notes.txt"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '!'});
+    WriteBytes(Folder.File("empty.jpg"), {});
     // A copy cut short: most of it decodes, as its thumbnail would show.
     std::vector<uint8_t> cut =
         EncodeJpeg({.Width = 320, .Height = 240}, [](int32_t y, uint8_t* rgb) { PhotoLikeRow(320, 240, y, rgb); });
     cut.resize(cut.size() * 9 / 10);
     WriteBytes(Folder.File("cut.jpg"), cut);
-    List.AddPaths({Path("a2.jpg"), Path("broken.jpg"), Path("notes.txt"), Path("cut.jpg")}, false);
-    ASSERT_EQ(List.rowCount(), 4);
+    List.AddPaths({Path("a2.jpg"), Path("broken.jpg"), Path("notes.txt"), Path("cut.jpg"), Path("empty.jpg")}, false);
+    ASSERT_EQ(List.rowCount(), 5);
     EXPECT_NE(List.data(List.index(2), TPhotoList::ProblemRole).toString().indexOf("not a photo"), -1);
+    EXPECT_EQ(List.data(List.index(4), TPhotoList::ProblemRole).toString(), "empty");
     // The broken and the cut JPEGs are found out when their thumbnails are made.
     List.RequestAll();
     ASSERT_TRUE(QTest::qWaitFor(

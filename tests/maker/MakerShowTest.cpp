@@ -9,6 +9,7 @@
 #include "maker/ui/panes/TransitionsPane.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/player/E2eSupport.h"
+#include "tests/support/FrameChecksum.h"
 #include "tests/support/ScopedEnv.h"
 #include "albumkit/Photo.h"
 
@@ -43,18 +44,6 @@ bool Near(uint32_t pixel, uint32_t want)
            close(BlueOf(pixel), BlueOf(want));
 }
 
-// FNV-1a over a screen's colours.
-uint64_t ScreenSum(const TBitmap& b)
-{
-    uint64_t sum = 1469598103934665603ull;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) {
-            sum ^= b.Pixel(x, y);
-            sum *= 1099511628211ull;
-        }
-    return sum;
-}
-
 // Every frame Effect draws on a slide change from From to To as the show
 // plays it (to black, then to the new photo, in the player's own steps),
 // by its sum, with the effects that draw it.
@@ -71,11 +60,11 @@ void AddSlideChange(int effect, const TBitmap& from, const TBitmap& to, std::map
         player.FEffectType = uint8_t(effect);
         player.SetPicture(picture);
         player.Run(); // the starting frame
-        frames[ScreenSum(screen)].insert(effect);
+        frames[FrameChecksum(screen)].insert(effect);
         for (int p = 0; p < 100;) {
             p = std::min(p + int(player.FStep), 100);
             player.SetProgress(uint8_t(p));
-            frames[ScreenSum(screen)].insert(effect);
+            frames[FrameChecksum(screen)].insert(effect);
         }
     }
 }
@@ -155,7 +144,7 @@ TEST_F(MakerShow, SavedAlbumShowsPhotosUprightWithTheChosenTransitionsOnly)
     // Two slide changes, to the plain photo and back: every screen on the
     // way is a photo or a frame one of the chosen transitions draws, and
     // each of them is seen drawing a frame of its own.
-    const uint64_t turnedSum = ScreenSum(turned), plainSum = ScreenSum(plain);
+    const uint64_t turnedSum = FrameChecksum(turned), plainSum = FrameChecksum(plain);
     int changes = 0;
     bool stray = false;
     std::set<int> seen;
@@ -163,7 +152,7 @@ TEST_F(MakerShow, SavedAlbumShowsPhotosUprightWithTheChosenTransitionsOnly)
         [&] {
             if (!Screen->Grab(shot))
                 return false;
-            const uint64_t sum = ScreenSum(shot);
+            const uint64_t sum = FrameChecksum(shot);
             if (sum == (changes % 2 ? turnedSum : plainSum))
                 ++changes;
             else if (auto f = frames.find(sum); f != frames.end() && f->second.size() == 1)

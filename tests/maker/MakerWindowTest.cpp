@@ -9,6 +9,7 @@
 #include "maker/ui/panes/MusicPane.h"
 #include "maker/ui/panes/PreviewPane.h"
 #include "maker/ui/panes/TransitionsPane.h"
+#include "surfaces/qt/ShowWidget.h"
 #include "maker/document/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/maker_ui/PaneTestSupport.h"
@@ -36,6 +37,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <map>
+
 using namespace lf;
 using namespace lf::maker;
 using namespace lf::test;
@@ -61,12 +64,12 @@ protected:
     void SetUp() override
     {
         Window.SetFileChooser([this](TMakerWindow::TChoice choice) {
-            Asked.push_back(choice);
+            Chosen.push_back(choice);
             return Answer;
         });
-        Window.SetCloseQuestion([this] {
-            ++Questions;
-            return CloseAnswer;
+        Window.SetAsker([this](TMakerWindow::TQuestion question, const QString& text) {
+            Asked[question].append(text);
+            return Answers[question];
         });
     }
     // Triggers the action as its shortcut would, and waits for the save it starts.
@@ -95,9 +98,13 @@ protected:
     TScopedEnv Player{"LUMENFOLD_PLAYER", std::string(BUILT_PLAYER)};
     TMakerWindow Window;
     QStringList Answer;
-    std::vector<TMakerWindow::TChoice> Asked;
-    QMessageBox::StandardButton CloseAnswer = QMessageBox::Cancel;
-    int Questions = 0;
+    std::vector<TMakerWindow::TChoice> Chosen;
+    std::map<TMakerWindow::TQuestion, QMessageBox::StandardButton> Answers{
+        {TMakerWindow::TQuestion::Close, QMessageBox::Cancel},
+        {TMakerWindow::TQuestion::Subfolders, QMessageBox::Yes},
+        {TMakerWindow::TQuestion::Duplicates, QMessageBox::Yes},
+        {TMakerWindow::TQuestion::Replace, QMessageBox::Yes}};
+    std::map<TMakerWindow::TQuestion, QStringList> Asked;
 };
 
 TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
@@ -114,7 +121,8 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     Answer = {QString::fromStdString(dir)};
-    Window.FindAction("AddFolderWithSubfolders")->trigger();
+    Window.FindAction("AddFolder")->trigger();
+    EXPECT_EQ(Asked[TMakerWindow::TQuestion::Subfolders].size(), 1) << "with its subfolders? (yes)";
     ASSERT_EQ(Window.Photos().rowCount(), int(expected + 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailsDone(); }, 60000));
     EXPECT_EQ(Window.Photos().Usable().size(), expected);
@@ -139,7 +147,7 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
 
     const QString album = QString::fromStdString(Folder.File("Trip.scr"));
     ASSERT_TRUE(SaveWith("Save", album));
-    EXPECT_EQ(Asked.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
+    EXPECT_EQ(Chosen.back(), TMakerWindow::TChoice::SaveAs) << "a new album asks for its name";
     EXPECT_FALSE(Window.Document().Modified());
     QJsonObject json = InspectAlbum(album);
     EXPECT_EQ(json["PhotoCount"].toInt(), int(expected));
@@ -268,8 +276,9 @@ TEST_F(MakerWindow, ThePreviewIsNeverStale)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     Window.OpenPaths({QString::fromStdString(Folder.Path())});
     auto* tabs = Window.findChild<QTabWidget*>("Panes");
-    tabs->setCurrentWidget(&Window.Preview());
     TPreviewPane& preview = Window.Preview();
+    QWidget* page = preview.parentWidget(); // the tab: the preview in its frame
+    tabs->setCurrentWidget(page);
     QSignalSpy built(&preview, &TPreviewPane::Built);
     ASSERT_TRUE(preview.Play());
     ASSERT_TRUE(built.wait(60000));
@@ -291,18 +300,20 @@ TEST_F(MakerWindow, ThePreviewIsNeverStale)
     preview.Play();
     EXPECT_FALSE(preview.Paused());
 
-    // Away and back: nothing built again, the show goes on.
-    built.clear();
+    // Away and back: nothing built again, the same show goes on.
+    const TShow* show = preview.ShowWidget()->Show();
     tabs->setCurrentIndex(0);
     EXPECT_TRUE(preview.Paused()) << "out of sight";
-    tabs->setCurrentWidget(&preview);
+    tabs->setCurrentWidget(page);
+    QApplication::processEvents();
     EXPECT_TRUE(preview.Playing() && !preview.Paused());
-    EXPECT_FALSE(built.wait(500));
+    EXPECT_EQ(preview.ShowWidget()->Show(), show);
+    EXPECT_FALSE(preview.Preparing());
 
     // Changed out of sight (a photo removed in the grid): built on return.
     tabs->setCurrentIndex(0);
     Window.Photos().Remove({0});
-    tabs->setCurrentWidget(&preview);
+    tabs->setCurrentWidget(page);
     ASSERT_TRUE(built.wait(60000));
     EXPECT_EQ(InspectAlbum(album)["PhotoCount"].toInt(), 2);
     EXPECT_TRUE(preview.Playing());
@@ -394,11 +405,11 @@ TEST_F(MakerWindow, CancelLeavesNothingAndCloseAsksAboutChanges)
     // Unsaved changes: Cancel keeps the window, Discard closes it.
     Window.show();
     EXPECT_FALSE(Window.close());
-    EXPECT_EQ(Questions, 1);
+    EXPECT_EQ(Asked[TMakerWindow::TQuestion::Close].size(), 1);
     EXPECT_TRUE(Window.isVisible());
-    CloseAnswer = QMessageBox::Discard;
+    Answers[TMakerWindow::TQuestion::Close] = QMessageBox::Discard;
     EXPECT_TRUE(Window.close());
-    EXPECT_EQ(Questions, 2);
+    EXPECT_EQ(Asked[TMakerWindow::TQuestion::Close].size(), 2);
 }
 
 TEST_F(MakerWindow, EveryCommandHasAKeyAndEveryControlAName)

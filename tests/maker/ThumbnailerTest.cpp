@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 #include <functional>
 #include <pwd.h>
@@ -59,6 +60,26 @@ protected:
     QString Photo = QString::fromStdString(Folder.File("photo one.jpg"));
     qint64 MTime() const { return QFileInfo(Photo).lastModified().toSecsSinceEpoch(); }
 };
+
+// On a screen of twice the density the grid's 160 points are 320 pixels:
+// the thumbnail comes as large as asked, up to the cached 256, not at 160
+// to be blown up.
+TEST_F(Thumbnails, ComeAtTheSizeTheScreenAsks)
+{
+    TThumbnailer thumbnailer;
+    QList<QImage> ready;
+    QObject::connect(&thumbnailer, &TThumbnailer::Ready,
+                     [&](const QString&, const QImage& image, const QString&) { ready.append(image); });
+    const pack::TPhotoSource source{Photo.toStdString()};
+    thumbnailer.Request("1", source, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 1; }, 20000));
+    EXPECT_EQ(ready[0].width(), ShownThumbnailSize);
+    thumbnailer.SetShownSize(2 * ShownThumbnailSize);
+    thumbnailer.Request("2", source, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 20000));
+    EXPECT_EQ(ready[1].width(), ThumbnailSize);
+    EXPECT_EQ(ready[1].height(), qRound(ThumbnailSize * 400 / 600.0));
+}
 
 TEST_F(Thumbnails, AreCachedPrivatelyUnderTheUrisMd5AndReadBack)
 {

@@ -5,9 +5,11 @@
 #include "maker/ui/panes/MusicPane.h"
 
 #include "PaneTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/music/MusicFixtures.h"
 
 #include <QPushButton>
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -39,7 +41,8 @@ TEST_P(MusicPaneWrongFile, IsRefusedWithThePackersReason)
     EXPECT_EQ(pane.MusicFile(), QString::fromStdString(good)) << "the music chosen before stays";
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(pane.ErrorText().contains(c.Reason)) << pane.ErrorText().toStdString();
-    EXPECT_TRUE(pane.ErrorText().contains(QString::fromStdString(path))) << "names the file";
+    EXPECT_EQ(pane.ErrorText().count(QString::fromStdString(path)), 1) << "names the file, once";
+    EXPECT_EQ(pane.ErrorText().count(QString::fromStdString(c.Name)), 1) << pane.ErrorText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MusicPaneWrongFile,
@@ -85,6 +88,23 @@ TEST(MusicPane, SaysWhatLoopsAndPlaysAndStops)
     EXPECT_FALSE(pane.Playing());
     EXPECT_TRUE(pane.MusicFile().isEmpty());
     EXPECT_EQ(changed.count(), 1);
+}
+
+// The file dialog opens where music is, not in the photos' folder: the
+// chosen music's folder, else the user's music folder, else home.
+TEST(MusicPane, TheDialogOpensWhereMusicIs)
+{
+    test::TTempFolder home{"lumenfold-music-home"};
+    test::TScopedEnv homeVar{"HOME", home.Path()};
+    test::TScopedEnv dirs{"XDG_CONFIG_HOME", home.File("config")};
+    TMusicPane pane;
+    EXPECT_EQ(pane.StartFolder(), QString::fromStdString(home.Path())) << "no music folder: home";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.File("Music"))));
+    EXPECT_EQ(pane.StartFolder(), QString::fromStdString(home.File("Music")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.File("tunes"))));
+    test::WriteBytes(home.File("tunes/tune.mid"), test::MidiBytes({{60, 480}}));
+    ASSERT_TRUE(pane.SetMusicFile(QString::fromStdString(home.File("tunes/tune.mid"))));
+    EXPECT_EQ(pane.StartFolder(), QString::fromStdString(home.File("tunes")));
 }
 
 } // namespace

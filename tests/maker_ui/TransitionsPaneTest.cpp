@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transitions grid: the choices it gives back, the keyboard and screen
 // reader's view of it, and previews drawn by the show's own effect player.
+#include "maker/ui/panes/TransitionNames.h"
 #include "maker/ui/panes/TransitionPreview.h"
 #include "maker/ui/panes/TransitionsPane.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,8 +66,23 @@ TEST(TransitionsPane, ChoicesComeBackAsSetAndEachChangeIsSignalledOnce)
         pane.SetPhotoOrder(uint8_t(2 - order % 3));
         EXPECT_EQ(pane.EffectOrder(), order) << "a code the show does not know is kept as stored";
         EXPECT_EQ(pane.PhotoOrder(), 2 - order % 3);
+        EXPECT_FALSE(pane.PhotoShuffle());
     }
     EXPECT_GE(changed.count(), 7);
+
+    // The shuffle is the random order, fairly; the user picks it in the box.
+    pane.SetPhotoOrder(0, true);
+    EXPECT_EQ(pane.PhotoOrder(), 0);
+    EXPECT_TRUE(pane.PhotoShuffle());
+    pane.SetPhotoOrder(1, true);
+    EXPECT_FALSE(pane.PhotoShuffle()) << "only random shuffles";
+    auto* photoOrder = test::Named<QComboBox>(pane, "Photo order");
+    ASSERT_NE(photoOrder, nullptr);
+    const int before = changed.count();
+    photoOrder->setCurrentIndex(photoOrder->findText("Shuffle", Qt::MatchStartsWith));
+    EXPECT_EQ(changed.count(), before + 1);
+    EXPECT_TRUE(pane.PhotoShuffle());
+    EXPECT_EQ(pane.PhotoOrder(), 0);
 }
 
 TEST(TransitionsPane, EveryBoxIsNamedAndTogglesFromTheKeyboard)
@@ -74,12 +91,22 @@ TEST(TransitionsPane, EveryBoxIsNamedAndTogglesFromTheKeyboard)
     pane.show();
     pane.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    // Each box says what its transition does, in words of its own: the
+    // name its box shows (no two alike), a sentence for a screen reader.
     for (int effect = 1; effect <= EffectCount; ++effect) {
-        QCheckBox* box = test::Named<QCheckBox>(pane, QString("Transition %1").arg(effect));
-        ASSERT_NE(box, nullptr) << effect;
+        const TTransitionText text = TransitionText(effect);
+        QCheckBox* box = test::Named<QCheckBox>(pane, text.Name);
+        ASSERT_NE(box, nullptr) << effect << " " << text.Name.toStdString();
         EXPECT_EQ(box, pane.EffectBox(effect));
+        EXPECT_FALSE(text.Name.contains(QString::number(effect))) << "a name, not a number";
+        const auto labels = box->parentWidget()->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->text(), text.Name) << "shown beside its box";
+        EXPECT_TRUE(text.Description.endsWith('.')) << effect;
+        EXPECT_EQ(box->accessibleDescription(), text.Description);
         EXPECT_NE(box->focusPolicy() & Qt::TabFocus, 0);
     }
+    EXPECT_EQ(TransitionText(2).Name, "Bars closing from the sides");
     QCheckBox* seven = pane.EffectBox(7);
     seven->setFocus();
     QTest::keyClick(seven, Qt::Key_Space);
@@ -151,6 +178,60 @@ TEST_P(PreviewFrames, GoFromOnePhotoThroughBlackToTheOther)
 INSTANTIATE_TEST_SUITE_P(Effects, PreviewFrames,
                          ::testing::Values(FirstBandEffect, 6, LastBandEffect, FirstRegionEffect, 20, 27,
                                            LastRegionEffect));
+
+// A click on a preview ticks its box and a second one leaves it out again;
+// a preview left out is painted faint.
+TEST(TransitionsPane, AClickOnAPreviewTicksItAndOnesLeftOutAreDimmed)
+{
+    TTransitionsPane pane;
+    pane.resize(1200, 900);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.SetPhotos(Solid(qRgb(200, 30, 30)), Solid(qRgb(200, 30, 30)));
+    TTransitionPreview* preview = pane.Preview(9);
+    QSignalSpy changed(&pane, &TTransitionsPane::Changed);
+    // How far the middle of the preview stands out from the window behind it.
+    const QColor window = pane.palette().window().color();
+    auto brightness = [&] {
+        const QColor c = preview->grab().toImage().pixelColor(W::PreviewWidth / 2, W::PreviewHeight / 2);
+        return std::abs(c.red() - window.red()) + std::abs(c.green() - window.green()) +
+               std::abs(c.blue() - window.blue());
+    };
+    const int lit = brightness();
+    QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+    EXPECT_FALSE(pane.EffectBox(9)->isChecked());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(preview->Dimmed());
+    EXPECT_LT(brightness(), lit / 2) << "left out, it fades into the window";
+    QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+    EXPECT_TRUE(pane.EffectBox(9)->isChecked());
+    EXPECT_EQ(brightness(), lit);
+    pane.SetChosenEffects({1});
+    EXPECT_TRUE(pane.Preview(2)->Dimmed()) << "chosen by the album, not clicked";
+    EXPECT_FALSE(pane.Preview(1)->Dimmed());
+}
+
+// The grid takes as many columns as the width holds, more as it widens,
+// and none is cut off at the right.
+TEST(TransitionsPane, TheGridReflowsWithTheWidth)
+{
+    TTransitionsPane pane;
+    std::vector<int> columns;
+    for (int width : {300, 800, 1600}) {
+        pane.resize(width, 600);
+        pane.show();
+        QApplication::processEvents();
+        columns.push_back(pane.Columns());
+        const int right = pane.Preview(pane.Columns())->mapTo(&pane, QPoint(W::PreviewWidth, 0)).x();
+        EXPECT_LE(right, pane.width()) << width;
+        EXPECT_GT(pane.Preview(pane.Columns() + 1)->mapTo(&pane, QPoint(0, 0)).y(),
+                  pane.Preview(1)->mapTo(&pane, QPoint(0, 0)).y())
+            << "the next one starts a row: " << width;
+    }
+    EXPECT_LT(columns[0], 7) << "a narrow pane has fewer than the seven it always had";
+    EXPECT_LT(columns[0], columns[1]);
+    EXPECT_LT(columns[1], columns[2]);
+}
 
 TEST(TransitionsPane, OnlyPreviewsOnScreenAreDrawn)
 {

@@ -33,9 +33,19 @@ struct TClient {
         xcb_create_window(C, XCB_COPY_FROM_PARENT, id, Screen->root, 10, 20, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           Screen->root_visual, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(C, id);
-        xcb_flush(C);
-        free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr)); // round trip
+        RoundTrip();
         return id;
+    }
+    void DestroyWindow(uint32_t window)
+    {
+        xcb_destroy_window(C, window);
+        RoundTrip();
+    }
+    // Sends what is queued and waits until the server has done it.
+    void RoundTrip()
+    {
+        xcb_flush(C);
+        free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
     }
 
     // Reads one pixel back as 0xRRGGBB (depth 24 or 16, LSB first).
@@ -78,9 +88,7 @@ TEST(X11Window, CopiesIntoAForeignWindowAndNoticesItsEnd)
     for (auto [x, y] : {std::pair{0, 0}, {151, 111}, {75, 40}})
         EXPECT_EQ(host.ReadPixel(id, int16_t(x), int16_t(y)), b.Pixel(x, y)) << x << "," << y;
 
-    xcb_destroy_window(host.C, id);
-    xcb_flush(host.C);
-    free(xcb_get_input_focus_reply(host.C, xcb_get_input_focus(host.C), nullptr));
+    host.DestroyWindow(id);
     EXPECT_FALSE(target.Exists());
     EXPECT_FALSE(target.PutBitmap(b, 0, 0)) << "drawing into a gone window draws nothing";
     EXPECT_TRUE(target.Connected()) << "the error must not cost the connection";
@@ -139,9 +147,7 @@ TEST(X11Window, WatchesItsWindowAndCopiesAPart)
 
     uint32_t size[] = {320, 240};
     xcb_configure_window(host.C, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    xcb_destroy_window(host.C, id);
-    xcb_flush(host.C);
-    free(xcb_get_input_focus_reply(host.C, xcb_get_input_focus(host.C), nullptr));
+    host.DestroyWindow(id);
     std::vector<TX11Event> events;
     for (int i = 0; i < 200 && (events.empty() || events.back().Kind != TX11Event::Destroyed); ++i) {
         target.Exists(); // a round trip reads what has come

@@ -177,13 +177,15 @@ TEST_F(HostedMode, StartUpErrorsGoToStderr)
         const char* Message;
     };
     std::string display = Server.Display();
+    const std::string unreachable = UnusedDisplay();
+    const std::string cannotOpen = "cannot open display '" + unreachable + "'";
     const Case cases[] = {
         {{"--window-id"}, AlbumPath, display, "--window-id needs a window id"},
         {{"--root", "--window-id", "abc"}, AlbumPath, display, "'abc' is not a valid window id"},
         {{"-window-id", "0x"}, AlbumPath, display, "'0x' is not a valid window id"},
         {{"--window-id", "0x3ffffff"}, AlbumPath, display, "no window 0x3ffffff"},
         {{"--root"}, PlayerPath(), display, "carries no album"},
-        {{"--root"}, AlbumPath, ":77", "cannot open display ':77'"},
+        {{"--root"}, AlbumPath, unreachable, cannotOpen.c_str()},
         {{"--root"}, AlbumPath, "", "DISPLAY is not set"},
     };
     WriteSettings(Dir, 1, 2);
@@ -245,9 +247,11 @@ TEST_F(HostedMode, ErrorDuringTheShowShowsNoBox)
 // an abort inside the toolkit.
 TEST_F(HostedMode, UnreachableDisplayIsAClearError)
 {
+    const std::string unreachable = UnusedDisplay();
     for (const char* mode : {"/s", "/c", "/p"}) {
-        TPlayer player(AlbumPath, {mode, "1234"}, ":77", Dir);
+        TPlayer player(AlbumPath, {mode, "1234"}, unreachable, Dir);
         EXPECT_EQ(player.WaitExit(5s), 1) << mode << "\n" << player.Stderr();
-        EXPECT_NE(player.Stderr().find("cannot open display ':77'"), std::string::npos) << player.Stderr();
+        EXPECT_NE(player.Stderr().find("cannot open display '" + unreachable + "'"), std::string::npos)
+            << player.Stderr();
     }
 }

@@ -151,8 +151,8 @@ public:
     }
     ~TSway()
     {
-        if (!FLsanOptions.empty())
-            setenv("LSAN_OPTIONS", FLsanOptions.c_str(), 1);
+        for (const auto& [name, options] : FSanitizerOptions)
+            setenv(name.c_str(), options.c_str(), 1);
         for (pid_t device : {FKeyboard, FPointer})
             if (device > 0) {
                 kill(-device, SIGKILL);
@@ -210,6 +210,8 @@ public:
             Who.Become();
             unsetenv("DISPLAY");
             unsetenv("QT_QPA_PLATFORM"); // the tests' offscreen one is no desktop's
+            // No EGL for the Qt clients (E2eSupport.h's NoWaylandEgl).
+            setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0);
             setenv("HOME", Runtime.Path().c_str(), 1);
             setenv("WLR_BACKENDS", "headless", 1);
             setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
@@ -257,32 +259,37 @@ public:
     TTempFolder Runtime{"lf-sway"};
 
 private:
-    // The leak checker's suppression file, copied where the compositor's
-    // user can read it (a sanitizer that cannot read it stops the program),
-    // for the children started while this compositor runs.
+    // The sanitizers' suppression files (the leak checker's, the thread
+    // checker's), copied where the compositor's user can read them (a
+    // sanitizer that cannot read its file stops the program), for the
+    // children started while this compositor runs.
     void ShareSuppressions()
     {
-        const char* options = std::getenv("LSAN_OPTIONS");
-        if (!Who.Switch || !options)
+        if (!Who.Switch)
             return;
-        std::string text = options;
-        const std::string key = "suppressions=";
-        size_t at = text.find(key);
-        if (at == std::string::npos)
-            return;
-        size_t end = text.find(':', at);
-        std::string path =
-            text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
-        std::string copy = Runtime.File("lsan.supp");
-        std::error_code error;
-        if (!std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error))
-            return;
-        Who.Give(copy);
-        FLsanOptions = text;
-        text.replace(at + key.size(), path.size(), copy);
-        setenv("LSAN_OPTIONS", text.c_str(), 1);
+        for (const char* name : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            const char* options = std::getenv(name);
+            if (!options)
+                continue;
+            std::string text = options;
+            const std::string key = "suppressions=";
+            size_t at = text.find(key);
+            if (at == std::string::npos)
+                continue;
+            size_t end = text.find_first_of(": ", at); // either separates the options
+            std::string path =
+                text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+            std::string copy = Runtime.File(std::string(name) + ".supp");
+            std::error_code error;
+            if (!std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error))
+                continue;
+            Who.Give(copy);
+            FSanitizerOptions.emplace_back(name, text);
+            text.replace(at + key.size(), path.size(), copy);
+            setenv(name, text.c_str(), 1);
+        }
     }
-    std::string FLsanOptions; // as they were, when changed
+    std::vector<std::pair<std::string, std::string>> FSanitizerOptions; // as they were, when changed
 
 private:
     pid_t FPid = -1;

@@ -17,26 +17,15 @@
 using namespace lf;
 using namespace lf::test;
 
-namespace {
-
-struct TLoaded {
-    uint8_t EffectOrder = 0, PhotoOrder = 0;
-    int32_t EffectDelay = 0, PhotoDelay = 0;
-    bool PlaySound = false;
-    bool operator==(const TLoaded&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const TLoaded& s)
-    {
-        return out << "orders " << int(s.EffectOrder) << "/" << int(s.PhotoOrder) << ", delays " << s.EffectDelay << "/"
-                   << s.PhotoDelay << ", sound " << s.PlaySound;
-    }
-};
-
-TLoaded Load()
+namespace lf {
+void PrintTo(const TSettings& s, std::ostream* out)
 {
-    TLoaded s;
-    LoadSettings(s.EffectOrder, s.PhotoOrder, s.EffectDelay, s.PhotoDelay, s.PlaySound);
-    return s;
+    *out << "orders " << int(s.EffectSeq) << "/" << int(s.PhotoSeq) << ", delays " << s.EffectDelay << "/"
+         << s.PhotoDelay << ", sound " << s.PlaySound;
 }
+} // namespace lf
+
+namespace {
 
 std::vector<std::string> DirEntries(const std::string& dir)
 {
@@ -56,8 +45,8 @@ using SettingsFile = TempConfigDir;
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndCreatesNothing)
 {
-    EXPECT_EQ(Load(),
-              (TLoaded{.EffectOrder = 1, .PhotoOrder = 1, .EffectDelay = 4, .PhotoDelay = 3, .PlaySound = true}));
+    EXPECT_EQ(LoadSettings(),
+              (TSettings{.EffectSeq = 1, .PhotoSeq = 1, .EffectDelay = 4, .PhotoDelay = 3, .PlaySound = true}));
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
     EXPECT_TRUE(DirEntries(FDir).empty());
 }
@@ -89,12 +78,12 @@ TEST_F(SettingsFile, ReadsValuesInTheIntegerSyntaxElseTheDefault)
     };
     for (const auto& c : cases) {
         WriteText(IniPath(), std::string("[ScreenSaver]\n") + c.key + "=" + c.text + "\n");
-        TLoaded s = Load();
+        TSettings s = LoadSettings();
         const std::string key = c.key;
         int32_t got = key == "PhotoDelay"    ? s.PhotoDelay
                       : key == "EffectDelay" ? s.EffectDelay
-                      : key == "Effect Seq"  ? s.EffectOrder
-                      : key == "Photo Seq"   ? s.PhotoOrder
+                      : key == "Effect Seq"  ? s.EffectSeq
+                      : key == "Photo Seq"   ? s.PhotoSeq
                                              : int32_t(s.PlaySound);
         EXPECT_EQ(got, c.want) << c.key << "=" << c.text;
     }
@@ -103,58 +92,40 @@ TEST_F(SettingsFile, ReadsValuesInTheIntegerSyntaxElseTheDefault)
 TEST_F(SettingsFile, FindsSectionAndKeysWhateverTheirCase)
 {
     WriteText(IniPath(), "[other]\nPhotoDelay=9\n[screensaver]\n photodelay = 7\nEFFECT SEQ=0\n");
-    TLoaded s = Load();
+    TSettings s = LoadSettings();
     EXPECT_EQ(s.PhotoDelay, 7);
-    EXPECT_EQ(s.EffectOrder, 0);
+    EXPECT_EQ(s.EffectSeq, 0);
     EXPECT_EQ(s.EffectDelay, 4);
 }
 
 TEST_F(SettingsFile, SavesFiveKeysInOrderAndReadsThemBack)
 {
-    SaveSettings(0, 1, 8, 10, false);
+    SaveSettings({.EffectSeq = 0, .PhotoSeq = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false});
     EXPECT_EQ(ReadText(IniPath()),
               "[ScreenSaver]\nEffect Seq=0\nPhoto Seq=1\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=0\n");
-    EXPECT_EQ(Load(),
-              (TLoaded{.EffectOrder = 0, .PhotoOrder = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false}));
+    EXPECT_EQ(LoadSettings(),
+              (TSettings{.EffectSeq = 0, .PhotoSeq = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false}));
 
-    SaveSettings(255, 2, -3, 0, true);
+    SaveSettings({.EffectSeq = 255, .PhotoSeq = 2, .EffectDelay = -3, .PhotoDelay = 0, .PlaySound = true});
     EXPECT_EQ(ReadText(IniPath()),
               "[ScreenSaver]\nEffect Seq=255\nPhoto Seq=2\nPhotoDelay=0\nEffectDelay=-3\nPlay Sound=1\n");
 }
 
 TEST_F(SettingsFile, SaveKeepsEverythingElseInTheFile)
 {
-    const std::string before =
-        "; written by hand\n"
-        "[Display]\n"
-        "PhotoDelay=77\n"
-        "\n"
-        "[screensaver]\n"
-        "; the show\n"
-        "photo seq = 2   \n"
-        "Extra=keep me\n"
-        "\n"
-        "[Last]\n"
-        "Key=Value";
-    WriteText(IniPath(), before);
+    // Around the settings: other sections, comments, blank lines, a key of
+    // someone else's, and a last line without its line end.
+    const std::string above = "; written by hand\n[Display]\nPhotoDelay=77\n\n[screensaver]\n; the show\n";
+    const std::string below = "\n[Last]\nKey=Value";
+    WriteText(IniPath(), above + "photo seq = 2   \nExtra=keep me\n" + below);
     chmod(IniPath().c_str(), 0640);
-    SaveSettings(0, 1, 8, 10, false);
-    EXPECT_EQ(ReadText(IniPath()),
-              "; written by hand\n"
-              "[Display]\n"
-              "PhotoDelay=77\n"
-              "\n"
-              "[screensaver]\n"
-              "; the show\n"
-              "photo seq=1\n"
-              "Extra=keep me\n"
-              "Effect Seq=0\n"
-              "PhotoDelay=10\n"
-              "EffectDelay=8\n"
-              "Play Sound=0\n"
-              "\n"
-              "[Last]\n"
-              "Key=Value");
+    SaveSettings({.EffectSeq = 0, .PhotoSeq = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false});
+    // The key found is rewritten where it stands; the others follow the
+    // section's last key.
+    EXPECT_EQ(ReadText(IniPath()), above +
+                                       "photo seq=1\nExtra=keep me\n"
+                                       "Effect Seq=0\nPhotoDelay=10\nEffectDelay=8\nPlay Sound=0\n" +
+                                       below);
     struct stat st;
     ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -164,8 +135,8 @@ TEST_F(SettingsFile, DirectoryEndingInSlashGivesDoubleSeparator)
 {
     FConfigHome.Set(FDir + "/");
     EXPECT_EQ(SettingsFileName(), FDir + "//Lumenfold ScreenSaver.INI");
-    SaveSettings(1, 1, 4, 3, true);
-    EXPECT_EQ(Load().PhotoDelay, 3);
+    SaveSettings({});
+    EXPECT_EQ(LoadSettings().PhotoDelay, 3);
     EXPECT_TRUE(std::filesystem::exists(IniPath()));
 }
 
@@ -186,7 +157,7 @@ TEST_F(SettingsFile, WindowsDirFallsBackToHomeConfig)
     }
     home.Set(FDir);
     // A missing directory is made on the first write.
-    SaveSettings(1, 0, 4, 3, true);
+    SaveSettings({.PhotoSeq = 0});
     EXPECT_EQ(ReadText(FDir + "/.config/Lumenfold ScreenSaver.INI").substr(0, 27), "[ScreenSaver]\nEffect Seq=1\n");
 }
 
@@ -195,7 +166,7 @@ TEST_F(SettingsFile, RefusedWriteRaisesUnableToWriteWithThePath)
     WriteText(FDir + "/plain", "not a directory");
     FConfigHome.Set(FDir + "/plain/cfg");
     try {
-        SaveSettings(1, 1, 4, 3, true);
+        SaveSettings({});
         FAIL() << "no error raised";
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -214,7 +185,7 @@ TEST_F(SettingsFile, WriteFailingMidwayKeepsTheOldFileWholeAndNoPartFile)
     {
         TScopedFileSizeLimit limit(45);
         try {
-            SaveSettings(0, 0, 8, 10, false);
+            SaveSettings({.EffectSeq = 0, .PhotoSeq = 0, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = false});
         } catch (const Exception& e) {
             error = e.what();
         }
@@ -229,14 +200,13 @@ TEST_F(SettingsFile, WriteFailingMidwayKeepsTheOldFileWholeAndNoPartFile)
 // holds one dialog's five choices whole.
 TEST_F(SettingsFile, TwoSavesAtOnceNeverMix)
 {
-    const TLoaded sets[2] = {
-        {.EffectOrder = 0, .PhotoOrder = 0, .EffectDelay = 2, .PhotoDelay = 1, .PlaySound = false},
-        {.EffectOrder = 1, .PhotoOrder = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = true},
+    const TSettings sets[2] = {
+        {.EffectSeq = 0, .PhotoSeq = 0, .EffectDelay = 2, .PhotoDelay = 1, .PlaySound = false},
+        {.EffectSeq = 1, .PhotoSeq = 1, .EffectDelay = 8, .PhotoDelay = 10, .PlaySound = true},
     };
     std::string texts[2];
     for (int i = 0; i < 2; ++i) {
-        const TLoaded& s = sets[i];
-        SaveSettings(s.EffectOrder, s.PhotoOrder, s.EffectDelay, s.PhotoDelay, s.PlaySound);
+        SaveSettings(sets[i]);
         texts[i] = ReadText(IniPath());
     }
     constexpr int Saves = 150;
@@ -244,10 +214,9 @@ TEST_F(SettingsFile, TwoSavesAtOnceNeverMix)
     for (int i = 0; i < 2; ++i) {
         children[i] = fork();
         if (children[i] == 0) {
-            const TLoaded& s = sets[i];
             try {
                 for (int n = 0; n < Saves; ++n)
-                    SaveSettings(s.EffectOrder, s.PhotoOrder, s.EffectDelay, s.PhotoDelay, s.PlaySound);
+                    SaveSettings(sets[i]);
             } catch (...) {
                 _exit(2);
             }
@@ -271,8 +240,8 @@ TEST_F(SettingsFile, TwoSavesAtOnceNeverMix)
         }
     }
     EXPECT_EQ(mixed, 0) << "of " << reads << " reads; the first:\n" << firstMix;
-    TLoaded last = Load();
-    EXPECT_TRUE(last == sets[0] || last == sets[1]) << last;
+    TSettings last = LoadSettings();
+    EXPECT_TRUE(last == sets[0] || last == sets[1]) << testing::PrintToString(last);
     EXPECT_EQ(DirEntries(FDir), FileAndLock);
 }
 

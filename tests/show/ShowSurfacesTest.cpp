@@ -7,8 +7,10 @@
 #include "surfaces/x11/ShowWindow.h"
 #include "surfaces/qt/ShowWidget.h"
 #include "tests/support/AlbumFile.h"
+#include "tests/support/FrameChecksum.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -29,15 +31,6 @@ struct TStep {
     uint64_t Sum;
     bool operator==(const TStep&) const = default;
 };
-
-uint64_t FrameSum(const TBitmap& frame)
-{
-    uint64_t sum = 1469598103934665603ull; // FNV-1a over the visible bytes
-    for (int32_t y = 0; y < frame.Height(); ++y)
-        for (int32_t x = 0; x < frame.Width(); ++x)
-            sum = (sum ^ frame.Pixel(x, y)) * 1099511628211ull;
-    return sum;
-}
 
 class ShowSurfaces : public ::testing::Test {
 protected:
@@ -73,7 +66,7 @@ protected:
                 return;
             if (!steps.empty() && steps.back().Progress == progress)
                 steps.pop_back();
-            steps.push_back({progress, FrameSum(frame)});
+            steps.push_back({progress, test::FrameChecksum(frame)});
         };
         TAlbumBrowser::ResetEffectCursor();
         SetRandSeed(1234);
@@ -131,7 +124,7 @@ TEST_F(ShowSurfaces, WidgetShowsEachSlideWholeAndRefitsToItsNewSize)
         show.Browser().AssignPhotoTo(&photo);
         TCanvasLock lock(show.Frame().Canvas());
         return photo.Width() == show.Frame().Width() && photo.Height() == show.Frame().Height() &&
-               FrameSum(photo) == FrameSum(show.Frame());
+               test::FrameChecksum(photo) == test::FrameChecksum(show.Frame());
     };
     Play(show, 1);
     EXPECT_TRUE(matchesPhoto());
@@ -146,13 +139,14 @@ TEST_F(ShowSurfaces, WidgetShowsEachSlideWholeAndRefitsToItsNewSize)
                 ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, show.Frame().Pixel(x, y)) << x << "," << y;
     }
 
-    // A new size: the frame follows at once, the photo once refitted.
+    // A new size: the frame follows at once, the photo once the pacing
+    // thread has refitted it (it looks between slides, every 100 ms; the
+    // test must not refit on this thread while that one runs).
     widget.resize(200, 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(show.Frame().Width(), 200);
     EXPECT_EQ(show.Frame().Height(), 300);
-    show.FitToView();
-    EXPECT_TRUE(matchesPhoto());
+    EXPECT_TRUE(test::WaitFor(matchesPhoto, std::chrono::seconds(10)));
     Play(show, 1);
     EXPECT_TRUE(matchesPhoto());
 }

@@ -13,6 +13,19 @@
 
 namespace lf::test {
 
+// A display name no X server answers on this machine now: the first from
+// :1990 up with neither a socket nor a lock file (another program's server
+// may have taken any fixed number, :77 as well as :0).
+inline std::string UnusedDisplay()
+{
+    for (int n = 1990;; ++n) {
+        const std::string number = std::to_string(n);
+        if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0)
+            return ":" + number;
+    }
+}
+
 // An X server of ours: it picks a free display number itself (-displayfd)
 // and is stopped with the object.
 class TXServer {

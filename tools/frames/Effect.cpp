@@ -22,11 +22,10 @@ namespace {
 std::map<std::string, std::string> Options(const std::vector<std::string>& args)
 {
     std::map<std::string, std::string> out;
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 0; i < args.size(); i += 2) {
         if (args[i].rfind("--", 0) != 0 || i + 1 >= args.size())
             throw Exception("bad argument '" + args[i] + "'");
         out[args[i]] = args[i + 1];
-        ++i;
     }
     return out;
 }

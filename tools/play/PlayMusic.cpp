@@ -79,12 +79,15 @@ int Usage()
     return 2;
 }
 
-} // namespace
+struct TArgs {
+    std::string File, Wav;
+    double Seconds = 0;
+};
 
-int main(int argc, char** argv)
+// The command line into Args: -1 when it asks for a run, else the exit code
+// (0 after the help, 2 after the usage for a bad one).
+int ReadArgs(int argc, char** argv, TArgs& args)
 {
-    std::string file, wav;
-    double seconds = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -92,49 +95,45 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arg == "--wav" && i + 1 < argc)
-            wav = argv[++i];
+            args.Wav = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
-            seconds = std::atof(argv[++i]);
-        else if (!arg.empty() && arg[0] != '-' && file.empty())
-            file = arg;
+            args.Seconds = std::atof(argv[++i]);
+        else if (!arg.empty() && arg[0] != '-' && args.File.empty())
+            args.File = arg;
         else
             return Usage();
     }
-    if (file.empty() || (!wav.empty() && seconds <= 0))
+    if (args.File.empty() || (!args.Wav.empty() && args.Seconds <= 0))
         return Usage();
-    if (!wav.empty())
-        setenv("SDL_AUDIODRIVER", "dummy", 1); // render in time, on no sound card
+    return -1;
+}
 
-    QCoreApplication app(argc, argv);
-    std::signal(SIGINT, [](int) { Interrupted = true; });
-    std::signal(SIGTERM, [](int) { Interrupted = true; });
-
-    TRecorder recorder;
-    if (!wav.empty())
-        lf::SetMediaOutputTap(&recorder);
-    int status = 0;
-    {
-        lf::TPlaySound player(file);
-        if (!player.Opened()) {
-            std::fprintf(stderr, "lumenfold-play: cannot open %s\n", file.c_str());
-            status = 1;
-        } else {
-            player.Play();
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (Interrupted)
-                    app.quit();
-            });
-            poll.start(100);
-            if (!wav.empty())
-                QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
-            app.exec();
-        }
+// Plays the file until Ctrl-C or SIGTERM, or for the seconds asked when
+// rendering; 1 when it cannot be opened.
+int Play(QCoreApplication& app, const TArgs& args)
+{
+    lf::TPlaySound player(args.File);
+    if (!player.Opened()) {
+        std::fprintf(stderr, "lumenfold-play: cannot open %s\n", args.File.c_str());
+        return 1;
     }
-    lf::SetMediaOutputTap(nullptr);
-    if (wav.empty() || status)
-        return status;
+    player.Play();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (Interrupted)
+            app.quit();
+    });
+    poll.start(100);
+    if (!args.Wav.empty())
+        QTimer::singleShot(static_cast<int>(args.Seconds * 1000), &app, &QCoreApplication::quit);
+    app.exec();
+    return 0;
+}
 
+// What was rendered: the gap at each restart of the tune on stdout, the
+// samples into the WAV file.
+int Report(TRecorder& recorder, const std::string& wav)
+{
     std::lock_guard lock(recorder.Lock);
     for (size_t k = 0; k < recorder.Ends.size() && k + 1 < recorder.Starts.size(); ++k)
         std::printf("restart %zu: %.1f ms from the end of the tune to its restart\n", k + 1,
@@ -144,4 +143,28 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TArgs args;
+    if (int code = ReadArgs(argc, argv, args); code >= 0)
+        return code;
+    if (!args.Wav.empty())
+        setenv("SDL_AUDIODRIVER", "dummy", 1); // render in time, on no sound card
+
+    QCoreApplication app(argc, argv);
+    std::signal(SIGINT, [](int) { Interrupted = true; });
+    std::signal(SIGTERM, [](int) { Interrupted = true; });
+
+    TRecorder recorder;
+    if (!args.Wav.empty())
+        lf::SetMediaOutputTap(&recorder);
+    const int status = Play(app, args);
+    lf::SetMediaOutputTap(nullptr);
+    if (args.Wav.empty() || status)
+        return status;
+    return Report(recorder, args.Wav);
 }

@@ -2,16 +2,19 @@
 #include "maker/ui/panes/MusicPane.h"
 
 #include "maker/document/ScratchFolder.h"
+#include "maker/ui/panes/LiveText.h"
 #include "music/PlaySound.h"
 #include "albumkit/Music.h"
 #include "albumkit/PackError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -28,22 +31,24 @@ bool LoopsByName(const QString& path) { return QFileInfo(path).suffix().compare(
 TMusicPane::TMusicPane(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(tr("Music"));
-    auto* choose = new QPushButton(tr("&Choose music..."), this);
+    auto* choose = new QPushButton(tr("Choose mus&ic…"), this);
     choose->setAccessibleName(tr("Choose a music file"));
-    FPlay = new QPushButton(tr("Play m&usic"), this);
-    FStop = new QPushButton(tr("St&op music"), this);
-    FClear = new QPushButton(tr("&Remove music"), this);
+    FPlay = new QPushButton(tr("P&lay music"), this);
+    FStop = new QPushButton(tr("S&top music"), this);
+    FClear = new QPushButton(tr("Rem&ove music"), this);
     FPlay->setAccessibleName(tr("Play the music"));
     FStop->setAccessibleName(tr("Stop the music"));
     FClear->setAccessibleName(tr("Remove the music"));
     FName = new QLabel(tr("No music: the show is silent."), this);
     FName->setTextFormat(Qt::PlainText); // it names a file
-    FName->setAccessibleName(tr("Music file"));
+    // These three say what they hold: their text is what a screen reader
+    // reads, and hears again when it changes.
+    FName->setAccessibleDescription(tr("Music file"));
     FStatus = new QLabel(this);
-    FStatus->setAccessibleName(tr("What the show does with the music"));
+    FStatus->setAccessibleDescription(tr("What the show does with the music"));
     FError = new QLabel(this);
     FError->setTextFormat(Qt::PlainText);
-    FError->setAccessibleName(tr("Music error"));
+    FError->setAccessibleDescription(tr("Music error"));
     FError->setWordWrap(true);
     FError->setStyleSheet("color: #b00020");
     auto* loops =
@@ -71,13 +76,21 @@ TMusicPane::TMusicPane(QWidget* parent) : QWidget(parent)
 
 TMusicPane::~TMusicPane() = default;
 
+QString TMusicPane::StartFolder() const
+{
+    if (!FFile.isEmpty())
+        return QFileInfo(FFile).absolutePath();
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
 void TMusicPane::Choose()
 {
     QStringList patterns;
     for (const std::string& ext : pack::MusicExtensions())
         patterns << "*" + QString::fromStdString(ext);
-    QString path = QFileDialog::getOpenFileName(this, tr("Choose music"), QFileInfo(FFile).path(),
-                                                tr("Music (%1)").arg(patterns.join(' ')));
+    QString path =
+        QFileDialog::getOpenFileName(this, tr("Choose music"), StartFolder(), tr("Music (%1)").arg(patterns.join(' ')));
     if (!path.isEmpty())
         SetMusicFile(path);
 }
@@ -88,8 +101,8 @@ void TMusicPane::ShowKind(const QString& path, const std::string& ext)
 {
     pack::TMusicKind kind = pack::CheckMusic(path.toStdString(), ext);
     bool loops = pack::MusicLoops(kind) && LoopsByName(path);
-    FStatus->setText(loops ? tr("%1 music: it loops.").arg(pack::MusicKindName(kind))
-                           : tr("%1 music: it plays once.").arg(pack::MusicKindName(kind)));
+    SetLiveText(*FStatus, loops ? tr("%1 music: it loops.").arg(pack::MusicKindName(kind))
+                                : tr("%1 music: it plays once.").arg(pack::MusicKindName(kind)));
 }
 
 bool TMusicPane::SetMusicFile(const QString& path)
@@ -100,7 +113,7 @@ bool TMusicPane::SetMusicFile(const QString& path)
     if (path.isEmpty()) {
         FFile.clear();
         FAlbum.clear();
-        FName->setText(tr("No music: the show is silent."));
+        SetLiveText(*FName, tr("No music: the show is silent."));
         FStatus->clear();
     } else {
         try {
@@ -108,9 +121,13 @@ bool TMusicPane::SetMusicFile(const QString& path)
             ShowKind(path, pack::MusicExtension(file, ""));
             FFile = path;
             FAlbum.clear();
-            FName->setText(tr("Music: %1").arg(QFileInfo(path).fileName()));
+            SetLiveText(*FName, tr("Music: %1").arg(QFileInfo(path).fileName()));
         } catch (const std::exception& e) {
-            FError->setText(tr("%1 cannot be the album's music: %2.").arg(path, QString::fromUtf8(e.what())));
+            // The packer's reason names the file too: once is enough.
+            QString reason = QString::fromUtf8(e.what());
+            reason.replace(QStringLiteral("the music file ") + path, tr("it"));
+            reason.replace(path, tr("it"));
+            SetLiveText(*FError, tr("%1 cannot be the album's music: %2.").arg(path, reason));
             UpdateButtons();
             return false;
         }
@@ -147,14 +164,14 @@ bool TMusicPane::SetAlbumMusic(const QString& album, const pack::TFileIdentity& 
         ShowKind(copy, ext);
         FAlbumCopy = copy;
     } catch (const std::exception& e) {
-        FError->setText(tr("The music of %1 cannot be played here: %2.").arg(album, QString::fromUtf8(e.what())));
+        SetLiveText(*FError, tr("The music of %1 cannot be played here: %2.").arg(album, QString::fromUtf8(e.what())));
         FAlbumCopy.clear();
         FStatus->clear();
     }
     const bool changed = FAlbum != album || !FFile.isEmpty();
     FAlbum = album;
     FFile.clear();
-    FName->setText(tr("Music: the album's own, kept from %1").arg(QFileInfo(album).fileName()));
+    SetLiveText(*FName, tr("Music: the album's own, kept from %1").arg(QFileInfo(album).fileName()));
     UpdateButtons();
     if (changed)
         Q_EMIT Changed();
@@ -173,7 +190,7 @@ bool TMusicPane::Play()
         return false;
     auto sound = std::make_unique<TPlaySound>(Playable().toStdString());
     if (!sound->Opened() || !sound->Play()) {
-        FError->setText(tr("The music cannot be played here (no sound device, or no MIDI soundfont)."));
+        SetLiveText(*FError, tr("The music cannot be played here (no sound device, or no MIDI soundfont)."));
         UpdateButtons();
         return false;
     }

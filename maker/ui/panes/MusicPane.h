@@ -45,6 +45,9 @@ public:
     bool Play();
     void Stop();
     bool Playing() const { return FSound != nullptr; }
+    // Where the file dialog opens: the chosen music's folder, else the
+    // user's music folder, else home (never the photos' folder).
+    QString StartFolder() const;
 
 Q_SIGNALS:
     void Changed();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/ui/panes/PreviewPane.h"
 
+#include "maker/ui/panes/LiveText.h"
 #include "surfaces/qt/ShowWidget.h"
 
 #include <QFile>
@@ -35,13 +36,13 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent)
     FPause->setAccessibleName(tr("Pause the preview"));
     FNext->setAccessibleName(tr("Next photo"));
     FError = new QLabel(this);
-    FError->setTextFormat(Qt::PlainText); // errors name files
-    FError->setAccessibleName(tr("Preview error"));
+    FError->setTextFormat(Qt::PlainText);                  // errors name files
+    FError->setAccessibleDescription(tr("Preview error")); // its text is what a screen reader reads
     FError->setWordWrap(true);
     FError->hide();
     FProgressText = new QLabel(this);
     FProgressText->setTextFormat(Qt::PlainText);
-    FProgressText->setAccessibleName(tr("Preparing the preview"));
+    FProgressText->setAccessibleDescription(tr("Preparing the preview")); // its text is news
     FProgress = new QProgressBar(this);
     FProgress->setAccessibleName(tr("Preparing the preview: progress"));
     FProgress->setMaximumWidth(240);
@@ -168,7 +169,7 @@ void TPreviewPane::StartBuild()
     FShowWidget->Stop();
     RetireBuild();
     const unsigned build = ++FBuildNumber;
-    FProgressText->setText(tr("Preparing…"));
+    SetLiveText(*FProgressText, tr("Preparing…"));
     FProgress->setRange(0, 0);
     FProgressText->show();
     FProgress->show();
@@ -178,7 +179,7 @@ void TPreviewPane::StartBuild()
             return;
         FProgress->setRange(0, total);
         FProgress->setValue(done);
-        FProgressText->setText(tr("Preparing… %1 of %2 photos").arg(done).arg(total));
+        SetLiveText(*FProgressText, tr("Preparing… %1 of %2 photos").arg(done).arg(total));
     };
     // Handled on a turn of its own: the build goes then, not while it calls.
     auto done = [this, build](const QString& error) {
@@ -215,7 +216,8 @@ void TPreviewPane::BuildDone(unsigned build, const QString& error)
 
 bool TPreviewPane::StartShow()
 {
-    if (!FShowWidget->Play(AlbumPath(), FSettings)) {
+    if (!FShowWidget->Play(AlbumPath(), FSettings,
+                           FSettings.PlaySound ? TShowMusic::AsSettingsSay : TShowMusic::Silent)) {
         FShowWidget->Stop();
         FBuilt = false; // built again when asked again
         ShowError(tr("the preview album holds no show"));
@@ -231,7 +233,7 @@ bool TPreviewPane::StartShow()
 void TPreviewPane::ShowError(const QString& text)
 {
     FWant = TWant::Nothing;
-    FError->setText(tr("The preview cannot play: %1").arg(text));
+    SetLiveText(*FError, tr("The preview cannot play: %1").arg(text));
     FError->show();
     UpdateButtons();
 }

@@ -56,7 +56,8 @@ public:
     ~TPreviewPane() override;
 
     void SetAlbumBuilder(TAlbumBuilder builder);
-    // The pace of the preview (delays, orders); no music plays here.
+    // The pace of the preview (delays, orders); the album's music plays
+    // only when PlaySound is set.
     void SetSettings(const TShowSettings& settings) { FSettings = settings; }
 
     // What the album is made of has changed: what was built is stale.

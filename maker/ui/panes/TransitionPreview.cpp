@@ -65,6 +65,22 @@ void TTransitionPreview::Tick()
     update();
 }
 
-void TTransitionPreview::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, FShown); }
+void TTransitionPreview::SetDimmed(bool dimmed)
+{
+    FDimmed = dimmed;
+    update();
+}
+
+void TTransitionPreview::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (FDimmed) {
+        // A quarter of the picture over the window's colour: it reads as
+        // switched off in a light theme and a dark one.
+        p.fillRect(rect(), palette().window());
+        p.setOpacity(0.25);
+    }
+    p.drawImage(0, 0, FShown);
+}
 
 } // namespace lf

@@ -22,6 +22,9 @@ public:
     // What is shown now.
     const QImage& Shown() const { return FShown; }
     int Effect() const { return FEffectNumber; }
+    // Left out of the album: painted faint, still playing.
+    void SetDimmed(bool dimmed);
+    bool Dimmed() const { return FDimmed; }
 
     QSize sizeHint() const override { return FShown.size(); }
 
@@ -37,6 +40,7 @@ private:
     TEffect FPlayer;
     int FPhase = 0;     // frames since this direction began
     bool FBack = false; // from To to From this time
+    bool FDimmed = false;
     QImage FShown;
 };
 

@@ -4,6 +4,7 @@
 #include "effects/EffectNumbers.h"
 #include "maker/ui/panes/BitmapImage.h"
 #include "maker/ui/panes/OrderBox.h"
+#include "maker/ui/panes/TransitionNames.h"
 #include "maker/ui/panes/TransitionPreview.h"
 #include "demo/DemoPhotos.h"
 
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -64,6 +66,7 @@ QLayout* TTransitionsPane::BuildChoices()
     none->setAccessibleName(tr("Choose no transition"));
     FEffectOrder = new TOrderBox(this);
     FPhotoOrder = new TOrderBox(this);
+    FPhotoOrder->AddShuffle();
     FEffectOrder->setAccessibleName(tr("Transition order"));
     FPhotoOrder->setAccessibleName(tr("Photo order"));
     // Albums made by hand with the packer default to these too.
@@ -72,7 +75,7 @@ QLayout* TTransitionsPane::BuildChoices()
 
     auto* orders = new QFormLayout;
     orders->addRow(tr("&Transition order:"), FEffectOrder);
-    orders->addRow(tr("&Photo order:"), FPhotoOrder);
+    orders->addRow(tr("Photo &order:"), FPhotoOrder);
     auto* top = new QHBoxLayout;
     top->addWidget(all);
     top->addWidget(none);
@@ -86,6 +89,8 @@ QLayout* TTransitionsPane::BuildChoices()
         SetChosenEffects(every);
     });
     connect(none, &QPushButton::clicked, this, [this] { SetChosenEffects({}); });
+    all->setObjectName("AllTransitions");
+    none->setObjectName("NoTransition");
     for (TOrderBox* box : {FEffectOrder, FPhotoOrder})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
             if (!FQuiet)
@@ -94,34 +99,96 @@ QLayout* TTransitionsPane::BuildChoices()
     return top;
 }
 
-// A preview and its box per transition, seven to a row, in a scroll area.
+// A preview and its box per transition, as many to a row as the pane's
+// width holds, in a scroll area.
 QWidget* TTransitionsPane::BuildGrid()
 {
-    auto* grid = new QWidget;
-    auto* cells = new QGridLayout(grid);
-    constexpr int Columns = 7;
+    FGrid = new QWidget;
+    FCells = new QGridLayout(FGrid);
+    FCells->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (int effect = 1; effect <= EffectCount; ++effect) {
-        auto* preview = new TTransitionPreview(effect, PreviewWidth, PreviewHeight, grid);
-        auto* box = new QCheckBox(QString::number(effect), grid);
-        box->setAccessibleName(tr("Transition %1").arg(effect));
+        const TTransitionText text = TransitionText(effect);
+        auto* cell = new QWidget(FGrid);
+        auto* preview = new TTransitionPreview(effect, PreviewWidth, PreviewHeight, cell);
+        // The name beside the box, wrapped to the preview's width: the
+        // grid keeps as many columns as short numbers gave it.
+        auto* box = new QCheckBox(cell);
+        box->setObjectName(QStringLiteral("Transition%1").arg(effect));
+        auto* name = new QLabel(text.Name, cell);
+        name->setWordWrap(true);
+        name->setFixedWidth(PreviewWidth - box->sizeHint().width());
+        name->setToolTip(text.Description);
+        name->installEventFilter(this);
+        box->setAccessibleName(text.Name);
+        box->setAccessibleDescription(text.Description);
+        box->setToolTip(text.Description);
         box->setChecked(true);
-        preview->setAccessibleName(tr("Preview of transition %1").arg(effect));
-        preview->setToolTip(tr("Transition %1").arg(effect));
-        connect(box, &QCheckBox::toggled, this, [this] {
+        preview->setAccessibleName(tr("Preview: %1").arg(text.Name));
+        preview->setToolTip(tr("%1: %2 Click to choose it or leave it out.").arg(text.Name, text.Description));
+        // A click on the picture ticks its box, as a click on a label would.
+        preview->setCursor(Qt::PointingHandCursor);
+        preview->installEventFilter(this);
+        connect(box, &QCheckBox::toggled, this, [this, preview](bool on) {
+            preview->SetDimmed(!on);
             if (!FQuiet)
                 Q_EMIT Changed();
         });
-        int row = (effect - 1) / Columns * 2, column = (effect - 1) % Columns;
-        cells->addWidget(preview, row, column);
-        cells->addWidget(box, row + 1, column, Qt::AlignHCenter | Qt::AlignTop);
+        auto* stack = new QVBoxLayout(cell);
+        stack->setContentsMargins(4, 4, 4, 4);
+        auto* line = new QHBoxLayout;
+        line->addWidget(box, 0, Qt::AlignTop);
+        line->addWidget(name, 1, Qt::AlignTop);
+        stack->addWidget(preview, 0, Qt::AlignHCenter);
+        stack->addLayout(line);
+        stack->addStretch();
         FPreviews.push_back(preview);
         FBoxes.push_back(box);
+        FNames.push_back(name);
+        FCellWidgets.push_back(cell);
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(grid);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    return scroll;
+    FScroll = new QScrollArea(this);
+    FScroll->setWidget(FGrid);
+    FScroll->setWidgetResizable(true);
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->viewport()->installEventFilter(this);
+    Reflow();
+    return FScroll;
+}
+
+int TTransitionsPane::Columns() const { return FColumns; }
+
+// As many cells to a row as the visible width holds, at least one.
+void TTransitionsPane::Reflow()
+{
+    int cellWidth = 0;
+    for (QWidget* cell : FCellWidgets)
+        cellWidth = std::max(cellWidth, cell->sizeHint().width());
+    const int spacing = std::max(0, FCells->horizontalSpacing());
+    const QMargins margins = FCells->contentsMargins();
+    const int width = FScroll->viewport()->width() - margins.left() - margins.right();
+    const int columns = std::clamp((width + spacing) / std::max(1, cellWidth + spacing), 1, EffectCount);
+    if (columns == FColumns)
+        return;
+    FColumns = columns;
+    for (QWidget* cell : FCellWidgets)
+        FCells->removeWidget(cell);
+    for (size_t i = 0; i < FCellWidgets.size(); ++i)
+        FCells->addWidget(FCellWidgets[i], int(i) / columns, int(i) % columns);
+}
+
+bool TTransitionsPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize) {
+        Reflow();
+    } else if (event->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (size_t i = 0; i < FPreviews.size(); ++i)
+            if (watched == FPreviews[i] || watched == FNames[i]) {
+                FBoxes[i]->toggle();
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TTransitionsPane::~TTransitionsPane() = default;
@@ -162,7 +229,9 @@ void TTransitionsPane::SetChosenEffects(const std::vector<uint8_t>& effects)
 uint8_t TTransitionsPane::EffectOrder() const { return FEffectOrder->Order(); }
 uint8_t TTransitionsPane::PhotoOrder() const { return FPhotoOrder->Order(); }
 void TTransitionsPane::SetEffectOrder(uint8_t order) { FEffectOrder->SetOrder(order); }
-void TTransitionsPane::SetPhotoOrder(uint8_t order) { FPhotoOrder->SetOrder(order); }
+void TTransitionsPane::SetPhotoOrder(uint8_t order, bool shuffle) { FPhotoOrder->SetOrder(order, shuffle); }
+
+bool TTransitionsPane::PhotoShuffle() const { return FPhotoOrder->Shuffled(); }
 
 void TTransitionsPane::Tick()
 {
@@ -178,6 +247,11 @@ QCheckBox* TTransitionsPane::EffectBox(int effect) const
 }
 
 const TTransitionPreview* TTransitionsPane::Preview(int effect) const
+{
+    return effect >= 1 && effect <= int(FPreviews.size()) ? FPreviews[size_t(effect - 1)] : nullptr;
+}
+
+TTransitionPreview* TTransitionsPane::Preview(int effect)
 {
     return effect >= 1 && effect <= int(FPreviews.size()) ? FPreviews[size_t(effect - 1)] : nullptr;
 }

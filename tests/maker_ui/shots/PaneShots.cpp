@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Screenshots of the album maker's transitions grid and preview pane for
-// the documentation, made from the demo album in a real X session:
+// Screenshots of the album maker's transitions grid and preview pane
+// alone, made from the demo album in a real X session (the window's own,
+// which the README shows, come from tests/maker/screenshots.sh):
 //   xvfb-run -a -s "-screen 0 1280x800x24" maker_pane_shots OUT_DIR
 #include "maker/ui/panes/PreviewPane.h"
 #include "maker/ui/panes/TransitionsPane.h"
