@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -336,6 +337,71 @@ QString CachedThumbnailPath(const QString& path)
     return root.isEmpty() ? QString() : root + "/large/" + QString::fromLatin1(EntryName(path));
 }
 
+namespace {
+
+// What the cache holds of the photo: our own mark of a failure first
+// (another program may have cached a thumbnail of the part that decodes),
+// else its thumbnail, another program's only when TrustForeign.
+std::optional<TThumbnail> CachedThumbnail(const QByteArray& name, const QString& uri, qint64 mtime, bool trustForeign)
+{
+    TThumbnail made;
+    const TCacheFolder fail({"fail", "lumenfold-maker"}, false);
+    QImage failed = ReadEntry(fail, name, MaxMarkBytes, 16, uri, mtime);
+    if (!failed.isNull()) {
+        made.Problem = failed.text("X-Lumenfold-Problem");
+        return made;
+    }
+    const TCacheFolder large({"large"}, false);
+    QImage cached = ReadEntry(large, name, MaxCachedBytes, ThumbnailSize, uri, mtime);
+    const bool ours = cached.text(CheckedKey) == "1";
+    if (cached.isNull() || !(ours || trustForeign))
+        return std::nullopt;
+    made.Image = cached;
+    made.Checked = ours;
+    made.PhotoSize = QSize(cached.text("Thumb::Image::Width").toInt(), cached.text("Thumb::Image::Height").toInt());
+    if (made.PhotoSize.isEmpty())
+        made.PhotoSize = {};
+    else if ((made.PhotoSize.width() > made.PhotoSize.height()) != (cached.width() > cached.height()))
+        made.PhotoSize.transpose(); // the entry's sizes are the file's; the thumbnail is upright
+    return made;
+}
+
+// Made from the whole file, and put into the cache: the thumbnail, or the
+// mark of why there is none.
+TThumbnail FreshThumbnail(const std::string& path, const QFileInfo& info, const QByteArray& name, const QString& uri,
+                          qint64 mtime)
+{
+    VipsImage* thumb = nullptr;
+    int result =
+        vips_thumbnail(path.c_str(), &thumb, ThumbnailSize, "height", ThumbnailSize, "fail_on", FailOn, nullptr);
+    TThumbnail made = Thumbnail(thumb, result);
+    if (!made.Image.isNull()) {
+        QSize stored; // as the file stores it, for the entry
+        if (VipsImage* header = vips_image_new_from_file(path.c_str(), nullptr)) {
+            stored = QSize(header->Xsize, header->Ysize);
+            made.PhotoSize = UprightSize(header);
+        }
+        vips_error_clear();
+        const TCacheFolder large({"large"}, true);
+        if (large.Usable())
+            large.Write(name, EncodePng(made.Image, uri, mtime, info.size(), stored));
+        return made;
+    }
+    try {
+        TellWhy(made.Problem, pack::ReadInput(path));
+    } catch (const std::exception&) {
+    }
+    QImage mark(1, 1, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    mark.setText("X-Lumenfold-Problem", made.Problem);
+    const TCacheFolder fail({"fail", "lumenfold-maker"}, true);
+    if (fail.Usable())
+        fail.Write(name, EncodePng(mark, uri, mtime, info.size(), {}));
+    return made;
+}
+
+} // namespace
+
 TThumbnail MakeThumbnail(const pack::TPhotoSource& source, bool trustForeign)
 {
     pack::StartImageLibrary("lumenfold-maker"); // once, whoever asks first
@@ -355,57 +421,9 @@ TThumbnail MakeThumbnail(const pack::TPhotoSource& source, bool trustForeign)
     const QString uri = FileUri(path);
     const qint64 mtime = info.lastModified().toSecsSinceEpoch();
     const QByteArray name = EntryName(path);
-    {
-        // Our own mark of a failure first: another program may have cached
-        // a thumbnail of the part that decodes.
-        const TCacheFolder fail({"fail", "lumenfold-maker"}, false);
-        QImage failed = ReadEntry(fail, name, MaxMarkBytes, 16, uri, mtime);
-        if (!failed.isNull()) {
-            made.Problem = failed.text("X-Lumenfold-Problem");
-            return made;
-        }
-        const TCacheFolder large({"large"}, false);
-        QImage cached = ReadEntry(large, name, MaxCachedBytes, ThumbnailSize, uri, mtime);
-        const bool ours = cached.text(CheckedKey) == "1";
-        if (!cached.isNull() && (ours || trustForeign)) {
-            made.Image = cached;
-            made.Checked = ours;
-            made.PhotoSize =
-                QSize(cached.text("Thumb::Image::Width").toInt(), cached.text("Thumb::Image::Height").toInt());
-            if (made.PhotoSize.isEmpty())
-                made.PhotoSize = {};
-            else if ((made.PhotoSize.width() > made.PhotoSize.height()) != (cached.width() > cached.height()))
-                made.PhotoSize.transpose(); // the entry's sizes are the file's; the thumbnail is upright
-            return made;
-        }
-    }
-    VipsImage* thumb = nullptr;
-    int result =
-        vips_thumbnail(source.Path.c_str(), &thumb, ThumbnailSize, "height", ThumbnailSize, "fail_on", FailOn, nullptr);
-    made = Thumbnail(thumb, result);
-    QSize stored; // as the file stores it, for the entry
-    if (!made.Image.isNull()) {
-        if (VipsImage* header = vips_image_new_from_file(source.Path.c_str(), nullptr)) {
-            stored = QSize(header->Xsize, header->Ysize);
-            made.PhotoSize = UprightSize(header);
-        }
-        vips_error_clear();
-        const TCacheFolder large({"large"}, true);
-        if (large.Usable())
-            large.Write(name, EncodePng(made.Image, uri, mtime, info.size(), stored));
-    } else {
-        try {
-            TellWhy(made.Problem, pack::ReadInput(source.Path));
-        } catch (const std::exception&) {
-        }
-        QImage mark(1, 1, QImage::Format_ARGB32);
-        mark.fill(Qt::transparent);
-        mark.setText("X-Lumenfold-Problem", made.Problem);
-        const TCacheFolder fail({"fail", "lumenfold-maker"}, true);
-        if (fail.Usable())
-            fail.Write(name, EncodePng(mark, uri, mtime, info.size(), {}));
-    }
-    return made;
+    if (auto cached = CachedThumbnail(name, uri, mtime, trustForeign))
+        return *cached;
+    return FreshThumbnail(source.Path, info, name, uri, mtime);
 }
 
 TThumbnailer::TThumbnailer(QObject* parent) : QObject(parent)
