@@ -13,6 +13,7 @@
 #include "maker/document/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/maker_ui/PaneTestSupport.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/ScopedEnv.h"
 #include "albumkit/Photo.h"
 
@@ -378,6 +379,38 @@ TEST_F(MakerWindow, APhotoThatCannotBeReadAtSaveIsLeftOutAndNamed)
     EXPECT_FALSE(Window.Photos().data(Window.Photos().index(1), TPhotoList::ProblemRole).toString().isEmpty());
     EXPECT_EQ(Window.Photos().Usable().size(), 2u);
     EXPECT_NE(Window.StatusText().indexOf("1 left out"), -1) << Window.StatusText().toStdString();
+}
+
+// An album made elsewhere may store a photo the show cannot decode and
+// music under an extension the player does not play: saved again, both
+// are left out, and the end of the save says which and why.
+TEST_F(MakerWindow, WhatAnOpenedAlbumHoldsAndTheShowCannotPlayIsNamedAtSave)
+{
+    const auto good =
+        EncodeJpeg({.Width = 64, .Height = 48}, [](int32_t y, uint8_t* rgb) { PhotoLikeRow(64, 48, y, rgb); });
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() / 2);
+    QFile player(QString::fromStdString(BUILT_PLAYER));
+    ASSERT_TRUE(player.open(QIODevice::ReadOnly));
+    const QByteArray program = player.readAll();
+    TTestAlbum made{.Photos = {good, cut}, .Music = WavBytes(0.5), .MusicExt = ".sf2"};
+    made.Presentation = {TBackdrop::Black, TCaptionKind::Name, {"good", "cut"}};
+    const std::string elsewhere = Folder.File("Elsewhere.scr");
+    WriteAlbumFile(elsewhere, {program.begin(), program.end()}, made);
+
+    Window.OpenPaths({QString::fromStdString(elsewhere)});
+    ASSERT_EQ(Window.Photos().rowCount(), 2);
+    // Saved before the thumbnails come in: the save is what finds the photo out.
+    const QString album = QString::fromStdString(Folder.File("Again.scr"));
+    ASSERT_TRUE(SaveWith("SaveAs", album));
+    const QJsonObject saved = InspectAlbum(album);
+    EXPECT_EQ(saved["PhotoCount"].toInt(), 1);
+    EXPECT_EQ(saved["MusicSize"].toInt(), 0);
+    const QString said = Window.statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains("without 1 photo")) << said.toStdString();
+    EXPECT_TRUE(said.contains("cut: the show could not decode it: Premature end of JPEG file")) << said.toStdString();
+    EXPECT_TRUE(said.contains("the music of Elsewhere.scr was left out: its extension \".sf2\"")) << said.toStdString();
+    EXPECT_FALSE(said.contains(QString::fromStdString(Folder.Path()))) << "names, not paths";
 }
 
 TEST_F(MakerWindow, CancelLeavesNothingAndCloseAsksAboutChanges)
