@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -176,6 +177,7 @@ double CpuSeconds(int who)
 // Runs the event loop until Condition holds; the milliseconds it took.
 // Sleeps between events (the probe's timer wakes it at least every 10 ms):
 // a loop that spins would take a core from the thumbnailer it measures.
+// What has not come after ten minutes never will: the run ends, saying so.
 template <class F>
 qint64 Until(F condition)
 {
@@ -183,8 +185,13 @@ qint64 Until(F condition)
     clock.start();
     QTimer wake;
     wake.start(10);
-    while (!condition())
+    while (!condition()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (clock.elapsed() > 600000) {
+            std::fprintf(stderr, "maker_bench: waited ten minutes for what did not come\n");
+            std::exit(1);
+        }
+    }
     return clock.elapsed();
 }
 
@@ -382,7 +389,8 @@ int main(int argc, char** argv)
             window.OpenPaths({Photos(fixtures, shown, width, height)});
             Until([&] { return Done(window.Photos(), shown); });
             TLatencyProbe probe;
-            window.findChild<QTabWidget*>()->setCurrentWidget(&window.Preview());
+            // The tab is the preview in its frame.
+            window.findChild<QTabWidget*>()->setCurrentWidget(window.Preview().parentWidget());
             TPreviewPane& preview = window.Preview();
             int built = 0;
             QObject::connect(&preview, &TPreviewPane::Built, [&] { ++built; });

@@ -86,7 +86,7 @@ void TMakerWindow::BuildPanes()
     connect(FDocument.get(), &TAlbumDocument::ShowChanged, FPreview, &TPreviewPane::Invalidate);
     FPreviewMusic = new QCheckBox(tr("Play the al&bum's music"));
     FPreviewMusic->setObjectName("PreviewMusic");
-    FPreviewMusic->setToolTip(tr("From the next Play on"));
+    FPreviewMusic->setToolTip(tr("The preview starts again, with its music or without"));
     connect(FPreviewMusic, &QCheckBox::toggled, this, &TMakerWindow::UpdatePreviewSettings);
     UpdatePreviewSettings();
     FTabs->addTab(new TPreviewFrame(FPreview, FPreviewMusic), tr("Pre&view"));

@@ -165,6 +165,29 @@ TEST_F(PreviewPane, PlaysTheBuiltAlbumAtThePanesSizeWithPauseAndNext)
     EXPECT_FALSE(Pane.Playing());
 }
 
+// The pace is part of the show: a show on screen starts again at a new
+// one from what was built, paused if it was; the same pace changes nothing.
+TEST_F(PreviewPane, ANewPaceStartsTheShowAgainFromWhatWasBuilt)
+{
+    ASSERT_TRUE(Pane.Play());
+    ASSERT_TRUE(WaitBuilt());
+    const TShow* first = Pane.ShowWidget()->Show();
+    TShowSettings pace = first->Settings();
+    Pane.SetSettings(pace);
+    EXPECT_EQ(Pane.ShowWidget()->Show(), first) << "the same pace";
+    for (bool paused : {false, true}) {
+        if (paused)
+            Pane.Pause();
+        pace.PhotoDelay = paused ? 7 : 9;
+        Pane.SetSettings(pace);
+        ASSERT_TRUE(Pane.Playing());
+        EXPECT_EQ(Pane.ShowWidget()->Show()->Settings().PhotoDelay, pace.PhotoDelay);
+        EXPECT_EQ(Pane.Paused(), paused);
+        EXPECT_FALSE(Pane.Preparing());
+    }
+    EXPECT_EQ(Builder.Builds, 1) << "nothing built again";
+}
+
 TEST_F(PreviewPane, SaysWhyWhenTheAlbumCannotBeBuilt)
 {
     TPreviewPane bare;

@@ -102,6 +102,15 @@ void TPreviewPane::SetAlbumBuilder(TAlbumBuilder builder)
     Invalidate();
 }
 
+void TPreviewPane::SetSettings(const TShowSettings& settings)
+{
+    if (settings == FSettings)
+        return;
+    FSettings = settings;
+    if (FBuilt && Playing())
+        StartShow();
+}
+
 std::string TPreviewPane::AlbumPath() const { return FFolder.FilePath(QStringLiteral("preview.scr")).toStdString(); }
 
 void TPreviewPane::Invalidate()

@@ -57,8 +57,9 @@ public:
 
     void SetAlbumBuilder(TAlbumBuilder builder);
     // The pace of the preview (delays, orders); the album's music plays
-    // only when PlaySound is set.
-    void SetSettings(const TShowSettings& settings) { FSettings = settings; }
+    // only when PlaySound is set. A show on screen starts again from what
+    // was built, at the new pace (paused, if it was).
+    void SetSettings(const TShowSettings& settings);
 
     // What the album is made of has changed: what was built is stale.
     void Invalidate();
