@@ -91,7 +91,8 @@ void TMakerWindow::SaveFinished(const QString& path, bool cancelled, const QStri
     const QString& music = FDocument->MusicLeftOutAtSave();
     QStringList said;
     if (!leftOut.isEmpty())
-        said << tr("without %n photo(s) that could not be read:\n%1", nullptr, int(leftOut.size()))
+        said << (leftOut.size() == 1 ? tr("without 1 photo that could not be read:\n%1")
+                                     : tr("without %1 photos that could not be read:\n%2").arg(leftOut.size()))
                     .arg(leftOut.join('\n'));
     if (!music.isEmpty())
         said << music;
