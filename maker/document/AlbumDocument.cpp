@@ -263,7 +263,7 @@ void TAlbumDocument::SaveDone(bool cancelled, const QString& error, const QStrin
     // Called from the job's own signal: it goes once that has returned.
     TSaveJob* job = FJob.release();
     job->deleteLater();
-    for (const auto& left : job->LeftOut()) {
+    for (const auto& left : job->PhotosLeftOut()) {
         const pack::TPhotoSource& source = FSaving.at(left.Index);
         auto item = std::find_if(FPhotos.Items().begin(), FPhotos.Items().end(),
                                  [&](const TPhotoItem& i) { return i.Source == source; });
@@ -299,7 +299,7 @@ std::unique_ptr<TPreviewJob> TAlbumDocument::StartAlbumCopy(const QString& path)
     auto job = std::make_unique<TPreviewJob>(SaveOptions(path, photos, FOptions), FConverted);
     // Marked as a save marks them; the job may go before its end is heard.
     connect(job.get(), &TPreviewJob::Finished, this, [this, job = job.get(), photos] {
-        for (const auto& left : job->LeftOut())
+        for (const auto& left : job->PhotosLeftOut())
             FPhotos.MarkProblem(photos.at(left.Index), left.Reason);
     });
     job->Start();

@@ -200,7 +200,7 @@ QString TSaveJob::MusicLeftOut() const
     return FMusicLeftOut;
 }
 
-std::vector<TSaveJob::TLeftOut> TSaveJob::LeftOut() const
+std::vector<TSaveJob::TLeftOut> TSaveJob::PhotosLeftOut() const
 {
     std::lock_guard lock(FLeftOutLock);
     return FLeftOut;

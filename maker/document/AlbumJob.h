@@ -70,7 +70,7 @@ public:
         QString Reason;
     };
     // Once Finished has come.
-    std::vector<TLeftOut> LeftOut() const;
+    std::vector<TLeftOut> PhotosLeftOut() const;
     // Once Finished has come: why an opened album's music is not in the
     // new one (empty: nothing was left out).
     QString MusicLeftOut() const;

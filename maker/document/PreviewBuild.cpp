@@ -210,7 +210,7 @@ void TPreviewJob::StoredPhotoLeftOut(size_t index, const pack::TPhotoSource& pho
     PhotoLeftOut(index, photo.Path, why);
 }
 
-std::vector<TSaveJob::TLeftOut> TPreviewJob::LeftOut() const
+std::vector<TSaveJob::TLeftOut> TPreviewJob::PhotosLeftOut() const
 {
     std::lock_guard lock(FLeftOutLock);
     return FLeftOut;

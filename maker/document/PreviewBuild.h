@@ -70,7 +70,7 @@ public:
     void Cancel() { FCancel = true; }
     // Once Finished has come: the photos left out, by their place among
     // those given; how many photos were converted (not found converted).
-    std::vector<TSaveJob::TLeftOut> LeftOut() const;
+    std::vector<TSaveJob::TLeftOut> PhotosLeftOut() const;
     size_t Converted() const { return FConverted; }
 
 Q_SIGNALS:
