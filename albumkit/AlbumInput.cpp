@@ -9,10 +9,26 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace lf::pack {
 
-std::optional<TAlbumContainer> ReadAlbumInput(const std::string& path)
+TFileIdentity IdentityOf(const TFileStream& stream)
+{
+    struct stat st {};
+    if (::fstat(stream.Handle(), &st) != 0)
+        return {};
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+EAlbumChanged::EAlbumChanged(const std::string& path)
+    : EPackError(path +
+                 " has changed since its photos were read (another program replaced or rewrote it): they can "
+                 "no longer be copied from it")
+{}
+
+std::optional<TAlbumContainer> ReadAlbumInput(const std::string& path, TFileIdentity* identity)
 {
     std::unique_ptr<TFileStream> stream;
     try {
@@ -35,13 +51,42 @@ std::optional<TAlbumContainer> ReadAlbumInput(const std::string& path)
             throw EPackError("the album in " + path + " is damaged: a photo's block lies past the end of the file");
     if (album.Header.MusicSize > 0 && !fits(album.Header.MusicOffset, album.Header.MusicSize))
         throw EPackError("the album in " + path + " is damaged: its music lies past the end of the file");
+    if (identity)
+        *identity = IdentityOf(*stream);
     return album;
 }
 
-TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumContainer& album)
+std::unique_ptr<TFileStream> OpenAlbumInput(const std::string& path, const TFileIdentity& identity)
+{
+    std::unique_ptr<TFileStream> stream;
+    try {
+        stream = OpenInput(path);
+    } catch (const std::exception&) {
+        if (identity.Known())
+            throw EAlbumChanged(path); // gone, or no longer a file
+        throw;
+    }
+    // The file open now is the one checked: a rename over it from here on
+    // does not reach this copy.
+    if (identity.Known() && IdentityOf(*stream) != identity)
+        throw EAlbumChanged(path);
+    return stream;
+}
+
+std::vector<uint8_t> ReadAlbumBlock(const std::string& path, const TFileIdentity& identity, int64_t offset,
+                                    int32_t count)
+{
+    auto stream = OpenAlbumInput(path, identity);
+    std::vector<uint8_t> block(size_t(std::max(count, 0)));
+    stream->ReadBufferAt(offset, block.data(), int32_t(block.size()));
+    return block;
+}
+
+TPresentation ReadAlbumInputPresentation(const std::string& path, const TAlbumContainer& album,
+                                         const TFileIdentity& identity)
 {
     try {
-        return ReadAlbumExtension(*OpenInput(path), album);
+        return ReadAlbumExtension(*OpenAlbumInput(path, identity), album);
     } catch (const std::exception&) {
         return {}; // its photos are refused, if need be, when they are copied
     }
@@ -58,7 +103,8 @@ std::string StoredPhotoName(const std::string& path, const TPhotoEntry& block)
 
 } // namespace
 
-TBytes ReadStoredPhoto(const std::string& path, const TPhotoEntry& block, std::string& fault)
+TBytes ReadStoredPhoto(const std::string& path, const TFileIdentity& identity, const TPhotoEntry& block,
+                       std::string& fault)
 {
     fault.clear();
     if (block.Size == 0)
@@ -70,7 +116,7 @@ TBytes ReadStoredPhoto(const std::string& path, const TPhotoEntry& block, std::s
     }
     TBytes jpeg(block.Size);
     try {
-        OpenInput(path)->ReadBufferAt(block.Offset, jpeg.data(), int32_t(block.Size));
+        OpenAlbumInput(path, identity)->ReadBufferAt(block.Offset, jpeg.data(), int32_t(block.Size));
     } catch (const EStreamError& e) {
         throw EPackError("cannot read " + photo + ": " + e.TextWithReason());
     }

@@ -218,14 +218,15 @@ std::vector<TPhotoSource> CollectPhotos(const std::vector<std::string>& args, co
                 photos.push_back({std::move(path)});
         } else if (::stat(arg.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
             throw EPackError(arg + " is not a regular file"); // a pipe or a device would never end
-        } else if (auto album = LooksLikeImage(arg) ? std::nullopt : ReadAlbumInput(arg)) {
-            TPresentation presentation = ReadAlbumInputPresentation(arg, *album);
+        } else if (TFileIdentity identity;
+                   auto album = LooksLikeImage(arg) ? std::nullopt : ReadAlbumInput(arg, &identity)) {
+            TPresentation presentation = ReadAlbumInputPresentation(arg, *album, identity);
             for (size_t i = 0; i < album->Photos.size(); ++i)
-                photos.push_back({arg, true, album->Photos[i], presentation.Caption,
+                photos.push_back({arg, true, album->Photos[i], identity, presentation.Caption,
                                   i < presentation.Captions.size() ? presentation.Captions[i] : std::string(), 0,
                                   i < presentation.Places.size() ? presentation.Places[i] : std::string()});
             if (albums)
-                albums->push_back({arg, std::move(*album), std::move(presentation)});
+                albums->push_back({arg, std::move(*album), std::move(presentation), identity});
         } else {
             photos.push_back({arg}); // read, and refused if need be, when converted
         }

@@ -5,6 +5,7 @@
 #include "album/AlbumContainer.h"
 #include "album/Presentation.h"
 #include "platform/core/Streams.h"
+#include "albumkit/AlbumInput.h"
 #include "albumkit/JpegMeta.h"
 
 #include <memory>
@@ -40,7 +41,8 @@ bool LooksLikeImage(const std::string& path);
 struct TPhotoSource {
     std::string Path;
     bool Stored = false;
-    TPhotoEntry Block{}; // with Stored: where the photo lies in Path
+    TPhotoEntry Block{};       // with Stored: where the photo lies in Path
+    TFileIdentity AlbumFile{}; // with Stored: Path as it was when the album was read
     // With Stored: the caption its album gave it, and of what kind.
     TCaptionKind CaptionKind = TCaptionKind::None;
     std::string Caption{};
@@ -59,6 +61,7 @@ struct TAlbumSource {
     std::string Path;
     TAlbumContainer Album;
     TPresentation Presentation{};
+    TFileIdentity Identity{}; // the file as it was read
 };
 
 // The photos named by Args: files as given, folders as the images inside

@@ -37,10 +37,16 @@ public:
     virtual void LeftOut(const std::vector<std::string>& /*files*/) {}
     // Line (from 1) of the caption file is longer than a caption may be.
     virtual void CaptionCut(size_t /*line*/) {}
-    // Photo, taken from an album input, is one the show could not decode
-    // (Why says which and why): it is left out of the album, its caption
-    // with it. Heard once the photos are done.
-    virtual void StoredPhotoLeftOut(const TPhotoSource& /*photo*/, const std::string& /*why*/) {}
+    // Photo Index (from 0, of the photos as planned), taken from an album
+    // input, is one the show could not decode (Why says which and why): it
+    // is left out of the album, its caption with it. Heard once the photos
+    // are done.
+    virtual void StoredPhotoLeftOut(size_t /*index*/, const TPhotoSource& /*photo*/, const std::string& /*why*/) {}
+    // Photo Index (from 0, of the photos as planned) could not be made
+    // ready and is left out of the album (TPackOptions::LeaveOutFailedPhotos);
+    // Reason names it as every refusal does. In the album's order, once the
+    // photos are done.
+    virtual void PhotoLeftOut(size_t /*index*/, const std::string& /*path*/, const std::string& /*reason*/) {}
     // The music of Album, the first album input, is named so that the
     // player would not play it (Why says how): the new album has none.
     virtual void AlbumMusicLeftOut(const std::string& /*album*/, const std::string& /*why*/) {}

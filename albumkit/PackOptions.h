@@ -53,8 +53,15 @@ struct TPackOptions {
     // When set, the photos exactly as listed (files and album blocks);
     // Inputs then give only the player, if any. The maker's way in.
     std::optional<std::vector<TPhotoSource>> Photos;
-    // Without Music: the album file whose music is copied.
+    // A photo that cannot be made ready is left out (the listener hears
+    // which and why) instead of refusing the run; an album input that has
+    // changed is refused all the same.
+    bool LeaveOutFailedPhotos = false;
+    // Without Music: the album file whose music is copied, and that file
+    // as it was when it was read (when known, a file changed since is
+    // refused).
     std::string MusicAlbum;
+    TFileIdentity MusicAlbumIdentity;
     // Hears the progress, the notes and the summary; none: a silent run.
     TPackListener* Listener = nullptr;
     // Set from any thread to stop the run; it then raises EPackCancelled

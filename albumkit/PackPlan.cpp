@@ -9,6 +9,9 @@
 #include "albumkit/Player.h"
 #include "effects/EffectNumbers.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace lf::pack {
 
 namespace {
@@ -35,10 +38,24 @@ std::vector<TPhotoSource> CollectInputs(TPackOptions& o, std::vector<TAlbumSourc
     std::vector<TPhotoSource> photos =
         o.Photos ? std::move(*o.Photos) : CollectPhotos(o.Inputs, o.InputOptions, skipped, &albums);
     if (!o.MusicAlbum.empty() && o.Music.empty()) {
-        auto album = ReadAlbumInput(o.MusicAlbum);
+        TFileIdentity identity;
+        auto album = ReadAlbumInput(o.MusicAlbum, &identity);
+        if (o.MusicAlbumIdentity.Known() && identity != o.MusicAlbumIdentity)
+            throw EAlbumChanged(o.MusicAlbum);
         if (!album)
             throw EPackError(o.MusicAlbum + " carries no album to take the music from");
-        albums.insert(albums.begin(), {o.MusicAlbum, std::move(*album)});
+        albums.insert(albums.begin(), {o.MusicAlbum, std::move(*album), {}, identity});
+    }
+    // An album whose photos were listed earlier (the maker's) and has been
+    // replaced since is refused now, before any work.
+    std::vector<std::pair<std::string, TFileIdentity>> checked;
+    for (const auto& photo : photos) {
+        std::pair<std::string, TFileIdentity> album{photo.Path, photo.AlbumFile};
+        if (photo.Stored && photo.AlbumFile.Known() &&
+            std::find(checked.begin(), checked.end(), album) == checked.end()) {
+            OpenAlbumInput(photo.Path, photo.AlbumFile);
+            checked.push_back(std::move(album));
+        }
     }
     if (photos.size() > size_t(MaxPhotoCount))
         throw EPackError("too many photos: " + std::to_string(photos.size()) + ", at most 65535");
@@ -110,6 +127,7 @@ TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first, TPac
         music.Ext = MusicExtText(given);
         music.Offset = given.MusicOffset;
         music.Size = given.MusicSize;
+        music.AlbumFile = first->Identity;
     }
     return music;
 }
@@ -146,6 +164,7 @@ TPackPlan PlanPack(TPackOptions o, TPackListener& listener)
     plan.HeaderValue = o.HeaderValue;
     plan.GeneratorName = o.GeneratorName;
     plan.GeneratorMaker = o.GeneratorMaker;
+    plan.LeaveOutFailed = o.LeaveOutFailedPhotos;
     CheckKnownSizes(plan);
     return plan;
 }

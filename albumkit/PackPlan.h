@@ -28,6 +28,7 @@ struct TPlannedMusic {
     std::string Path, Ext;          // Ext as stored, with its dot
     int64_t Offset = 0, Size = 0;   // Size 0: no music
     std::optional<TMusicKind> Kind; // of a file given, by its bytes; none for an album's block
+    TFileIdentity AlbumFile{};      // of an album's block: its file as it was read
 };
 
 struct TPackPlan {
@@ -45,6 +46,7 @@ struct TPackPlan {
     TPlannedMusic Music;
     uint16_t HeaderValue = 0;
     std::string GeneratorName, GeneratorMaker;
+    bool LeaveOutFailed = false; // TPackOptions::LeaveOutFailedPhotos
 };
 
 // Finds the player, collects the photos and the album inputs, settles what

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,10 +25,12 @@ void CheckCancel(const std::atomic<bool>* cancel)
 
 // Copies Size bytes at Offset of the input Path (What it is, for an error)
 // into Out. An input that has shrunk since it was measured, or cannot be
-// read, is a refusal that names it.
-void CopyFrom(const std::string& path, int64_t offset, int64_t size, TStream& out, const char* what)
+// read, is a refusal that names it; an album input no longer the file
+// Identity was (when known) raises EAlbumChanged.
+void CopyFrom(const std::string& path, const TFileIdentity& identity, int64_t offset, int64_t size, TStream& out,
+              const char* what)
 {
-    auto from = OpenInput(path);
+    auto from = OpenAlbumInput(path, identity);
     from->SetPosition(offset);
     try {
         CopyBlock(*from, out, size);
@@ -43,7 +46,7 @@ class TPhotoBatch {
 public:
     TPhotoBatch(const TPackPlan& plan, TSpool& spool, const TGazetteer* gazetteer, const std::atomic<bool>* cancel)
         : FPlan(plan), FSpool(spool), FGazetteer(gazetteer), FCancel(cancel), FStored(plan.Photos.size()),
-          FErrors(plan.Photos.size())
+          FNotMade(plan.Photos.size()), FFailures(plan.Photos.size())
     {}
 
     // A worker: takes photos until none is left, one has failed or the run
@@ -53,22 +56,8 @@ public:
         for (size_t i = 0; Take(i);) {
             const TPhotoSource& source = FPlan.Photos[i];
             try {
-                TPreparedPhoto photo;
                 std::string fault;
-                if (source.Stored) {
-                    photo.Jpeg = ReadStoredPhoto(source.Path, source.Block, fault);
-                    photo.InputSize = source.Block.Size;
-                    // Another program's album may carry what ours strip.
-                    if (fault.empty() && !FPlan.PhotoOptions.KeepMetadata) {
-                        const TBytes asStored = photo.Jpeg;
-                        if (StripStoredPhoto(photo.Jpeg, source.Path, source.Block, fault) && photo.Jpeg != asStored)
-                            photo.Changes |= PhotoStripped;
-                    }
-                    if (fault.empty() && source.QuarterTurns % 4 != 0)
-                        photo = TurnStoredPhoto(std::move(photo), source.Path, FPlan.PhotoOptions, source.QuarterTurns);
-                } else {
-                    photo = PreparePhoto(source.Path, FPlan.PhotoOptions, source.QuarterTurns);
-                }
+                TPreparedPhoto photo = Make(i, fault);
                 if (fault.empty()) {
                     FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()),
                                   photo.InputSize,        photo.Changes,
@@ -77,10 +66,10 @@ public:
                 } else {
                     FStored[i].LeftOut = fault;
                 }
+            } catch (const EAlbumChanged&) {
+                Fail(i, std::current_exception());
             } catch (const std::exception& e) {
-                std::lock_guard<std::mutex> lock(FMutex);
-                FErrors[i] = ErrorText(e);
-                FFailed = true;
+                Fail(i, std::make_exception_ptr(EPackError(ErrorText(e))));
             }
             Done();
         }
@@ -101,18 +90,64 @@ public:
         }
     }
 
-    // The stored photos; raises the first failing photo's error.
-    std::vector<TStoredPhoto> Result() const
+    // The stored photos; raises the first failing photo's error. Listener
+    // hears of the photos left out.
+    std::vector<TStoredPhoto> Result(TPackListener& listener) const
     {
         if (FTooLarge)
             throw EPackError(AlbumTooLarge);
-        for (const auto& error : FErrors)
-            if (!error.empty())
-                throw EPackError(error);
+        for (const auto& failure : FFailures)
+            if (failure)
+                std::rethrow_exception(failure);
+        for (size_t i = 0; i < FStored.size(); ++i) {
+            if (FStored[i].LeftOut.empty())
+                continue;
+            if (FNotMade[i])
+                listener.PhotoLeftOut(i, FPlan.Photos[i].Path, FStored[i].LeftOut);
+            else
+                listener.StoredPhotoLeftOut(i, FPlan.Photos[i], FStored[i].LeftOut);
+        }
         return FStored;
     }
 
 private:
+    // Photo I made ready; or, when it is to be left out, Fault says why.
+    // With Plan.LeaveOutFailed a photo that fails is left out too, but an
+    // album input changed since it was read still stops the run.
+    TPreparedPhoto Make(size_t i, std::string& fault)
+    {
+        const TPhotoSource& source = FPlan.Photos[i];
+        try {
+            if (!source.Stored)
+                return PreparePhoto(source.Path, FPlan.PhotoOptions, source.QuarterTurns);
+            TPreparedPhoto photo;
+            photo.Jpeg = ReadStoredPhoto(source.Path, source.AlbumFile, source.Block, fault);
+            photo.InputSize = source.Block.Size;
+            // Another program's album may carry what ours strip.
+            if (fault.empty() && !FPlan.PhotoOptions.KeepMetadata) {
+                const TBytes asStored = photo.Jpeg;
+                if (StripStoredPhoto(photo.Jpeg, source.Path, source.Block, fault) && photo.Jpeg != asStored)
+                    photo.Changes |= PhotoStripped;
+            }
+            if (fault.empty() && source.QuarterTurns % 4 != 0)
+                photo = TurnStoredPhoto(std::move(photo), source.Path, FPlan.PhotoOptions, source.QuarterTurns);
+            return photo;
+        } catch (const EAlbumChanged&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (!FPlan.LeaveOutFailed)
+                throw;
+            fault = ErrorText(e);
+            FNotMade[i] = true; // each worker its own photos
+            return {};
+        }
+    }
+    void Fail(size_t i, std::exception_ptr failure)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFailures[i] = std::move(failure);
+        FFailed = true;
+    }
     bool Stopped() const { return FFailed || (FCancel && FCancel->load()); }
     // The photos made ready so far, the player and the music are all
     // known to be in the album: once they pass its limit, nothing made
@@ -153,7 +188,8 @@ private:
     const TGazetteer* FGazetteer;
     const std::atomic<bool>* FCancel;
     std::vector<TStoredPhoto> FStored;
-    std::vector<std::string> FErrors;
+    std::vector<uint8_t> FNotMade;             // left out as they failed (Plan.LeaveOutFailed)
+    std::vector<std::exception_ptr> FFailures; // of the photos that stop the run
     std::mutex FMutex;
     std::condition_variable FChanged;
     size_t FNext = 0, FDone = 0;
@@ -183,15 +219,18 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
         thread.join();
     listener.Finish();
     CheckCancel(cancel);
-    std::vector<TStoredPhoto> photos = batch.Result();
-    for (size_t i = 0; i < photos.size(); ++i)
-        if (!photos[i].LeftOut.empty())
-            listener.StoredPhotoLeftOut(plan.Photos[i], photos[i].LeftOut);
-    return photos;
+    return batch.Result(listener);
 }
 
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel)
+{
+    WriteAlbumTo(plan, photos, spool, out.Stream(), cancel);
+    out.Commit();
+}
+
+void WriteAlbumTo(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TStream& out,
+                  const std::atomic<bool>* cancel)
 {
     // The photos left out take their captions, places, pair marks and
     // centres of interest with them.
@@ -206,6 +245,9 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
         if (i < plan.Presentation.Captions.size())
             captions.push_back(plan.Presentation.Captions[i]);
     }
+    // Photos given and none kept: an album without them is not what was asked for.
+    if (!photos.empty() && photoSizes.empty())
+        throw EPackError("none of the photos could be stored");
     TPresentation presentation = CompletePresentation(plan, facts);
     presentation.Captions = std::move(captions);
     const TPlannedMusic& music = plan.Music;
@@ -216,18 +258,19 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
     TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
                                           plan.Effects, plan.HeaderValue);
     try {
-        CopyFrom(plan.Player, 0, plan.PlayerSize, out.Stream(), "the player");
+        CopyFrom(plan.Player, {}, 0, plan.PlayerSize, out, "the player");
         for (const auto& p : photos) {
             CheckCancel(cancel);
             if (p.LeftOut.empty())
-                spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+                spool.CopyTo(out, p.SpoolOffset, p.Size);
         }
         if (music.Size > 0)
-            CopyFrom(music.Path, music.Offset, music.Size, out.Stream(), "the music");
+            CopyFrom(music.Path, music.AlbumFile, music.Offset, music.Size, out,
+                     "the music"); // a file given: not checked
         auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
                                     layout->HeaderOffset, presentation);
-        out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
-        if (out.Stream().Size() != layout->FileSize)
+        out.WriteBuffer(tail.data(), int32_t(tail.size()));
+        if (out.Size() != layout->FileSize)
             throw EWriteError();
         CheckCancel(cancel);
     } catch (const EWriteError& e) {
@@ -235,7 +278,6 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
         // size limit).
         throw EPackError(e.TextWithReason());
     }
-    out.Commit();
 }
 
 TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos)

@@ -14,8 +14,9 @@
 
 namespace lf::pack {
 
-// A photo made ready, waiting in the spool; or a photo of an album input
-// that the show could not decode, left out.
+// A photo made ready, waiting in the spool; or a photo left out (one of an
+// album input that the show could not decode, or one that failed under
+// Plan.LeaveOutFailed).
 struct TStoredPhoto {
     int64_t SpoolOffset = 0, Size = 0, InputSize = 0;
     unsigned Changes = PhotoKept;
@@ -24,10 +25,12 @@ struct TStoredPhoto {
 };
 
 // Makes Plan's photos ready on every core into Spool, Listener hearing the
-// progress, then of each photo of an album input left out. On a refusal,
-// stops and raises the first failing photo's error (first in the album's
-// order); as soon as the photos made ready so far make the album too large,
-// stops and says so; on Cancel, stops and raises EPackCancelled.
+// progress, then of each photo left out. On a refusal, stops and raises the
+// first failing photo's error (first in the album's order); as soon as the
+// photos made ready so far make the album too large, stops and says so; on
+// Cancel, stops and raises EPackCancelled. With Plan.LeaveOutFailed a photo
+// that fails is left out too, but an album input that has changed since it
+// was read (EAlbumChanged) still stops the run.
 std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TPackListener& listener,
                                         const std::atomic<bool>* cancel);
 
@@ -35,9 +38,14 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
 // captions with them), the music and the album's tail (the plan's
 // presentation completed from the photos' facts) into Out and
 // commits it. Raises EPackError when the album would pass
-// 2 GiB or a write fails (saying why), EPackCancelled on Cancel.
+// 2 GiB, when photos were given and all were left out, or a write fails
+// (saying why), EPackCancelled on Cancel.
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel);
+// The same into any stream, which is left as it is written (a private
+// copy that needs no temporary name, no sync and no rename).
+void WriteAlbumTo(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TStream& out,
+                  const std::atomic<bool>* cancel);
 
 // What a run of Plan that stored Photos tells at its end.
 TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos);

@@ -8,6 +8,8 @@
 
 #include <turbojpeg.h>
 #include <vips/vips.h>
+// Not part of vips.h, and needs it first.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace lf::pack {
@@ -255,16 +258,35 @@ int TurnedOrientation(int orientation, int quarterTurns)
 
 void StartImageLibrary(const char* argv0)
 {
-    if (VIPS_INIT(argv0) != 0)
-        throw EPackError("cannot start libvips: " + TakeVipsError());
-    vips_concurrency_set(1);
-    // Photo after photo the workers take and give back buffers of tens of
-    // megabytes: keep them in the heap instead of mapping fresh pages, whose
-    // faults cost more than the decoding itself.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    vips_cache_set_max(0);
-    vips_cache_set_max_mem(0);
+    // Once, and before any thread uses libvips: its settings and malloc's
+    // are process-wide, and changing them while workers convert is a race.
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [argv0] {
+        if (VIPS_INIT(argv0) != 0) {
+            failure = "cannot start libvips: " + TakeVipsError();
+            return;
+        }
+        vips_concurrency_set(1);
+        // libvips compiles the inner loops of its resamplers and filters
+        // with orc per operation and frees them when the operation goes.
+        // The orc of Debian 12 (0.4.33) frees that code without the lock it
+        // takes to allocate it, so conversions on several threads at once
+        // corrupt its chunk list and then the heap ("malloc(): unaligned
+        // fastbin chunk detected"). libvips' plain C loops do the same
+        // work: a little slower on large photos, faster on small ones, where
+        // compiling each operation's code costs more than it saves.
+        vips_vector_set_enabled(FALSE);
+        // Photo after photo the workers take and give back buffers of tens of
+        // megabytes: keep them in the heap instead of mapping fresh pages, whose
+        // faults cost more than the decoding itself.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        vips_cache_set_max(0);
+        vips_cache_set_max_mem(0);
+    });
+    if (!failure.empty())
+        throw EPackError(failure);
 }
 
 void EndPhotoThread() { vips_thread_shutdown(); }

@@ -33,7 +33,8 @@ struct TPreparedPhoto {
 };
 
 // Starts libvips for the packer's use: one thread per conversion (the
-// conversions run in parallel themselves) and no operation cache.
+// conversions run in parallel themselves), no operation cache, no orc.
+// Call it before any other thread uses libvips; later calls do nothing.
 void StartImageLibrary(const char* argv0);
 
 // Releases what libvips keeps for the calling thread; a converting thread

@@ -11,17 +11,27 @@
 //   - warm: the same folder again with the cache filled;
 //   - the GUI thread's worst lateness (a 10 ms timer) while adding,
 //     thumbnailing and saving;
+//   - the preview: its first build of MAKER_BENCH_PREVIEW_COUNT photos
+//     (default 200) shrunk to 4/5 of their size (every one converted), then
+//     the time from a caption change to the preview playing it, with every
+//     photo converted before;
 //   - peak RSS after a grid of MAKER_BENCH_MEMORY_COUNT photos (default
-//     2000) has all its thumbnails.
+//     2000) has all its thumbnails (in a process of its own: --grid);
+//   - memory following the list: in a process of its own (this program
+//     with --removal), the RSS of the empty window, with
+//     MAKER_BENCH_REMOVAL_COUNT photos (default 5000) thumbnailed, and
+//     after they are all removed.
 // MAKER_BENCH_COUNT photos (default 48) of MAKER_BENCH_SIZE (default
 // 1600x1200) are generated once, on every core, into a folder beside this
 // program and reused; MAKER_BENCH_DIR reads photos from elsewhere.
 // `maker_bench --large` is the 500 photos of 24 MP case. Not run by the
 // tests.
 #include "maker/ui/MakerWindow.h"
+#include "maker/document/AlbumDocument.h"
 #include "maker/document/PhotoList.h"
 #include "maker/document/Thumbnailer.h"
 #include "maker/ui/panes/PreviewPane.h"
+#include "album/Presentation.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
 #include "albumkit/Photo.h"
@@ -38,8 +48,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -165,6 +177,7 @@ double CpuSeconds(int who)
 // Runs the event loop until Condition holds; the milliseconds it took.
 // Sleeps between events (the probe's timer wakes it at least every 10 ms):
 // a loop that spins would take a core from the thumbnailer it measures.
+// What has not come after ten minutes never will: the run ends, saying so.
 template <class F>
 qint64 Until(F condition)
 {
@@ -172,9 +185,92 @@ qint64 Until(F condition)
     clock.start();
     QTimer wake;
     wake.start(10);
-    while (!condition())
+    while (!condition()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (clock.elapsed() > 600000) {
+            std::fprintf(stderr, "maker_bench: waited ten minutes for what did not come\n");
+            std::exit(1);
+        }
+    }
     return clock.elapsed();
+}
+
+// The resident memory now, in MiB.
+double RssMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Memory: a large grid of small photos, every thumbnail made.
+int Grid(const QString& fixtures)
+{
+    const int many = EnvInt("MAKER_BENCH_MEMORY_COUNT", 2000);
+    const QString manyDir = Photos(fixtures, many, 400, 300);
+    maker::TMakerWindow window;
+    window.show();
+    window.OpenPaths({manyDir});
+    Until([&] { return Done(window.Photos(), many); });
+    // The peak of this program image (VmHWM): getrusage's maxrss would
+    // keep the parent's from before the exec.
+    double peak = 0;
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    std::printf("memory: %d photos in the grid, peak RSS %.1f MiB\n", many, peak);
+    return 0;
+}
+
+// Memory follows the list: the RSS of the empty window as it opens, and
+// again once a few photos have come and gone (what the thumbnail machinery
+// costs whatever the list: its libraries' code, its threads' heaps); then
+// with Count photos thumbnailed, and after they are all removed: at once,
+// and once the idle workers have ended.
+int Removal(const QString& fixtures)
+{
+    const int count = EnvInt("MAKER_BENCH_REMOVAL_COUNT", 5000);
+    const QString dir = Photos(fixtures, count, 400, 300), few = Photos(fixtures, 48, 400, 300);
+    maker::TMakerWindow window;
+    window.show();
+    QElapsedTimer settle;
+    const auto wait = [&](qint64 ms) {
+        settle.restart();
+        Until([&] { return settle.elapsed() > ms; });
+    };
+    const auto removeAll = [&] {
+        QList<int> all;
+        for (int row = 0; row < window.Photos().rowCount(); ++row)
+            all.append(row);
+        window.Photos().Remove(all);
+    };
+    wait(500);
+    const double empty = RssMiB();
+    window.OpenPaths({few});
+    Until([&] { return Done(window.Photos(), 48); });
+    removeAll();
+    wait(maker::IdleWorkerMs + 1500);
+    const double warm = RssMiB();
+    window.OpenPaths({dir});
+    Until([&] { return Done(window.Photos(), count); });
+    const double full = RssMiB();
+    removeAll();
+    wait(500);
+    const double after = RssMiB();
+    wait(maker::IdleWorkerMs + 1500);
+    const double idle = RssMiB();
+    std::printf(
+        "removal: RSS of the empty window %.1f MiB (%.1f MiB once 48 photos came and went); %d photos "
+        "thumbnailed %.1f MiB; all removed: %.1f MiB at once, %.1f MiB once the workers ended (%+.1f%% of the "
+        "empty window's, %+.1f%% of the window's after 48)\n",
+        empty, warm, count, full, after, idle, (idle / empty - 1.0) * 100.0, (idle / warm - 1.0) * 100.0);
+    return 0;
 }
 
 struct TThumbRun {
@@ -215,6 +311,10 @@ int main(int argc, char** argv)
     const int width = size.value(0).toInt(), height = size.value(1).toInt();
     const QString fixtures = QCoreApplication::applicationDirPath();
     test::TTempFolder scratch("lumenfold-maker-bench");
+    if (app.arguments().contains(QStringLiteral("--removal")) || app.arguments().contains(QStringLiteral("--grid"))) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(QString::fromStdString(scratch.File("cache"))));
+        return app.arguments().contains(QStringLiteral("--grid")) ? Grid(fixtures) : Removal(fixtures);
+    }
     QString dir = qEnvironmentVariable("MAKER_BENCH_DIR");
     if (dir.isEmpty())
         dir = Photos(fixtures, count, width, height);
@@ -273,15 +373,53 @@ int main(int argc, char** argv)
                 std::printf("save: %lld ms, GUI worst late %lld ms\n", (long long)clock.elapsed(),
                             (long long)probe.Stop());
             }
-            // The preview: packed off the GUI thread, then played with a
-            // slide change every second, as a person pressing Next would.
-            window.findChild<QTabWidget*>()->setCurrentWidget(&window.Preview());
+        }
+    }
+    {
+        // The preview of more photos: built off the GUI thread, built again
+        // after a caption change from the photos converted the first time,
+        // then played with a slide change every second, as a person
+        // pressing Next would.
+        const int shown = EnvInt("MAKER_BENCH_PREVIEW_COUNT", 200);
+        if (qEnvironmentVariableIsEmpty("LUMENFOLD_PLAYER")) {
+            std::printf("preview: skipped (set MAKER_BENCH_PLAYER to the player)\n");
+        } else {
+            maker::TMakerWindow window;
+            window.show();
+            window.OpenPaths({Photos(fixtures, shown, width, height)});
+            Until([&] { return Done(window.Photos(), shown); });
+            TLatencyProbe probe;
+            // The tab is the preview in its frame.
+            window.findChild<QTabWidget*>()->setCurrentWidget(window.Preview().parentWidget());
+            TPreviewPane& preview = window.Preview();
+            int built = 0;
+            QObject::connect(&preview, &TPreviewPane::Built, [&] { ++built; });
+            const auto ready = [&] {
+                Until([&] { return built > 0; });
+                built = 0;
+                return preview.Playing();
+            };
+            // Shrunk, so that every photo is converted (decoded, resized,
+            // encoded) for the first build.
+            maker::TMakerOptions shrunk = window.Document().Options();
+            shrunk.MaxWidth = width * 4 / 5, shrunk.MaxHeight = height * 4 / 5;
+            window.Document().SetOptions(shrunk);
             probe.Start();
             clock.restart();
-            const bool playing = window.Preview().Play();
+            preview.Play();
+            bool playing = ready();
             const qint64 packed = clock.elapsed(), packLate = probe.Stop();
+            qint64 again = -1;
+            if (playing) {
+                maker::TMakerOptions o = window.Document().Options();
+                o.Caption = TCaptionKind::Name;
+                clock.restart();
+                window.Document().SetOptions(o);
+                playing = ready();
+                again = clock.elapsed();
+            }
             if (!playing) {
-                std::printf("preview: did not play: %s\n", qPrintable(window.Preview().ErrorText()));
+                std::printf("preview: did not play: %s\n", qPrintable(preview.ErrorText()));
             } else {
                 QTimer next;
                 QObject::connect(&next, &QTimer::timeout, [&] { window.Preview().Next(); });
@@ -290,24 +428,23 @@ int main(int argc, char** argv)
                 clock.restart();
                 Until([&] { return clock.elapsed() >= 10000; });
                 std::printf(
-                    "preview: packed in %lld ms (GUI worst late %lld ms), 10 s played with a slide "
-                    "change a second: GUI worst late %lld ms\n",
-                    (long long)packed, (long long)packLate, (long long)probe.Stop());
+                    "preview of %d photos shrunk to %dx%d: first built in %lld ms (GUI worst late %lld ms); "
+                    "after a caption change playing again in %lld ms; 10 s played with a slide change a "
+                    "second: GUI worst late %lld ms\n",
+                    shown, shrunk.MaxWidth, shrunk.MaxHeight, (long long)packed, (long long)packLate, (long long)again,
+                    (long long)probe.Stop());
             }
         }
     }
 
-    // Memory: a large grid of small photos, every thumbnail made.
-    const int many = EnvInt("MAKER_BENCH_MEMORY_COUNT", 2000);
-    const QString manyDir = Photos(fixtures, many, 400, 300);
-    {
-        maker::TMakerWindow window;
-        window.show();
-        window.OpenPaths({manyDir});
-        Until([&] { return Done(window.Photos(), many); });
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("memory: %d photos in the grid, peak RSS %.1f MiB\n", many, double(usage.ru_maxrss) / 1024.0);
+    // Memory, each in a process of its own: what this one did before (the
+    // preview's conversions above all) would weigh on the figures.
+    std::fflush(stdout);
+    for (const char* part : {"--grid", "--removal"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {part});
+        child.waitForFinished(-1);
     }
     return 0;
 }

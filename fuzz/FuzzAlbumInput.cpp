@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < std::min<size_t>(album->Photos.size(), 6); ++i) {
         const TPhotoEntry& entry = album->Photos[i];
         std::string fault;
-        TBytes photo = ReadStoredPhoto(path, entry, fault);
+        TBytes photo = ReadStoredPhoto(path, {}, entry, fault); // no identity taken: not checked
         fuzz::Check(!fault.empty() || photo.size() == entry.Size);
     }
     return 0;

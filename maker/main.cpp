@@ -2,6 +2,7 @@
 // lumenfold-maker: makes an album (the screen saver as one file) from
 // photos picked by looking at them. Opens with the photos, folders and
 // albums it is given, as a file manager passes them.
+#include "maker/document/Termination.h"
 #include "maker/ui/MakerWindow.h"
 #include "albumkit/Photo.h"
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything else takes the signals for itself (SDL does).
+    lf::maker::EndOnSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName("lumenfold-maker");
     QApplication::setApplicationDisplayName("Lumenfold album maker");

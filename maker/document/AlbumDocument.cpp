@@ -2,13 +2,15 @@
 #include "maker/document/AlbumDocument.h"
 
 #include "maker/document/AlbumJob.h"
+#include "maker/document/PreviewBuild.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/Inputs.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace lf::maker {
 
@@ -65,6 +67,7 @@ TAlbumDocument::TAlbumDocument(QObject* parent)
     connect(&FPhotos, &TPhotoList::Changed, this, &TAlbumDocument::Changed);
     connect(&FUndo, &QUndoStack::cleanChanged, this, &TAlbumDocument::Changed);
     connect(this, &TAlbumDocument::OptionsChanged, this, &TAlbumDocument::ShowFacts);
+    connect(this, &TAlbumDocument::Changed, this, &TAlbumDocument::CheckShow);
 }
 
 // The grid shows what the options will store: the places of a place
@@ -73,6 +76,16 @@ void TAlbumDocument::ShowFacts()
 {
     const TCaptionKind caption = FOptions.Caption;
     FPhotos.ShowFacts(caption == TCaptionKind::Place || caption == TCaptionKind::DatePlace, FOptions.Pairs);
+}
+
+void TAlbumDocument::CheckShow()
+{
+    std::vector<pack::TPhotoSource> photos = FPhotos.Usable();
+    if (photos == FShownPhotos && FOptions == FShownOptions)
+        return;
+    FShownPhotos = std::move(photos);
+    FShownOptions = FOptions;
+    Q_EMIT ShowChanged();
 }
 
 TAlbumDocument::~TAlbumDocument()
@@ -97,6 +110,47 @@ void TAlbumDocument::ApplyOptions(const TMakerOptions& options)
     FOptions = options;
     Q_EMIT OptionsChanged();
     Q_EMIT Changed();
+}
+
+namespace {
+
+// A photo shrunk and re-encoded takes its share of the pixels' bytes, times
+// this: fewer fine details per pixel and the encoder's own tables (our
+// photo-like samples and phone photos: 0.6 to 0.8 at quality 90).
+constexpr double ShrunkBytesPerPixel = 0.7;
+
+// The bytes of a JPEG at Quality against one at 90, measured with libjpeg
+// on photos (between the points: straight lines).
+double QualityFactor(int quality)
+{
+    static const std::pair<int, double> Points[] = {{1, 0.1},  {50, 0.35}, {70, 0.5}, {80, 0.65},
+                                                    {90, 1.0}, {95, 1.5},  {100, 3.0}};
+    quality = std::clamp(quality, 1, 100);
+    for (size_t i = 1; i < std::size(Points); ++i)
+        if (quality <= Points[i].first) {
+            const auto [q0, f0] = Points[i - 1];
+            const auto [q1, f1] = Points[i];
+            return f0 + (f1 - f0) * double(quality - q0) / double(q1 - q0);
+        }
+    return Points[std::size(Points) - 1].second;
+}
+
+} // namespace
+
+qint64 TAlbumDocument::EstimatedBytes() const
+{
+    const TMakerOptions& o = FOptions;
+    double bytes = 0;
+    for (const auto& [size, pixels] : FPhotos.UsableSizes()) {
+        if (o.MaxWidth <= 0 || o.MaxHeight <= 0 || pixels.isEmpty() ||
+            (pixels.width() <= o.MaxWidth && pixels.height() <= o.MaxHeight)) {
+            bytes += double(size);
+            continue;
+        }
+        const double fit = std::min(double(o.MaxWidth) / pixels.width(), double(o.MaxHeight) / pixels.height());
+        bytes += double(size) * fit * fit * ShrunkBytesPerPixel * QualityFactor(o.Quality);
+    }
+    return qint64(bytes + 0.5);
 }
 
 bool TAlbumDocument::Modified() const { return !FUndo.isClean() || !(FOptions == FSavedOptions); }
@@ -134,6 +188,30 @@ bool TAlbumDocument::Open(const QString& path)
     }
 }
 
+// The first album the list or the kept music reads from that has changed
+// on disk since it was read, as the packer would refuse it; empty when none.
+QString TAlbumDocument::ChangedAlbum() const
+{
+    std::vector<std::pair<std::string, pack::TFileIdentity>> albums;
+    if (FOptions.Music.empty() && !FOptions.MusicAlbum.empty())
+        albums.emplace_back(FOptions.MusicAlbum, FOptions.MusicAlbumFile);
+    for (const auto& item : FPhotos.Items())
+        if (item.Source.Stored)
+            albums.emplace_back(item.Source.Path, item.Source.AlbumFile);
+    std::sort(albums.begin(), albums.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    albums.erase(std::unique(albums.begin(), albums.end()), albums.end());
+    for (const auto& [path, identity] : albums) {
+        try {
+            pack::OpenAlbumInput(path, identity);
+        } catch (const pack::EAlbumChanged& e) {
+            return AlbumChangedText(e);
+        } catch (const std::exception&) {
+            // Unreadable for another reason: the packer says which.
+        }
+    }
+    return {};
+}
+
 bool TAlbumDocument::SaveTo(const QString& path)
 {
     if (Saving())
@@ -143,7 +221,16 @@ bool TAlbumDocument::SaveTo(const QString& path)
         Q_EMIT Error(tr("There are no photos to save yet."));
         return false;
     }
+    // Its photos may be marked already (their thumbnails could not be
+    // read): refused as a whole, not left out one by one.
+    if (QString changed = ChangedAlbum(); !changed.isEmpty()) {
+        Q_EMIT Error(tr("The album was not saved: %1").arg(changed));
+        return false;
+    }
     const QString target = QFileInfo(path).absoluteFilePath();
+    FSaving = photos;
+    FLeftOut.clear();
+    FMusicLeftOut.clear();
     FJob = std::make_unique<TSaveJob>(SaveOptions(target, photos, FOptions));
     connect(FJob.get(), &TSaveJob::Progress, this, &TAlbumDocument::SaveProgress);
     connect(FJob.get(), &TSaveJob::Finished, this,
@@ -174,7 +261,19 @@ bool TAlbumDocument::ReadsFrom(const QString& path) const
 void TAlbumDocument::SaveDone(bool cancelled, const QString& error, const QString& path)
 {
     // Called from the job's own signal: it goes once that has returned.
-    FJob.release()->deleteLater();
+    TSaveJob* job = FJob.release();
+    job->deleteLater();
+    for (const auto& left : job->PhotosLeftOut()) {
+        const pack::TPhotoSource& source = FSaving.at(left.Index);
+        auto item = std::find_if(FPhotos.Items().begin(), FPhotos.Items().end(),
+                                 [&](const TPhotoItem& i) { return i.Source == source; });
+        const QString name =
+            item != FPhotos.Items().end() ? item->Name : QFileInfo(QString::fromStdString(source.Path)).fileName();
+        FLeftOut.append(name + QStringLiteral(": ") + left.Reason);
+        FPhotos.MarkProblem(source, left.Reason);
+    }
+    FMusicLeftOut = job->MusicLeftOut();
+    FSaving.clear();
     if (!cancelled && error.isEmpty()) {
         // Photos stored in the file just replaced now lie elsewhere in it:
         // the list is read again from the new album.
@@ -190,24 +289,21 @@ void TAlbumDocument::SaveDone(bool cancelled, const QString& error, const QStrin
     Q_EMIT SaveFinished(path, cancelled, error);
 }
 
-void TAlbumDocument::WriteAlbumCopy(const QString& path)
+std::unique_ptr<TPreviewJob> TAlbumDocument::StartAlbumCopy(const QString& path)
 {
-    auto photos = FPhotos.Usable();
-    if (photos.empty())
+    if (!FConverted)
+        FConverted = std::make_shared<TConvertedPhotos>();
+    const auto photos = FPhotos.Usable();
+    if (photos.empty()) // said at once: there is nothing to wait for
         throw std::runtime_error(tr("Add photos to see the show.").toStdString());
-    // The same pipeline as saving, off the GUI thread; a window stays live
-    // meanwhile.
-    TSaveJob job(SaveOptions(path, photos, FOptions));
-    QEventLoop loop;
-    QString failure;
-    connect(&job, &TSaveJob::Finished, &loop, [&](bool cancelled, const QString& error) {
-        failure = cancelled ? tr("The preview was stopped.") : error;
-        loop.quit();
+    auto job = std::make_unique<TPreviewJob>(SaveOptions(path, photos, FOptions), FConverted);
+    // Marked as a save marks them; the job may go before its end is heard.
+    connect(job.get(), &TPreviewJob::Finished, this, [this, job = job.get(), photos] {
+        for (const auto& left : job->PhotosLeftOut())
+            FPhotos.MarkProblem(photos.at(left.Index), left.Reason);
     });
-    job.Start();
-    loop.exec();
-    if (!failure.isEmpty())
-        throw std::runtime_error(failure.toStdString());
+    job->Start();
+    return job;
 }
 
 } // namespace lf::maker

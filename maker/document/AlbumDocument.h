@@ -18,6 +18,8 @@
 
 namespace lf::maker {
 
+class TConvertedPhotos;
+class TPreviewJob;
 class TSaveJob;
 
 class TAlbumDocument : public QObject {
@@ -37,6 +39,12 @@ public:
     // follows, and again when it is undone or redone.
     void SetOptions(const TMakerOptions& options);
 
+    // About how many bytes the usable photos take in the album: a photo
+    // larger than the size asked for shrinks with its pixels and is
+    // re-encoded at the quality asked for; one whose size is not known yet
+    // (its thumbnail is not in) counts whole.
+    qint64 EstimatedBytes() const;
+
     // The album file it stands for; empty for a new album.
     const QString& FileName() const { return FFileName; }
     // A photo edit since the last save or opening, or other options.
@@ -55,11 +63,19 @@ public:
     bool SaveTo(const QString& path);
     void CancelSave();
     bool Saving() const;
+    // The photos the last save found unreadable and left out, each as
+    // "name: why"; they are marked in the list too. With them, why an
+    // opened album's music was left out (empty: it was not).
+    const QStringList& LeftOutAtSave() const { return FLeftOut; }
+    const QString& MusicLeftOutAtSave() const { return FMusicLeftOut; }
 
     // The album as it would be saved, written into Path (the preview's
-    // copy) while the caller's event loop runs; the document's file stays
-    // as it is. Raises std::runtime_error with a message for the user.
-    void WriteAlbumCopy(const QString& path);
+    // copy) off the GUI thread, from the photos converted for the last
+    // copy wherever it can; the job is started, and tells its progress
+    // and its end. The document's file stays as it is; photos the job
+    // finds unreadable are marked. Raises, saying so, when there is no
+    // photo to show.
+    std::unique_ptr<TPreviewJob> StartAlbumCopy(const QString& path);
 
 Q_SIGNALS:
     // The photos, the options, the file or the modified state changed.
@@ -71,8 +87,13 @@ Q_SIGNALS:
     void SaveStarted();
     // Done of Total photos; SecondsLeft < 0 while unknown.
     void SaveProgress(int done, int total, const QString& current, int secondsLeft);
-    // After the document took in the save's end; Error is empty on success.
+    // After the document took in the save's end; Error is empty on success
+    // (LeftOutAtSave then says what was left out).
     void SaveFinished(const QString& path, bool cancelled, const QString& error);
+    // What the saved show would play changed: its photos, their order or
+    // how they are made ready, the transitions, the orders, the backdrop or
+    // the captions, the music.
+    void ShowChanged();
 
 private:
     friend class TSetOptionsCommand;
@@ -80,6 +101,8 @@ private:
     void SaveDone(bool cancelled, const QString& error, const QString& path);
     void ShowFacts();
     bool ReadsFrom(const QString& path) const;
+    QString ChangedAlbum() const;
+    void CheckShow();
 
     TThumbnailer FThumbnailer;
     QUndoStack FUndo;
@@ -87,6 +110,13 @@ private:
     TMakerOptions FOptions, FSavedOptions;
     QString FFileName;
     std::unique_ptr<TSaveJob> FJob;
+    std::vector<pack::TPhotoSource> FSaving; // what the job was given
+    QStringList FLeftOut;
+    QString FMusicLeftOut;
+    std::shared_ptr<TConvertedPhotos> FConverted; // for the preview's copies
+    // What the show was made of when last looked at.
+    std::vector<pack::TPhotoSource> FShownPhotos;
+    TMakerOptions FShownOptions;
 };
 
 } // namespace lf::maker

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/AlbumJob.h"
 
+#include "maker/document/Termination.h"
 #include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
 #include "albumkit/Packer.h"
 
 #include <QFileInfo>
+
+#include <malloc.h>
+#include <mutex>
 
 namespace lf::maker {
 
@@ -30,19 +34,24 @@ TMakerOptions DefaultOptions()
 TOpenedAlbum OpenAlbum(const QString& path)
 {
     const std::string file = path.toStdString();
-    auto album = pack::ReadAlbumInput(file);
-    if (!album)
-        throw pack::EPackError(file + " carries no album");
+    // The photos, the choices and the file's identity from one reading.
+    std::vector<pack::TAlbumSource> albums;
     TOpenedAlbum opened;
-    opened.Photos = CollectItems({path}, false);
-    const TAlbumHeader& h = album->Header;
+    if (!pack::LooksLikeImage(file))
+        opened.Photos = CollectItems({path}, false, nullptr, &albums);
+    if (albums.empty())
+        throw pack::EPackError(file + " carries no album");
+    const pack::TAlbumSource& album = albums.front();
+    const TAlbumHeader& h = album.Album.Header;
     opened.Options = DefaultOptions();
     opened.Options.Effects.assign(h.EffectList.begin(), h.EffectList.begin() + h.EffectCount);
     opened.Options.PhotoOrder = h.PhotoOrder;
     opened.Options.EffectOrder = h.EffectOrder;
-    if (h.MusicSize > 0)
+    if (h.MusicSize > 0) {
         opened.Options.MusicAlbum = file;
-    const TPresentation presentation = pack::ReadAlbumInputPresentation(file, *album);
+        opened.Options.MusicAlbumFile = album.Identity;
+    }
+    const TPresentation& presentation = album.Presentation;
     opened.Options.Backdrop = presentation.Backdrop;
     opened.Options.Caption = presentation.Caption;
     opened.Options.Shuffle = presentation.Shuffle;
@@ -59,20 +68,61 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
     o.Output = output.toStdString();
     o.Photos = photos;
     o.Music = options.Music;
-    if (options.Music.empty())
+    if (options.Music.empty()) {
         o.MusicAlbum = options.MusicAlbum;
+        o.MusicAlbumIdentity = options.MusicAlbumFile;
+    }
     o.PhotoOrder = options.PhotoOrder;
     o.Shuffle = options.Shuffle;
     o.EffectOrder = options.EffectOrder;
     o.Effects = options.Effects;
     o.Photo = {options.MaxWidth, options.MaxHeight, options.Quality, options.KeepMetadata};
     o.GeneratorName = "lumenfold-maker"; // the maker by the name it runs as; the rest as lumenfold-pack
+    // A photo found unreadable only now costs that photo, not the save.
+    o.LeaveOutFailedPhotos = true;
     o.Presentation = TPresentation{.Backdrop = options.Backdrop,
                                    .Caption = options.Caption,
                                    .EveryScreen = options.EveryScreen,
                                    .Motion = options.Motion};
     o.Pairs = options.Pairs;
     return o;
+}
+
+namespace {
+
+// StartImageLibrary's, and glibc's own.
+constexpr int KeptTrim = 256 << 20, HandedBackTrim = 128 << 10;
+std::mutex HeapLock;
+int HeapKeepers = 0;
+
+} // namespace
+
+THeapKept::THeapKept()
+{
+    std::lock_guard lock(HeapLock);
+    if (HeapKeepers++ == 0)
+        mallopt(M_TRIM_THRESHOLD, KeptTrim);
+}
+
+THeapKept::~THeapKept()
+{
+    std::lock_guard lock(HeapLock);
+    if (--HeapKeepers == 0)
+        mallopt(M_TRIM_THRESHOLD, HandedBackTrim);
+}
+
+void THeapKept::HandBack()
+{
+    std::lock_guard lock(HeapLock);
+    if (HeapKeepers == 0)
+        mallopt(M_TRIM_THRESHOLD, HandedBackTrim);
+}
+
+QString AlbumChangedText(const pack::EAlbumChanged& e)
+{
+    // Its photos are not to be had any more: nothing to try again.
+    return QString::fromStdString(e.what()) +
+           QObject::tr(". Nothing was written; open the album again to go on from what it holds now.");
 }
 
 TSaveJob::TSaveJob(pack::TPackOptions options, QObject* parent) : QObject(parent), FOptions(std::move(options)) {}
@@ -93,9 +143,13 @@ void TSaveJob::Start()
         bool cancelled = false;
         QString error;
         try {
+            const TSaveInProgress saving; // a lost display still removes what Pack writes
+            const THeapKept kept;
             pack::Pack(FOptions);
         } catch (const pack::EPackCancelled&) {
             cancelled = true;
+        } catch (const pack::EAlbumChanged& e) {
+            error = AlbumChangedText(e);
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }
@@ -103,6 +157,53 @@ void TSaveJob::Start()
         QMetaObject::invokeMethod(
             this, [this, cancelled, error] { Q_EMIT Finished(cancelled, error); }, Qt::QueuedConnection);
     });
+}
+
+QString LeftOutReason(const std::string& path, const std::string& reason)
+{
+    // The packer's reasons start with the file they are about (a stored
+    // photo's with where it lies in its album): the window names the photo
+    // itself.
+    std::string why = reason;
+    for (const std::string& lead : {path + ": ", path + " "})
+        if (why.rfind(lead, 0) == 0) {
+            why.erase(0, lead.size());
+            return QString::fromStdString(why);
+        }
+    if (const std::string of = " of " + path + ": "; why.rfind("the photo ", 0) == 0)
+        if (size_t at = why.find(of); at != std::string::npos)
+            why.erase(0, at + of.size());
+    return QString::fromStdString(why);
+}
+
+void TSaveJob::PhotoLeftOut(size_t index, const std::string& path, const std::string& reason)
+{
+    std::lock_guard lock(FLeftOutLock);
+    FLeftOut.push_back({index, LeftOutReason(path, reason)});
+}
+
+void TSaveJob::StoredPhotoLeftOut(size_t index, const pack::TPhotoSource& photo, const std::string& why)
+{
+    PhotoLeftOut(index, photo.Path, why);
+}
+
+void TSaveJob::AlbumMusicLeftOut(const std::string& album, const std::string& why)
+{
+    std::lock_guard lock(FLeftOutLock);
+    FMusicLeftOut = QObject::tr("the music of %1 was left out: %2")
+                        .arg(QFileInfo(QString::fromStdString(album)).fileName(), QString::fromStdString(why));
+}
+
+QString TSaveJob::MusicLeftOut() const
+{
+    std::lock_guard lock(FLeftOutLock);
+    return FMusicLeftOut;
+}
+
+std::vector<TSaveJob::TLeftOut> TSaveJob::PhotosLeftOut() const
+{
+    std::lock_guard lock(FLeftOutLock);
+    return FLeftOut;
 }
 
 void TSaveJob::Update(size_t done, size_t total, const std::string& current)

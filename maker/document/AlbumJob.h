@@ -4,6 +4,7 @@
 // the same photo pipeline as lumenfold-pack, run off the GUI thread.
 #include "maker/document/MakerOptions.h"
 #include "maker/document/PhotoList.h"
+#include "albumkit/AlbumInput.h"
 #include "albumkit/PackOptions.h"
 #include "albumkit/PackListener.h"
 
@@ -12,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace lf::maker {
 
@@ -28,6 +31,27 @@ TOpenedAlbum OpenAlbum(const QString& path);
 pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TPhotoSource>& photos,
                                const TMakerOptions& options);
 
+// While one lives, memory freed stays in the heap, as the album kit's
+// conversions want it (buffers of tens of megabytes taken and given back
+// photo after photo: see StartImageLibrary); the rest of the time the maker
+// hands freed memory back at once, so that what it holds follows the list.
+class THeapKept {
+public:
+    THeapKept();
+    ~THeapKept();
+    THeapKept(const THeapKept&) = delete;
+    THeapKept& operator=(const THeapKept&) = delete;
+    // What the maker does while none lives; after StartImageLibrary.
+    static void HandBack();
+};
+
+// What the user reads when an album the save reads from has changed on
+// disk since it was read.
+QString AlbumChangedText(const pack::EAlbumChanged& e);
+
+// Why the packer left a photo of Path out, without the path it starts with.
+QString LeftOutReason(const std::string& path, const std::string& reason);
+
 // One save: the packer on its own thread, its progress and its end posted
 // to the GUI thread.
 class TSaveJob : public QObject, private pack::TPackListener {
@@ -40,6 +64,17 @@ public:
     void Cancel() { FCancel = true; }
     bool Running() const { return FThread.joinable() && !FDone; }
 
+    // A photo the run left out: its place among the photos given, and why.
+    struct TLeftOut {
+        size_t Index;
+        QString Reason;
+    };
+    // Once Finished has come.
+    std::vector<TLeftOut> PhotosLeftOut() const;
+    // Once Finished has come: why an opened album's music is not in the
+    // new one (empty: nothing was left out).
+    QString MusicLeftOut() const;
+
 Q_SIGNALS:
     // Done of Total photos; SecondsLeft < 0 while unknown.
     void Progress(int done, int total, const QString& current, int secondsLeft);
@@ -47,13 +82,21 @@ Q_SIGNALS:
     void Finished(bool cancelled, const QString& error);
 
 private:
-    // The progress alone; the window has no place yet for the run's notes
-    // or its summary.
+    // The progress and the photos left out; the window has no place yet
+    // for the run's other notes or its summary.
     void Update(size_t done, size_t total, const std::string& current) override;
+    void PhotoLeftOut(size_t index, const std::string& path, const std::string& reason) override;
+    void StoredPhotoLeftOut(size_t index, const pack::TPhotoSource& photo, const std::string& why) override;
+    void AlbumMusicLeftOut(const std::string& album, const std::string& why) override;
 
     pack::TPackOptions FOptions;
     std::atomic<bool> FCancel{false}, FDone{false};
     std::chrono::steady_clock::time_point FStart, FLastPost;
+    // Written by the packing thread, read once Finished has come: the lock
+    // says so where Qt's queue (unseen by the race checker) also would.
+    mutable std::mutex FLeftOutLock;
+    std::vector<TLeftOut> FLeftOut;
+    QString FMusicLeftOut;
     std::thread FThread;
 };
 

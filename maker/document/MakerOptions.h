@@ -3,6 +3,7 @@
 // What the maker stores besides the photos: the show's choices, the music
 // and how photos are made ready. A plain record that every pane edits.
 #include "album/Presentation.h"
+#include "albumkit/AlbumInput.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@ struct TMakerOptions {
     bool Shuffle = false;                    // the random photo order as a fair shuffle
     std::string Music;                       // a sound file; empty: MusicAlbum's, else none
     std::string MusicAlbum;                  // the opened album whose music is kept
+    pack::TFileIdentity MusicAlbumFile;      // that album's file as it was opened
     int MaxWidth = 0, MaxHeight = 0;         // 0: keep the size
     int Quality = 90;
     bool KeepMetadata = false;

@@ -13,6 +13,7 @@
 #include <QPromise>
 #include <QTransform>
 #include <QThreadPool>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,14 +33,15 @@ constexpr char RowsMime[] = "application/x-lumenfold-maker-rows";
 class TSetListCommand : public QUndoCommand {
 public:
     TSetListCommand(TPhotoList& list, std::vector<TPhotoItem> after, const QString& text)
-        : QUndoCommand(text), FList(list), FBefore(list.Items()), FAfter(std::move(after))
+        : QUndoCommand(text), FList(list), FBefore(list.FItems),
+          FAfter(std::make_shared<const std::vector<TPhotoItem>>(std::move(after)))
     {}
     void undo() override { FList.SetItems(FBefore); }
     void redo() override { FList.SetItems(FAfter); }
 
 private:
     TPhotoList& FList;
-    std::vector<TPhotoItem> FBefore, FAfter;
+    TPhotoList::TSnapshot FBefore, FAfter;
 };
 
 QString PhotoKey(const pack::TPhotoSource& source)
@@ -62,20 +64,29 @@ QString SkipReason(const QString& path)
     return QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
 }
 
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped)
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped,
+                                     std::vector<pack::TAlbumSource>* albums)
 {
     std::vector<std::string> args, passed;
     for (const auto& p : paths)
         args.push_back(p.toStdString());
     std::vector<TPhotoItem> items;
-    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, passed)) {
-        TPhotoItem item{source, {}, 0};
-        if (source.Stored)
+    QHash<QString, int> stored; // photos of each album so far
+    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, passed, albums)) {
+        const QString path = QString::fromStdString(source.Path);
+        TPhotoItem item{source, {}, 0, QFileInfo(path).fileName()};
+        if (source.Stored) {
             item.Bytes = source.Block.Size;
-        else
-            item.Bytes = QFileInfo(QString::fromStdString(source.Path)).size();
+            const int place = ++stored[path];
+            if (source.CaptionKind == TCaptionKind::Name && !source.Caption.empty())
+                item.Name = QString::fromStdString(source.Caption);
+            else
+                item.Name = TPhotoList::tr("%1, photo %2").arg(item.Name).arg(place);
+        } else {
+            item.Bytes = QFileInfo(path).size();
+        }
         if (!source.Stored && !pack::LooksLikeImage(source.Path))
-            item.Problem = SkipReason(QString::fromStdString(source.Path));
+            item.Problem = SkipReason(path);
         items.push_back(std::move(item));
     }
     if (skipped)
@@ -102,27 +113,36 @@ TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* par
     : QAbstractListModel(parent), FThumbnailer(thumbnailer), FUndo(undo)
 {
     connect(&FThumbnailer, &TThumbnailer::Ready, this, &TPhotoList::ThumbnailReady);
+    FSizesChanged.setSingleShot(true);
+    FSizesChanged.setInterval(250);
+    connect(&FSizesChanged, &QTimer::timeout, this, &TPhotoList::Changed);
     FFactReader.OnReady = [this](const QString& key, const TShownFacts& facts) { FactsReady(key, facts); };
 }
 
-int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
+int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Items().size()); }
 
 QVariant TPhotoList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const TPhotoItem& item = FItems[size_t(index.row())];
+    const TPhotoItem& item = Items()[size_t(index.row())];
     const QString key = PhotoKey(item.Source);
     const QString problem = !item.Problem.isEmpty() ? item.Problem : FProblems.value(key);
-    const QString name = QFileInfo(QString::fromStdString(item.Source.Path)).fileName();
+    const QString& name = item.Name;
     switch (role) {
     case Qt::DisplayRole:
-        return item.Source.Stored ? QStringLiteral("%1 #%2").arg(name).arg(index.row() + 1) : name;
+        return name;
     case Qt::AccessibleTextRole:
         return problem.isEmpty() ? name : name + QStringLiteral(", left out: ") + problem;
-    case Qt::ToolTipRole:
-        return problem.isEmpty() ? QString::fromStdString(item.Source.Path)
-                                 : QString::fromStdString(item.Source.Path) + QStringLiteral("\nLeft out: ") + problem;
+    case Qt::ToolTipRole: {
+        QString where = QString::fromStdString(item.Source.Path);
+        if (item.Source.Stored)
+            where = name + QStringLiteral("\n") + tr("stored in %1").arg(where);
+        // A tooltip that looks like markup is shown as markup: a file named
+        // "<h1>..." must show as its name.
+        return Qt::convertFromPlainText(problem.isEmpty() ? where : where + QStringLiteral("\nLeft out: ") + problem,
+                                        Qt::WhiteSpaceNormal);
+    }
     case ProblemRole:
         return problem;
     case PlaceRole:
@@ -201,7 +221,7 @@ bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
 
 void TPhotoList::Push(std::vector<TPhotoItem> after, const QString& text)
 {
-    if (after != FItems)
+    if (after != Items())
         FUndo.push(new TSetListCommand(*this, std::move(after), text));
 }
 
@@ -209,7 +229,7 @@ void TPhotoList::Add(std::vector<TPhotoItem> items, int row)
 {
     if (items.empty())
         return;
-    std::vector<TPhotoItem> after = FItems;
+    std::vector<TPhotoItem> after = Items();
     size_t at = row < 0 || size_t(row) > after.size() ? after.size() : size_t(row);
     after.insert(after.begin() + long(at), items.begin(), items.end());
     Push(std::move(after), items.size() == 1 ? tr("Add photo") : tr("Add %1 photos").arg(items.size()));
@@ -232,9 +252,9 @@ void TPhotoList::Remove(QList<int> rows)
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<TPhotoItem> after;
-    for (size_t i = 0; i < FItems.size(); ++i)
+    for (size_t i = 0; i < Items().size(); ++i)
         if (!std::binary_search(rows.begin(), rows.end(), int(i)))
-            after.push_back(FItems[i]);
+            after.push_back(Items()[i]);
     Push(std::move(after), rows.size() == 1 ? tr("Remove photo") : tr("Remove %1 photos").arg(rows.size()));
 }
 
@@ -244,12 +264,12 @@ int TPhotoList::Move(QList<int> rows, int to)
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<TPhotoItem> moved, rest;
     int before = 0; // moved rows above the target shift it up
-    for (size_t i = 0; i < FItems.size(); ++i) {
+    for (size_t i = 0; i < Items().size(); ++i) {
         if (std::binary_search(rows.begin(), rows.end(), int(i))) {
-            moved.push_back(FItems[i]);
+            moved.push_back(Items()[i]);
             before += int(i) < to;
         } else {
-            rest.push_back(FItems[i]);
+            rest.push_back(Items()[i]);
         }
     }
     size_t at = size_t(std::clamp(to - before, 0, int(rest.size())));
@@ -260,7 +280,7 @@ int TPhotoList::Move(QList<int> rows, int to)
 
 void TPhotoList::Turn(QList<int> rows, int quarters)
 {
-    std::vector<TPhotoItem> after = FItems;
+    std::vector<TPhotoItem> after = Items();
     int turned = 0;
     for (int row : rows)
         if (row >= 0 && size_t(row) < after.size()) {
@@ -277,7 +297,7 @@ void TPhotoList::Sort(TSort by)
 {
     if (by == TSort::Date)
         return SortByDate();
-    std::vector<TPhotoItem> after = FItems;
+    std::vector<TPhotoItem> after = Items();
     std::stable_sort(after.begin(), after.end(),
                      [](const auto& a, const auto& b) { return NameBefore(a.Source.Path, b.Source.Path); });
     Push(std::move(after), tr("Sort by name"));
@@ -290,22 +310,22 @@ void TPhotoList::SortByDate()
 {
     using TDates = std::vector<std::string>;
     std::vector<std::string> paths;
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         paths.push_back(item.Source.Path);
     auto promise = std::make_shared<QPromise<TDates>>();
     auto* watcher = new QFutureWatcher<TDates>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, before = FItems] {
         watcher->deleteLater();
-        if (FItems != before)
+        if (FItems != before) // edited meanwhile
             return SortByDate();
         const TDates dates = watcher->result();
-        std::vector<size_t> order(FItems.size());
+        std::vector<size_t> order(Items().size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dates[a] < dates[b]; });
         std::vector<TPhotoItem> after;
         for (size_t i : order)
-            after.push_back(FItems[i]);
+            after.push_back(Items()[i]);
         Push(std::move(after), tr("Sort by date taken"));
     });
     watcher->setFuture(promise->future());
@@ -327,41 +347,85 @@ void TPhotoList::SortByDate()
 void TPhotoList::Reset(std::vector<TPhotoItem> items)
 {
     FUndo.clear();
-    SetItems(std::move(items));
+    SetItems(std::make_shared<const std::vector<TPhotoItem>>(std::move(items)));
     FUndo.setClean();
     QTimer::singleShot(0, this, &TPhotoList::RequestAll);
 }
 
-void TPhotoList::SetItems(std::vector<TPhotoItem> items)
+void TPhotoList::SetItems(TSnapshot items)
 {
     beginResetModel();
     FItems = std::move(items);
     FRows.clear();
-    for (size_t row = 0; row < FItems.size(); ++row)
-        FRows[PhotoKey(FItems[row].Source)].append(int(row));
-    FPairParts.assign(FItems.size(), Alone);
+    for (size_t row = 0; row < Items().size(); ++row)
+        FRows[PhotoKey(Items()[row].Source)].append(int(row));
+    FPairParts.assign(Items().size(), Alone);
+    LetGoOfRemoved();
     endResetModel();
     RequestFacts();
     ChoosePairs();
     Q_EMIT Changed();
+    // An undone removal brings photos back without their thumbnails.
+    QTimer::singleShot(0, this, &TPhotoList::RequestAll);
+}
+
+void TPhotoList::LetGoOfRemoved()
+{
+    qsizetype freed = 0;
+    for (auto i = FThumbnails.begin(); i != FThumbnails.end();) {
+        if (FRows.contains(i.key())) {
+            ++i;
+            continue;
+        }
+        freed += i->sizeInBytes();
+        i = FThumbnails.erase(i);
+    }
+    const auto removed = [this](const auto& entry) { return !FRows.contains(entry.key()); };
+    FProblems.removeIf(removed);
+    FPhotoSizes.removeIf(removed);
+    FFacts.removeIf(removed);
+    // Freed memory lies between what is still in use: handed back once much
+    // has gone.
+    if (freed > (16 << 20))
+        FThumbnailer.HandBackMemory();
 }
 
 std::vector<pack::TPhotoSource> TPhotoList::Usable() const
 {
     std::vector<pack::TPhotoSource> sources;
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
             sources.push_back(item.Source);
     return sources;
 }
 
+std::vector<TPhotoList::TUsableSize> TPhotoList::UsableSizes() const
+{
+    std::vector<TUsableSize> sizes;
+    for (const auto& item : Items()) {
+        const QString key = PhotoKey(item.Source);
+        if (item.Problem.isEmpty() && !FProblems.contains(key))
+            sizes.push_back({item.Bytes, FPhotoSizes.value(key)});
+    }
+    return sizes;
+}
+
 qint64 TPhotoList::UsableBytes() const
 {
     qint64 bytes = 0;
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         if (item.Problem.isEmpty() && !FProblems.contains(PhotoKey(item.Source)))
             bytes += item.Bytes;
     return bytes;
+}
+
+void TPhotoList::MarkProblem(const pack::TPhotoSource& source, const QString& problem)
+{
+    const QString key = PhotoKey(source);
+    FProblems.insert(key, problem); // its thumbnail stays: it shows which photo
+    for (int row : FRows.value(key))
+        Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
+    Q_EMIT Changed();
 }
 
 bool TPhotoList::Wanted(const TPhotoItem& item) const
@@ -370,28 +434,38 @@ bool TPhotoList::Wanted(const TPhotoItem& item) const
     return item.Problem.isEmpty() && !FThumbnails.contains(key) && !FProblems.contains(key);
 }
 
-bool TPhotoList::Thumbnailed(int row) const { return !Wanted(FItems.at(size_t(row))); }
+bool TPhotoList::Thumbnailed(int row) const { return !Wanted(Items().at(size_t(row))); }
 
 void TPhotoList::RequestThumbnail(int row)
 {
-    const TPhotoItem& item = FItems.at(size_t(row));
+    const TPhotoItem& item = Items().at(size_t(row));
     if (Wanted(item))
         FThumbnailer.Request(PhotoKey(item.Source), item.Source, true);
 }
 
 void TPhotoList::RequestAll()
 {
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         if (Wanted(item))
             FThumbnailer.Request(PhotoKey(item.Source), item.Source, false);
 }
 
-void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const QString& problem)
+void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const QString& problem, QSize photoSize,
+                                bool final)
 {
-    if (image.isNull())
+    if (!FRows.contains(key))
+        return; // removed meanwhile
+    if (photoSize.isValid())
+        FPhotoSizes.insert(key, photoSize);
+    if (image.isNull()) {
         FProblems.insert(key, problem);
-    else
-        FThumbnails.insert(key, image);
+        FThumbnails.remove(key);
+    } else {
+        // Copied into the GUI thread's heap: a worker's keeps what is freed
+        // in it (the album kit sets malloc's trim far above a thread heap's
+        // size), so thumbnails let go of there would never be handed back.
+        FThumbnails.insert(key, image.copy());
+    }
     // The photo's rows only: a change over the whole list costs the icon
     // view a pass over every row, per thumbnail.
     for (int row : FRows.value(key))
@@ -399,6 +473,8 @@ void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const Q
     if (image.isNull()) {
         ChoosePairs();    // a photo left out pairs with no other
         Q_EMIT Changed(); // the count of usable photos fell
+    } else if (final && photoSize.isValid() && !FSizesChanged.isActive()) {
+        FSizesChanged.start(); // the estimate knows more: told now and then, not per photo
     }
 }
 
@@ -418,7 +494,7 @@ void TPhotoList::ShowFacts(bool places, bool pairs)
     RequestFacts();
     if (relayout)
         Q_EMIT layoutChanged();
-    else if (!FItems.empty())
+    else if (!Items().empty())
         Q_EMIT dataChanged(index(0), index(rowCount() - 1), {PairRole});
 }
 
@@ -431,7 +507,7 @@ void TPhotoList::RequestFacts()
 {
     if (!FShowPlaces && !FShowPairs)
         return;
-    for (const auto& item : FItems)
+    for (const auto& item : Items())
         if (item.Problem.isEmpty())
             FFactReader.Request(PhotoKey(item.Source), item.Source);
 }
@@ -448,15 +524,15 @@ void TPhotoList::ChoosePairs()
 {
     std::vector<size_t> rows; // the usable ones, as saving takes them
     std::vector<pack::TPairFacts> facts;
-    for (size_t row = 0; row < FItems.size(); ++row) {
-        const TPhotoItem& item = FItems[row];
+    for (size_t row = 0; row < Items().size(); ++row) {
+        const TPhotoItem& item = Items()[row];
         const QString key = PhotoKey(item.Source);
         if (!item.Problem.isEmpty() || FProblems.contains(key))
             continue;
         rows.push_back(row);
         facts.push_back(FFacts.value(key).Pair);
     }
-    std::vector<TPairPart> parts(FItems.size(), Alone);
+    std::vector<TPairPart> parts(Items().size(), Alone);
     const std::vector<uint8_t> pairs = pack::ChoosePairs(facts);
     for (size_t i = 0; i < pairs.size(); ++i)
         if (pairs[i] && i + 1 < rows.size())
@@ -472,7 +548,7 @@ void TPhotoList::ChoosePairs()
 
 void TPhotoList::ClearPlace(QList<int> rows)
 {
-    std::vector<TPhotoItem> after = FItems;
+    std::vector<TPhotoItem> after = Items();
     for (int row : rows)
         if (row >= 0 && size_t(row) < after.size() && !ShownPlace(after[size_t(row)]).isEmpty())
             after[size_t(row)].Source.Place = std::string();

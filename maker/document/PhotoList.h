@@ -12,9 +12,11 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 namespace lf::maker {
 
@@ -24,6 +26,11 @@ struct TPhotoItem {
     pack::TPhotoSource Source;
     QString Problem;  // why it is left out of the album; empty: usable
     qint64 Bytes = 0; // the file's (or block's) size, for the estimate
+    // What the grid and a screen reader call it: the file's name; for a
+    // photo stored in an album, the name its album kept as its caption,
+    // else the album's name and its place there, which an edit never
+    // renumbers.
+    QString Name;
     bool operator==(const TPhotoItem&) const = default;
 };
 
@@ -32,10 +39,11 @@ QString PhotoKey(const pack::TPhotoSource& source);
 
 // Files and folders as photos: folders list their images (subfolders too
 // with Recursive), files that are not images come with their problem, an
-// album gives its stored photos. The files a folder held that are not
-// photos go to Skipped, when given. Raises EPackError for an unreadable
-// folder.
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped = nullptr);
+// album gives its stored photos (and goes to Albums, when given). The files
+// a folder held that are not photos go to Skipped, when given. Raises
+// EPackError for an unreadable folder.
+std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped = nullptr,
+                                     std::vector<pack::TAlbumSource>* albums = nullptr);
 
 // What the maker says of a file left out: empty, not a photo.
 QString SkipReason(const QString& path);
@@ -72,7 +80,7 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    const std::vector<TPhotoItem>& Items() const { return FItems; }
+    const std::vector<TPhotoItem>& Items() const { return *FItems; }
     QUndoStack& Undo() { return FUndo; }
 
     // Each an undo step; one that changes nothing is not pushed.
@@ -92,9 +100,21 @@ public:
     // Replaces the list (opening an album) and forgets the undo history.
     void Reset(std::vector<TPhotoItem> items);
 
-    // The photos that go into the album, and an estimate of its size.
+    // The photos that go into the album, and what they hold before any
+    // change (the estimate of the album's size starts from it).
     std::vector<pack::TPhotoSource> Usable() const;
     qint64 UsableBytes() const;
+    // The usable photos' sizes in bytes and, where a thumbnail told it,
+    // their own sizes upright (empty: not known).
+    struct TUsableSize {
+        qint64 Bytes;
+        QSize Pixels;
+    };
+    std::vector<TUsableSize> UsableSizes() const;
+
+    // Source was found unusable (a save could not read it): it is marked
+    // and left out from now on, as one found by its thumbnail.
+    void MarkProblem(const pack::TPhotoSource& source, const QString& problem);
 
     // Whether Row's thumbnail (or the reason there is none) is in.
     bool Thumbnailed(int row) const;
@@ -126,12 +146,16 @@ Q_SIGNALS:
 
 private:
     friend class TSetListCommand;
-    void SetItems(std::vector<TPhotoItem> items);
+    // The list as it is after each edit, shared with the undo steps that
+    // lead to it and from it: the history costs one copy per step, not two.
+    using TSnapshot = std::shared_ptr<const std::vector<TPhotoItem>>;
+    void SetItems(TSnapshot items);
     void SortByDate();
     void Push(std::vector<TPhotoItem> after, const QString& text);
     // Usable as far as is known, and no thumbnail in yet.
     bool Wanted(const TPhotoItem& item) const;
-    void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
+    void ThumbnailReady(const QString& key, const QImage& image, const QString& problem, QSize photoSize, bool final);
+    void LetGoOfRemoved();
     QString ShownPlace(const TPhotoItem& item) const;
     void RequestFacts();
     void FactsReady(const QString& key, const TShownFacts& facts);
@@ -139,10 +163,14 @@ private:
     void ChoosePairs();
 
     TThumbnailer& FThumbnailer;
-    std::vector<TPhotoItem> FItems;
+    TSnapshot FItems = std::make_shared<const std::vector<TPhotoItem>>();
     QHash<QString, QList<int>> FRows; // of each key, to repaint only its rows
+    // Of the photos in the list only: a removed photo's go (an undo asks
+    // again, from the cache), so memory follows the list.
     QHash<QString, QImage> FThumbnails;
-    QHash<QString, QString> FProblems; // found while thumbnailing
+    QHash<QString, QString> FProblems; // found while thumbnailing or saving
+    QHash<QString, QSize> FPhotoSizes;
+    QTimer FSizesChanged;
     QUndoStack& FUndo;
     bool FShowPlaces = false, FShowPairs = false;
     QHash<QString, TShownFacts> FFacts;

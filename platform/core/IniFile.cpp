@@ -19,10 +19,6 @@
 
 namespace lf {
 
-namespace {
-
-// $HOME, else the user's entry in the password database (a service or a
-// cron job may run without HOME); empty when neither knows.
 std::string HomeDir()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -39,8 +35,6 @@ std::string HomeDir()
         return found && found->pw_dir ? found->pw_dir : "";
     }
 }
-
-} // namespace
 
 std::string GetWindowsDir()
 {

@@ -31,6 +31,10 @@ namespace lf {
 // trailing one).
 std::string GetWindowsDir();
 
+// The user's home: $HOME, else (a service or a cron job may run without it)
+// the user's entry in the password database; empty when neither knows.
+std::string HomeDir();
+
 struct TIniEntry {
     std::string Section, Key, Value;
 };

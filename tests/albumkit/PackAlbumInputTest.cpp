@@ -310,6 +310,106 @@ TEST_F(PackAlbumInput, APlanSettlesTheRunAndWritesNothing)
     EXPECT_EQ(Listing(), before);
 }
 
+// An album input is read twice: when its photos are listed and when they
+// are copied, maybe much later (the maker's). Replaced or rewritten in
+// between, it is refused, whichever of its blocks is to be copied.
+TEST_F(PackAlbumInput, AnAlbumChangedSinceItWasReadIsRefused)
+{
+    pack::StartImageLibrary("albumkit_tests");
+    const std::string album = Dir + "old.scr";
+    std::vector<std::string> skipped;
+    const auto photos = pack::CollectPhotos({album}, {}, skipped);
+    ASSERT_EQ(photos.size(), 2u);
+    ASSERT_TRUE(photos[0].AlbumFile.Known());
+    const pack::TFileIdentity opened = photos[0].AlbumFile;
+    std::string player = ReadAll(Dir + "player");
+    TTestAlbum other = Source;
+    other.Photos = {Jpeg(8, 8, 90), Jpeg(8, 8, 30), Jpeg(8, 8, 60)};
+    const auto options = [&] {
+        pack::TPackOptions o;
+        o.Output = Dir + "out.scr";
+        o.Inputs = {Dir + "player"};
+        o.Photos = photos;
+        return o;
+    };
+    pack::TPackListener silent;
+    auto before = Listing();
+    // Replaced by another album (a new file under the name), then rewritten
+    // in place (the same file, other bytes).
+    WriteAlbumFile(Dir + "other.scr", {player.begin(), player.end()}, other);
+    fs::rename(Dir + "other.scr", album);
+    before = Listing();
+    EXPECT_THROW(pack::Pack(options()), pack::EAlbumChanged);
+    pack::TPackOptions music = options();
+    music.Photos = {{.Path = Dir + "new.jpg"}};
+    music.MusicAlbum = album;
+    music.MusicAlbumIdentity = opened;
+    EXPECT_THROW(pack::Pack(music), pack::EAlbumChanged) << "its music";
+    EXPECT_EQ(Listing(), before);
+
+    // Changed after the run was planned: refused as the block is read.
+    WriteAlbumFile(album, {player.begin(), player.end()}, Source);
+    const auto again = pack::CollectPhotos({album}, {}, skipped);
+    pack::TPackOptions o = options();
+    o.Photos = again;
+    const pack::TPackPlan plan = pack::PlanPack(o, silent);
+    std::string bytes = ReadAll(album);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteAll(album, bytes); // same file: only its time and bytes change
+    pack::TSpool spool(Dir + "out.scr");
+    EXPECT_THROW(pack::PreparePhotos(plan, spool, silent, nullptr), pack::EAlbumChanged);
+
+    // As it was read, it is copied.
+    const auto current = pack::CollectPhotos({album}, {}, skipped);
+    o.Photos = current;
+    EXPECT_NO_THROW(pack::Pack(o));
+    EXPECT_EQ(AlbumPhotos(Dir + "out.scr").size(), 2u);
+}
+
+// For the maker: a photo that cannot be made ready is left out with its
+// reason and its caption, the rest is saved. The command line refuses it.
+TEST_F(PackAlbumInput, APhotoThatFailsCanBeLeftOutWithItsCaption)
+{
+    pack::StartImageLibrary("albumkit_tests");
+    std::vector<uint8_t> cut =
+        EncodeJpeg({.Width = 320, .Height = 240}, [](int32_t y, uint8_t* rgb) { PhotoLikeRow(320, 240, y, rgb); });
+    cut.resize(cut.size() * 2 / 3); // a copy cut short
+    WriteAll(Dir + "cut.jpg", AsString(cut));
+    struct TLeftOut : pack::TPackListener {
+        void PhotoLeftOut(size_t index, const std::string& path, const std::string& reason) override
+        {
+            Heard.push_back(std::to_string(index) + " " + path + ": " + reason);
+        }
+        std::vector<std::string> Heard;
+    } listener;
+    pack::TPackOptions o;
+    o.Output = Dir + "out.scr";
+    o.Inputs = {Dir + "player", Dir + "old.scr", Dir + "cut.jpg", Dir + "new.jpg"};
+    o.Presentation = TPresentation{.Caption = TCaptionKind::Name, .Captions = {}};
+    o.Listener = &listener;
+    auto before = Listing();
+    EXPECT_THROW(pack::Pack(o), pack::EPackError);
+    EXPECT_EQ(Listing(), before);
+    EXPECT_TRUE(listener.Heard.empty());
+
+    o.LeaveOutFailedPhotos = true;
+    ASSERT_NO_THROW(pack::Pack(o));
+    ASSERT_EQ(listener.Heard.size(), 1u);
+    EXPECT_EQ(listener.Heard[0].rfind("2 " + Dir + "cut.jpg: ", 0), 0u) << listener.Heard[0];
+    EXPECT_NE(listener.Heard[0].find("Premature end"), std::string::npos) << listener.Heard[0];
+    auto photos = AlbumPhotos(Dir + "out.scr");
+    ASSERT_EQ(photos.size(), 3u);
+    EXPECT_EQ(photos[2], ReadAll(Dir + "new.jpg"));
+    EXPECT_EQ(PresentationOf(Dir + "out.scr").Captions, (std::vector<std::string>{"first", "second", "new"}));
+
+    // Left out one by one, none is left: refused.
+    o.Inputs = {Dir + "player", Dir + "cut.jpg"};
+    fs::remove(Dir + "out.scr");
+    before = Listing();
+    EXPECT_THROW(pack::Pack(o), pack::EPackError);
+    EXPECT_EQ(Listing(), before);
+}
+
 // Records what it hears; cancels once it has heard CancelAt updates (the
 // first comes as the run starts; how many more come depends on the speed).
 class TRecorder : public pack::TPackListener {

@@ -5,15 +5,19 @@
 // just replaced, else kept as it was with its history.
 #include "maker/document/AlbumDocument.h"
 #include "maker/document/AlbumJob.h"
+#include "maker/document/PreviewBuild.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "albumkit/Photo.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -42,9 +46,11 @@ protected:
     QString Path(const char* name) const { return QString::fromStdString(Folder.File(name)); }
     static TSaveEnd Save(TAlbumDocument& document, const QString& path)
     {
-        QSignalSpy finished(&document, &TAlbumDocument::SaveFinished);
+        QSignalSpy finished(&document, &TAlbumDocument::SaveFinished), refused(&document, &TAlbumDocument::Error);
         TSaveEnd end;
-        if (!document.SaveTo(path) || !finished.wait(60000))
+        if (!document.SaveTo(path))
+            return {false, refused.isEmpty() ? QString("not started") : refused.back().at(0).toString()};
+        if (!finished.wait(60000))
             return end;
         EXPECT_EQ(finished.front().at(0).toString(), path);
         return {finished.front().at(1).toBool(), finished.front().at(2).toString()};
@@ -242,24 +248,216 @@ TEST_F(AlbumDocument, SavingOverTheFileItReadsFromReadsTheNewAlbum)
     }
 }
 
-TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedButNotItsFile)
+// The album's size said before a save follows what the save does to the
+// photos: shrunk ones count as shrunk.
+TEST_F(AlbumDocument, TheSizeEstimateFollowsShrinking)
 {
+    QStringList photos;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = Folder.File("big" + std::to_string(i) + ".jpg");
+        WriteBytes(name, EncodeJpeg({.Width = 1200, .Height = 900, .Quality = 92}, [i](int32_t y, uint8_t* rgb) {
+                       PhotoLikeRow(1200, 900, (y + i * 37) % 900, rgb);
+                   }));
+        photos << QString::fromStdString(name);
+    }
+    Document.Photos().AddPaths(photos, false);
+    EXPECT_EQ(Document.EstimatedBytes(), Document.Photos().UsableBytes()) << "nothing shrinks";
+    TMakerOptions small = Document.Options();
+    small.MaxWidth = 400, small.MaxHeight = 300;
+    Document.SetOptions(small);
+    Document.Photos().RequestAll();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < Document.Photos().rowCount(); ++row)
+                if (!Document.Photos().Thumbnailed(row))
+                    return false;
+            return true;
+        },
+        30000));
+    const QString album = Path("Small.scr");
+    ASSERT_EQ(Save(Document, album).Error, QString());
+    qint64 stored = 0;
+    for (const auto& p : InspectAlbum(album)["Photos"].toArray())
+        stored += p.toObject()["Size"].toInteger();
+    for (int quality : {90, 60}) {
+        small.Quality = quality;
+        Document.SetOptions(small);
+        if (quality != 90) {
+            ASSERT_EQ(Save(Document, album).Error, QString());
+            stored = 0;
+            for (const auto& p : InspectAlbum(album)["Photos"].toArray())
+                stored += p.toObject()["Size"].toInteger();
+        }
+        const double ratio = double(Document.EstimatedBytes()) / double(stored);
+        EXPECT_GT(ratio, 0.67) << "quality " << quality << ": " << Document.EstimatedBytes() << " for " << stored;
+        EXPECT_LT(ratio, 1.5) << "quality " << quality << ": " << Document.EstimatedBytes() << " for " << stored;
+    }
+    EXPECT_GT(Document.Photos().UsableBytes(), 4 * stored) << "what the files hold is far from it";
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An opened album keeps its photos as places in its file. When another
+// program replaced or rewrote that file since, those places hold something
+// else: the save is refused, says which file, and writes nothing.
+TEST_F(AlbumDocument, ASaveFromAnAlbumChangedOnDiskIsRefusedAndWritesNothing)
+{
+    const QString album = Path("Holiday.scr");
+    for (const char* name : {"d.jpg", "e.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 40, 30));
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+        bool MusicOnly; // the list holds files; only the kept music reads from the album
+    };
+    const auto packOther = [&] {
+        QProcess pack;
+        pack.start(LUMENFOLD_PACK, {"-o", album, Path("d.jpg"), Path("e.jpg")});
+        ASSERT_TRUE(pack.waitForFinished(60000));
+        ASSERT_EQ(pack.exitCode(), 0) << pack.readAllStandardError().toStdString();
+    };
+    const auto otherMaker = [&] {
+        TAlbumDocument other;
+        ASSERT_TRUE(other.Open(album));
+        other.Photos().Remove({0});
+        ASSERT_EQ(Save(other, album).Error, QString());
+    };
+    const auto inPlace = [&] { // same file, rewritten: a copy over it
+        QFile file(album);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        file.seek(0);
+        file.write(bytes.left(bytes.size() - 100) + QByteArray(50, '\0'));
+        file.resize(bytes.size() - 50);
+    };
+    const TCase cases[] = {
+        {"replaced by lumenfold-pack", packOther, false},
+        {"saved by a second maker", otherMaker, false},
+        {"rewritten in place", inPlace, false},
+        {"replaced, its music kept", packOther, true},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(album);
+        {
+            TAlbumDocument made;
+            made.Photos().AddPaths({Path("a.jpg"), Path("b.jpg"), Path("c.jpg")}, false);
+            if (c.MusicOnly) {
+                TMakerOptions music = made.Options();
+                music.Music = Folder.File("tune.mid");
+                made.SetOptions(music);
+            }
+            ASSERT_EQ(Save(made, album).Error, QString()) << c.What;
+        }
+        TAlbumDocument document;
+        ASSERT_TRUE(document.Open(album)) << c.What;
+        c.Change();
+        const QByteArray onDisk = FileBytes(album);
+        if (c.MusicOnly) {
+            document.Photos().Remove({0, 1, 2});
+            document.Photos().AddPaths({Path("a.jpg")}, false);
+        } else {
+            document.Photos().Remove({1});
+        }
+        for (const QString& target : {album, Path("Copy.scr")}) {
+            TSaveEnd end = Save(document, target);
+            EXPECT_FALSE(end.Cancelled) << c.What;
+            EXPECT_TRUE(end.Error.contains(album + " has changed since")) << c.What << ": " << end.Error.toStdString();
+            EXPECT_EQ(FileBytes(album), onDisk) << c.What << ": the album on disk is as the other program left it";
+            EXPECT_FALSE(QFileInfo::exists(Path("Copy.scr"))) << c.What;
+            EXPECT_TRUE(document.Modified()) << c.What;
+        }
+        EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList({".*.tmp"}, QDir::Files | QDir::Hidden),
+                  QStringList())
+            << c.What;
+    }
+}
+
+// The preview's copy: the album as it would be saved, in a file of its own,
+// made from the photos converted for the copy before wherever it can.
+TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefore)
+{
+    const QString copy = Path("copy.scr");
+    struct TCopyEnd {
+        QString Error;
+        size_t Converted = 0;
+        QList<int> LastProgress; // done, total
+    };
+    const auto write = [&] {
+        auto job = Document.StartAlbumCopy(copy);
+        QSignalSpy progress(job.get(), &TPreviewJob::Progress), end(job.get(), &TPreviewJob::Finished);
+        if (!end.wait(60000))
+            return TCopyEnd{"did not end", 0, {}};
+        TCopyEnd result{end.front().at(1).toString(), job->Converted(), {}};
+        if (!progress.isEmpty())
+            result.LastProgress = {progress.back().at(0).toInt(), progress.back().at(1).toInt()};
+        return result;
+    };
     try {
-        Document.WriteAlbumCopy(Path("copy.scr"));
-        ADD_FAILURE() << "no photos, no copy";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Add photos to see the show.");
+        Document.StartAlbumCopy(copy);
+        ADD_FAILURE() << "a copy of no photos started";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Add photos to see the show.") << "said at once";
     }
     Document.Photos().AddPaths({Path("a.jpg"), Path("b.jpg")}, false);
-    TMakerOptions blur = Document.Options();
-    blur.Backdrop = TBackdrop::Blur;
-    Document.SetOptions(blur);
-    Document.WriteAlbumCopy(Path("copy.scr"));
-    QJsonObject json = InspectAlbum(Path("copy.scr"));
+    TMakerOptions o = Document.Options();
+    o.Backdrop = TBackdrop::Blur;
+    Document.SetOptions(o);
+    TCopyEnd first = write();
+    ASSERT_EQ(first.Error, QString());
+    EXPECT_EQ(first.Converted, 2u);
+    EXPECT_EQ(first.LastProgress, (QList<int>{2, 2}));
+    QJsonObject json = InspectAlbum(copy);
     EXPECT_EQ(json["PhotoCount"].toInt(), 2);
     EXPECT_EQ(json["Backdrop"].toString(), "blur");
     EXPECT_TRUE(Document.FileName().isEmpty());
     EXPECT_TRUE(Document.Modified());
+    const QByteArray photos = FileBytes(copy);
+
+    struct TStep {
+        const char* What;
+        std::function<void()> Change;
+        size_t Converted;
+    };
+    const TStep steps[] = {
+        {"the caption changed",
+         [&] {
+             o.Caption = TCaptionKind::Name;
+             Document.SetOptions(o);
+         },
+         0},
+        {"the order changed", [&] { Document.Photos().Move({1}, 0); }, 0},
+        {"the photo size changed",
+         [&] {
+             o.MaxWidth = 24, o.MaxHeight = 16;
+             Document.SetOptions(o);
+         },
+         2},
+        {"a photo rewritten", [&] { ASSERT_TRUE(WriteJpeg(Folder.File("a.jpg"), 64, 32)); }, 1},
+    };
+    for (const TStep& step : steps) {
+        step.Change();
+        TCopyEnd end = write();
+        ASSERT_EQ(end.Error, QString()) << step.What;
+        EXPECT_EQ(end.Converted, step.Converted) << step.What;
+        EXPECT_EQ(end.LastProgress, (QList<int>{2, 2})) << step.What;
+    }
+    json = InspectAlbum(copy);
+    EXPECT_EQ(json["Caption"].toString(), "name");
+    ASSERT_EQ(json["Captions"].toArray().size(), 2);
+    EXPECT_EQ(json["Captions"].toArray()[0].toString(), "b");
+
+    // One that cannot be read is left out, and marked.
+    QFile cut(Path("b.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cut.write(QByteArray("\xFF\xD8\xFF\xE0 cut short", 15));
+    cut.close();
+    ASSERT_EQ(write().Error, QString());
+    EXPECT_EQ(InspectAlbum(copy)["PhotoCount"].toInt(), 1);
+    EXPECT_FALSE(Document.Photos().data(Document.Photos().index(0), TPhotoList::ProblemRole).toString().isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // JPEGs with EXIF orientations, a PNG, a HEIC (when libheif encodes) and a
 // file that only looks like a photo by its name; and what lumenfold-pack
 // says of the album saved from them.
+#include "tests/music/MusicFixtures.h" // WriteBytes, and sound files
 #include "tests/support/JpegFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,12 +23,6 @@
 #include <vector>
 
 namespace lf::test {
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // A W x H JPEG, a different colour in each half so a turn shows; with an
 // EXIF orientation other than 0 set by exiftool. False when that failed.

@@ -553,10 +553,14 @@ TEST_F(MakerHabits, ThePreviewIsWideAndPlaysTheMusicWhenAsked)
     }
     auto written = [&] { return QDir(Path("run/lumenfold")).entryList(QDir::Files).size(); };
     ASSERT_TRUE(Window.Preview().Play()) << Window.Preview().ErrorText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window.Preview().Playing(); }, 60000))
+        << Window.Preview().ErrorText().toStdString();
     EXPECT_EQ(written(), 0) << "silent unless asked";
     Window.Preview().Stop();
     Window.PreviewMusic().setChecked(true);
-    ASSERT_TRUE(Window.Preview().Restart()) << Window.Preview().ErrorText().toStdString();
+    // What was built plays again, now with its music.
+    ASSERT_TRUE(Window.Preview().Play()) << Window.Preview().ErrorText().toStdString();
+    EXPECT_TRUE(Window.Preview().Playing());
     EXPECT_TRUE(QTest::qWaitFor([&] { return written() > 0; }, 10000)) << "the music written to be played";
     Window.Preview().Stop();
 }

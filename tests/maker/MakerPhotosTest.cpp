@@ -182,19 +182,49 @@ TEST_F(PhotoList, UnusablePhotosAreMarkedAndLeftOut)
     WriteBytes(Folder.File("broken.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2, 3, 4});
     WriteBytes(Folder.File("notes.txt"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '!'});
     WriteBytes(Folder.File("empty.jpg"), {});
-    List.AddPaths({Path("a2.jpg"), Path("broken.jpg"), Path("notes.txt"), Path("empty.jpg")}, false);
-    ASSERT_EQ(List.rowCount(), 4);
+    // A copy cut short: most of it decodes, as its thumbnail would show.
+    std::vector<uint8_t> cut =
+        EncodeJpeg({.Width = 320, .Height = 240}, [](int32_t y, uint8_t* rgb) { PhotoLikeRow(320, 240, y, rgb); });
+    cut.resize(cut.size() * 9 / 10);
+    WriteBytes(Folder.File("cut.jpg"), cut);
+    List.AddPaths({Path("a2.jpg"), Path("broken.jpg"), Path("notes.txt"), Path("cut.jpg"), Path("empty.jpg")}, false);
+    ASSERT_EQ(List.rowCount(), 5);
     EXPECT_NE(List.data(List.index(2), TPhotoList::ProblemRole).toString().indexOf("not a photo"), -1);
-    EXPECT_EQ(List.data(List.index(3), TPhotoList::ProblemRole).toString(), "empty");
-    // The broken JPEG is found out when its thumbnail is made.
+    EXPECT_EQ(List.data(List.index(4), TPhotoList::ProblemRole).toString(), "empty");
+    // The broken and the cut JPEGs are found out when their thumbnails are made.
     List.RequestAll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !List.data(List.index(1), TPhotoList::ProblemRole).toString().isEmpty(); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !List.data(List.index(1), TPhotoList::ProblemRole).toString().isEmpty() &&
+                   !List.data(List.index(3), TPhotoList::ProblemRole).toString().isEmpty();
+        },
+        20000));
+    EXPECT_NE(List.data(List.index(3), TPhotoList::ProblemRole).toString().indexOf("Premature end"), -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !List.data(List.index(0), Qt::DecorationRole).isNull(); }, 20000));
     EXPECT_NE(List.data(List.index(1), Qt::ToolTipRole).toString().indexOf("Left out"), -1);
     ASSERT_EQ(List.Usable().size(), 1u);
     EXPECT_EQ(List.Usable()[0].Path, Folder.File("a2.jpg"));
     EXPECT_EQ(List.UsableBytes(), QFileInfo(Path("a2.jpg")).size());
+}
+
+// Memory follows the list: a removed photo's thumbnail is let go, and an
+// undo that brings the photo back asks for it again.
+TEST_F(PhotoList, ARemovedPhotosThumbnailIsLetGo)
+{
+    List.AddPaths({Path("c10.jpg"), Path("a2.jpg"), Path("b1.jpg")}, false);
+    const auto all = [&] {
+        for (int row = 0; row < List.rowCount(); ++row)
+            if (!List.Thumbnailed(row))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(all, 20000));
+    List.Remove({0, 1, 2});
+    List.Undo().undo();
+    ASSERT_EQ(List.rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(List.Thumbnailed(row)) << row << ": kept while removed";
+    EXPECT_TRUE(QTest::qWaitFor(all, 20000)) << "asked for again";
 }
 
 // Reading the model asks for nothing; painting a row without its thumbnail

@@ -6,9 +6,14 @@
 // accessible names.
 #include "maker/ui/MakerWindow.h"
 #include "maker/document/AlbumDocument.h"
+#include "maker/ui/panes/MusicPane.h"
+#include "maker/ui/panes/PreviewPane.h"
 #include "maker/ui/panes/TransitionsPane.h"
+#include "surfaces/qt/ShowWidget.h"
 #include "maker/document/PhotoList.h"
 #include "tests/maker/MakerFixture.h"
+#include "tests/maker_ui/PaneTestSupport.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/ScopedEnv.h"
 #include "albumkit/Photo.h"
 
@@ -21,11 +26,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
+#include <QTextDocument>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <map>
@@ -183,6 +193,224 @@ TEST_F(MakerWindow, MakesEditsAndSavesAnAlbumOfMixedPhotos)
     EXPECT_FALSE(again.Document().Modified());
     EXPECT_EQ(QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files), QStringList{"Trip.scr"})
         << "no temporary file left";
+}
+
+// What an album stores of its photos and music comes back with it: the
+// names its captions kept (or the album's name and each photo's place,
+// which a removal does not renumber) and its own music, to play or remove.
+TEST_F(MakerWindow, AReopenedAlbumKeepsItsPhotoNamesAndItsMusic)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 48, 32));
+    WriteBytes(Folder.File("song.wav"), WavBytes(1.0));
+    const QString named = QString::fromStdString(Folder.File("Named.scr"));
+    const QString plain = QString::fromStdString(Folder.File("Plain.scr"));
+    {
+        TAlbumDocument made;
+        made.Photos().AddPaths({QString::fromStdString(Folder.File("a.jpg")),
+                                QString::fromStdString(Folder.File("b.jpg")),
+                                QString::fromStdString(Folder.File("c.jpg"))},
+                               false);
+        for (const QString& album : {named, plain}) {
+            TMakerOptions o = made.Options();
+            o.Caption = album == named ? TCaptionKind::Name : TCaptionKind::None;
+            o.Music = album == named ? Folder.File("song.wav") : std::string();
+            made.SetOptions(o);
+            QSignalSpy saved(&made, &TAlbumDocument::SaveFinished);
+            ASSERT_TRUE(made.SaveTo(album));
+            ASSERT_TRUE(saved.wait(60000));
+            ASSERT_EQ(saved.front().at(2).toString(), QString());
+        }
+    }
+    const auto names = [](TPhotoList& list, int role) {
+        QStringList all;
+        for (int row = 0; row < list.rowCount(); ++row)
+            all << list.data(list.index(row), role).toString();
+        return all;
+    };
+    struct TCase {
+        QString Album;
+        QStringList Before, After; // after the first photo is removed
+    };
+    for (const TCase& c : {TCase{named, {"a", "b", "c"}, {"b", "c"}},
+                           TCase{plain,
+                                 {"Plain.scr, photo 1", "Plain.scr, photo 2", "Plain.scr, photo 3"},
+                                 {"Plain.scr, photo 2", "Plain.scr, photo 3"}}}) {
+        TMakerWindow window;
+        window.OpenPaths({c.Album});
+        EXPECT_EQ(names(window.Photos(), Qt::DisplayRole), c.Before);
+        EXPECT_EQ(names(window.Photos(), Qt::AccessibleTextRole), c.Before) << "what a screen reader hears";
+        window.Photos().Remove({0});
+        EXPECT_EQ(names(window.Photos(), Qt::DisplayRole), c.After);
+    }
+
+    // Its music shows as the album's own, plays, and can be removed.
+    Window.OpenPaths({named});
+    TMusicPane& music = Window.Music();
+    EXPECT_EQ(music.AlbumMusic(), named);
+    EXPECT_EQ(music.LoopText(), "WAVE music: it plays once.");
+    auto* play = test::Named<QPushButton>(music, "Play the music");
+    auto* remove = test::Named<QPushButton>(music, "Remove the music");
+    ASSERT_TRUE(play && remove);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    play->click();
+    EXPECT_TRUE(music.Playing()) << music.ErrorText().toStdString();
+    remove->click();
+    EXPECT_FALSE(music.Playing());
+    EXPECT_TRUE(Window.Document().Options().MusicAlbum.empty());
+    EXPECT_TRUE(Window.Document().Modified());
+    const QString silent = QString::fromStdString(Folder.File("Silent.scr"));
+    ASSERT_TRUE(SaveWith("SaveAs", silent));
+    EXPECT_EQ(InspectAlbum(silent)["MusicSize"].toInt(), 0);
+    EXPECT_GT(InspectAlbum(named)["MusicSize"].toInt(), 0);
+}
+
+// The preview plays the album as it would be saved now: a change made
+// while it plays or is paused is built again (from the photos converted
+// before) and shown, and a tab switch keeps what was built.
+TEST_F(MakerWindow, ThePreviewIsNeverStale)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 96, 64));
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    Window.OpenPaths({QString::fromStdString(Folder.Path())});
+    auto* tabs = Window.findChild<QTabWidget*>("Panes");
+    TPreviewPane& preview = Window.Preview();
+    QWidget* page = preview.parentWidget(); // the tab: the preview in its frame
+    tabs->setCurrentWidget(page);
+    QSignalSpy built(&preview, &TPreviewPane::Built);
+    ASSERT_TRUE(preview.Play());
+    ASSERT_TRUE(built.wait(60000));
+    ASSERT_TRUE(preview.Playing()) << preview.ErrorText().toStdString();
+    const QString album = preview.FolderPath() + "/preview.scr";
+    EXPECT_EQ(InspectAlbum(album)["Caption"].toString(), "none");
+
+    auto* caption = Window.findChild<QComboBox*>("Caption");
+    for (bool paused : {false, true}) {
+        if (paused)
+            preview.Pause();
+        built.clear();
+        caption->setCurrentIndex(paused ? int(TCaptionKind::None) : int(TCaptionKind::Name));
+        ASSERT_TRUE(built.wait(60000)) << "built again at once";
+        EXPECT_EQ(InspectAlbum(album)["Caption"].toString(), paused ? "none" : "name");
+        EXPECT_TRUE(preview.Playing());
+        EXPECT_EQ(preview.Paused(), paused);
+    }
+    preview.Play();
+    EXPECT_FALSE(preview.Paused());
+
+    // Away and back: nothing built again, the same show goes on.
+    const TShow* show = preview.ShowWidget()->Show();
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(preview.Paused()) << "out of sight";
+    tabs->setCurrentWidget(page);
+    QApplication::processEvents();
+    EXPECT_TRUE(preview.Playing() && !preview.Paused());
+    EXPECT_EQ(preview.ShowWidget()->Show(), show);
+    EXPECT_FALSE(preview.Preparing());
+
+    // Changed out of sight (a photo removed in the grid): built on return.
+    tabs->setCurrentIndex(0);
+    Window.Photos().Remove({0});
+    tabs->setCurrentWidget(page);
+    ASSERT_TRUE(built.wait(60000));
+    EXPECT_EQ(InspectAlbum(album)["PhotoCount"].toInt(), 2);
+    EXPECT_TRUE(preview.Playing());
+}
+
+// Names come from files and albums, and are shown as they are: one that
+// looks like markup is not rendered as markup anywhere it shows.
+TEST_F(MakerWindow, NamesThatLookLikeMarkupShowAsText)
+{
+    const std::string html = "<h1>BIG <font color=red>x";
+    ASSERT_TRUE(WriteJpeg(Folder.File(html + ".jpg"), 32, 24));
+    WriteBytes(Folder.File(html + ".mp3"), {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+    Window.OpenPaths({QString::fromStdString(Folder.File(html + ".jpg"))});
+    Window.Music().SetMusicFile(QString::fromStdString(Folder.File(html + ".mp3")));
+    ASSERT_TRUE(SaveWith("SaveAs", QString::fromStdString(Folder.File("Album.scr"))));
+    // Rendered the way Qt renders it: as markup when it looks like markup.
+    const auto shown = [](const QString& text, Qt::TextFormat format) {
+        QTextDocument document;
+        if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)))
+            document.setHtml(text);
+        else
+            document.setPlainText(text);
+        return document.toPlainText();
+    };
+    const QString name = QString::fromStdString(html);
+    const QString tip = Window.Photos().data(Window.Photos().index(0), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(shown(tip, Qt::AutoText).contains(QString::fromStdString(Folder.File(html + ".jpg"))))
+        << tip.toStdString();
+    int labels = 0;
+    for (QLabel* label : Window.findChildren<QLabel*>())
+        if (label->text().contains(name)) {
+            ++labels;
+            EXPECT_TRUE(shown(label->text(), label->textFormat()).contains(name)) << label->text().toStdString();
+        }
+    EXPECT_GE(labels, 2) << "the music error and the file being saved";
+}
+
+// A photo found unreadable only by the save (here: cut short on disk after
+// it was added) costs that photo, not the album: the save ends, says which
+// and why, and the photo is marked.
+TEST_F(MakerWindow, APhotoThatCannotBeReadAtSaveIsLeftOutAndNamed)
+{
+    const auto photo =
+        EncodeJpeg({.Width = 320, .Height = 240}, [](int32_t y, uint8_t* rgb) { PhotoLikeRow(320, 240, y, rgb); });
+    for (const char* name : {"1.jpg", "2-copy.jpg", "3.jpg"})
+        WriteBytes(Folder.File(name), photo);
+    Window.OpenPaths({QString::fromStdString(Folder.File("1.jpg")), QString::fromStdString(Folder.File("2-copy.jpg")),
+                      QString::fromStdString(Folder.File("3.jpg"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailsDone(); }, 60000));
+    ASSERT_EQ(Window.Photos().Usable().size(), 3u);
+    QFile cut(QString::fromStdString(Folder.File("2-copy.jpg")));
+    ASSERT_TRUE(cut.resize(cut.size() * 2 / 3));
+
+    const QString album = QString::fromStdString(Folder.File("Cut.scr"));
+    ASSERT_TRUE(SaveWith("SaveAs", album));
+    EXPECT_EQ(InspectAlbum(album)["PhotoCount"].toInt(), 2);
+    const QString said = Window.statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains("without 1 photo")) << said.toStdString();
+    EXPECT_TRUE(said.contains("2-copy.jpg: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Premature end of JPEG file")) << said.toStdString();
+    EXPECT_FALSE(said.contains(QString::fromStdString(Folder.Path()))) << "the name, not the path twice";
+    EXPECT_FALSE(Window.Photos().data(Window.Photos().index(1), TPhotoList::ProblemRole).toString().isEmpty());
+    EXPECT_EQ(Window.Photos().Usable().size(), 2u);
+    EXPECT_NE(Window.StatusText().indexOf("1 left out"), -1) << Window.StatusText().toStdString();
+}
+
+// An album made elsewhere may store a photo the show cannot decode and
+// music under an extension the player does not play: saved again, both
+// are left out, and the end of the save says which and why.
+TEST_F(MakerWindow, WhatAnOpenedAlbumHoldsAndTheShowCannotPlayIsNamedAtSave)
+{
+    const auto good =
+        EncodeJpeg({.Width = 64, .Height = 48}, [](int32_t y, uint8_t* rgb) { PhotoLikeRow(64, 48, y, rgb); });
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() / 2);
+    QFile player(QString::fromStdString(BUILT_PLAYER));
+    ASSERT_TRUE(player.open(QIODevice::ReadOnly));
+    const QByteArray program = player.readAll();
+    TTestAlbum made{.Photos = {good, cut}, .Music = WavBytes(0.5), .MusicExt = ".sf2"};
+    made.Presentation = {TBackdrop::Black, TCaptionKind::Name, {"good", "cut"}};
+    const std::string elsewhere = Folder.File("Elsewhere.scr");
+    WriteAlbumFile(elsewhere, {program.begin(), program.end()}, made);
+
+    Window.OpenPaths({QString::fromStdString(elsewhere)});
+    ASSERT_EQ(Window.Photos().rowCount(), 2);
+    // Saved before the thumbnails come in: the save is what finds the photo out.
+    const QString album = QString::fromStdString(Folder.File("Again.scr"));
+    ASSERT_TRUE(SaveWith("SaveAs", album));
+    const QJsonObject saved = InspectAlbum(album);
+    EXPECT_EQ(saved["PhotoCount"].toInt(), 1);
+    EXPECT_EQ(saved["MusicSize"].toInt(), 0);
+    const QString said = Window.statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains("without 1 photo")) << said.toStdString();
+    EXPECT_TRUE(said.contains("cut: the show could not decode it: Premature end of JPEG file")) << said.toStdString();
+    EXPECT_TRUE(said.contains("the music of Elsewhere.scr was left out: its extension \".sf2\"")) << said.toStdString();
+    EXPECT_FALSE(said.contains(QString::fromStdString(Folder.Path()))) << "names, not paths";
 }
 
 TEST_F(MakerWindow, CancelLeavesNothingAndCloseAsksAboutChanges)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The thumbnail cache as the freedesktop standard keeps it, and thumbnails
-// turned upright.
+// The thumbnail cache as the freedesktop standard keeps it, and as a
+// hostile one is met; thumbnails turned upright; photos cut short refused.
 #include "maker/document/Thumbnailer.h"
 #include "tests/maker/MakerFixture.h"
 #include "tests/support/ScopedEnv.h"
@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace lf;
@@ -31,24 +34,26 @@ mode_t ModeOf(const QString& path)
 class Thumbnails : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(WriteJpeg(Photo.toStdString(), 600, 400)); }
-    QImage Make(const QString& path)
+    QImage Make(const QString& path, bool trustForeign = true)
     {
-        QString problem;
-        QImage image = MakeThumbnail({path.toStdString()}, problem);
-        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
-        return image;
+        TThumbnail made = MakeThumbnail({path.toStdString()}, trustForeign);
+        EXPECT_TRUE(made.Problem.isEmpty()) << made.Problem.toStdString();
+        return made.Image;
     }
-    // A cached thumbnail that MakeThumbnail could not have made: all magenta.
-    void Plant(const QString& uri, qint64 mtime)
+    // A cached thumbnail that MakeThumbnail could not have made: all
+    // magenta, Side pixels square; Ours: with the mark of an entry we wrote.
+    void Plant(const QString& uri, qint64 mtime, bool ours = false, int side = 10)
     {
-        QImage fake(10, 10, QImage::Format_RGB32);
+        QImage fake(side, side, QImage::Format_RGB32);
         fake.fill(Qt::magenta);
         fake.setText("Thumb::URI", uri);
         fake.setText("Thumb::MTime", QString::number(mtime));
+        if (ours)
+            fake.setText("X-Lumenfold-Checked", "1");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(CachedThumbnailPath(Photo)).path()));
         ASSERT_TRUE(fake.save(CachedThumbnailPath(Photo), "PNG"));
     }
-    static bool IsPlanted(const QImage& image) { return image.size() == QSize(10, 10); }
+    static bool IsPlanted(const QImage& image) { return image.pixel(0, 0) == QColor(Qt::magenta).rgb(); }
 
     TTempFolder Folder{"lumenfold-maker-test"};
     TScopedEnv Cache{"XDG_CACHE_HOME", Folder.File("cache")};
@@ -97,9 +102,114 @@ TEST_F(Thumbnails, AreCachedPrivatelyUnderTheUrisMd5AndReadBack)
     EXPECT_EQ(ModeOf(QString::fromStdString(Folder.File("cache")) + "/thumbnails"), 0700u);
     EXPECT_EQ(QDir(QFileInfo(cached).path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
 
-    // A current entry is used as it is, whoever wrote it.
-    Plant(uri, MTime());
-    EXPECT_TRUE(IsPlanted(Make(Photo)));
+    // A current entry of ours is used as it is; another program's is shown
+    // but not taken as a check of the photo: made again, it becomes ours.
+    Plant(uri, MTime(), true);
+    TThumbnail ours = MakeThumbnail({Photo.toStdString()});
+    EXPECT_TRUE(IsPlanted(ours.Image));
+    EXPECT_TRUE(ours.Checked);
+    Plant(uri, MTime(), false);
+    TThumbnail foreign = MakeThumbnail({Photo.toStdString()});
+    EXPECT_TRUE(IsPlanted(foreign.Image));
+    EXPECT_FALSE(foreign.Checked);
+    EXPECT_FALSE(IsPlanted(Make(Photo, false)));
+    EXPECT_EQ(QImage(cached, "PNG").text("X-Lumenfold-Checked"), "1");
+    EXPECT_EQ(MakeThumbnail({Photo.toStdString()}).PhotoSize, QSize(600, 400)) << "kept in the entry";
+}
+
+// The cache is not trusted: an entry larger than its size class (or a file
+// larger than an entry can be, or not a file) is passed over and made again.
+TEST_F(Thumbnails, ACraftedEntryIsMadeAgain)
+{
+    struct TCase {
+        const char* What;
+        std::function<void()> Plant;
+    };
+    const QString entry = CachedThumbnailPath(Photo);
+    const TCase cases[] = {
+        {"5600 x 5600 pixels", [&] { Plant(FileUri(Photo), MTime(), true, 5600); }},
+        {"257 pixels high", [&] { Plant(FileUri(Photo), MTime(), true, 257); }},
+        {"a file of 2 MB",
+         [&] {
+             Plant(FileUri(Photo), MTime(), true);
+             QFile file(entry);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write(QByteArray(2 << 20, 'x')); // after the PNG's end: a reader would not mind
+         }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0); }},
+        {"a link to a current entry elsewhere",
+         [&] {
+             Plant(FileUri(Photo), MTime(), true);
+             ASSERT_TRUE(QFile::rename(entry, QString::fromStdString(Folder.File("elsewhere.png"))));
+             ASSERT_TRUE(QFile::link(QString::fromStdString(Folder.File("elsewhere.png")), entry));
+         }},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(entry);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
+        c.Plant();
+        QImage made = Make(Photo);
+        EXPECT_FALSE(IsPlanted(made)) << c.What;
+        EXPECT_EQ(made.width(), 256) << c.What;
+        EXPECT_TRUE(QFileInfo(entry).isFile() && !QFileInfo(entry).isSymLink())
+            << c.What << ": an entry of ours in its place";
+        EXPECT_FALSE(IsPlanted(QImage(entry, "PNG"))) << c.What;
+    }
+}
+
+// A link among the cache's folders leads out of it: nothing is written
+// through it and nothing it leads to is chmod-ed; the thumbnail is still made.
+TEST_F(Thumbnails, LinksOutOfTheCacheAreNotFollowed)
+{
+    const QString root = QString::fromStdString(Folder.File("cache")) + "/thumbnails";
+    const QString outside = QString::fromStdString(Folder.File("outside"));
+    QString broken = QString::fromStdString(Folder.File("broken.jpg"));
+    WriteBytes(broken.toStdString(), {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2, 3});
+    for (const char* linked : {"large", "fail", "fail/lumenfold-maker"}) {
+        QDir(root).removeRecursively();
+        QDir(outside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(outside));
+        ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(root + "/" + linked).path()));
+        ASSERT_TRUE(QFile::link(outside, root + "/" + linked));
+        EXPECT_FALSE(Make(Photo).isNull()) << linked;
+        EXPECT_FALSE(MakeThumbnail({broken.toStdString()}).Problem.isEmpty()) << linked;
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+            << linked;
+        EXPECT_EQ(ModeOf(outside), 0755u) << linked;
+    }
+}
+
+// Without HOME the cache is in the home the password database gives, as
+// the settings file's folder is; never /.cache.
+TEST_F(Thumbnails, WithoutHomeTheCacheIsInThePasswordDatabasesHome)
+{
+    TScopedEnv noCache("XDG_CACHE_HOME", std::nullopt), noHome("HOME", std::nullopt);
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_TRUE(user && user->pw_dir);
+    EXPECT_EQ(ThumbnailRoot(), QString::fromLocal8Bit(user->pw_dir) + "/.cache/thumbnails");
+    noHome.Set("/home/someone");
+    EXPECT_EQ(ThumbnailRoot(), "/home/someone/.cache/thumbnails");
+    noCache.Set("relative/cache");
+    EXPECT_EQ(ThumbnailRoot(), "/home/someone/.cache/thumbnails") << "a relative XDG_CACHE_HOME is not one";
+}
+
+// A JPEG cut short decodes partly, and the show refuses it: so does the
+// thumbnail, even when a file manager cached one of it.
+TEST_F(Thumbnails, APhotoCutShortHasNone)
+{
+    QFile photo(Photo);
+    ASSERT_TRUE(photo.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(photo.resize(photo.size() * 2 / 3));
+    photo.close();
+    Plant(FileUri(Photo), MTime(), false);
+    TThumbnail shown = MakeThumbnail({Photo.toStdString()});
+    EXPECT_TRUE(IsPlanted(shown.Image));
+    EXPECT_FALSE(shown.Checked);
+    TThumbnail checked = MakeThumbnail({Photo.toStdString()}, false);
+    EXPECT_TRUE(checked.Image.isNull());
+    EXPECT_TRUE(checked.Problem.contains("Premature end")) << checked.Problem.toStdString();
+    EXPECT_EQ(MakeThumbnail({Photo.toStdString()}).Problem, checked.Problem) << "remembered as failed";
 }
 
 // An entry for another version of the file, or for another file, is made anew.
@@ -150,20 +260,19 @@ TEST_F(Thumbnails, ABrokenFileGivesItsReasonAndIsRememberedAsFailed)
 {
     QString broken = QString::fromStdString(Folder.File("broken.jpg"));
     WriteBytes(broken.toStdString(), {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 2, 3});
-    QString problem;
-    EXPECT_TRUE(MakeThumbnail({broken.toStdString()}, problem).isNull());
+    QString problem = MakeThumbnail({broken.toStdString()}).Problem;
     EXPECT_FALSE(problem.isEmpty());
     QDir fail(QString::fromStdString(Folder.File("cache")) + "/thumbnails/fail/lumenfold-maker");
     ASSERT_EQ(fail.entryList(QDir::Files).size(), 1);
     QImage mark(fail.filePath(fail.entryList(QDir::Files).front()), "PNG");
     EXPECT_EQ(mark.text("Thumb::URI"), FileUri(broken));
-    QString again;
-    EXPECT_TRUE(MakeThumbnail({broken.toStdString()}, again).isNull());
-    EXPECT_EQ(again, problem);
+    TThumbnail again = MakeThumbnail({broken.toStdString()});
+    EXPECT_TRUE(again.Image.isNull());
+    EXPECT_EQ(again.Problem, problem);
 
     QString text = QString::fromStdString(Folder.File("notes.jpg"));
     WriteBytes(text.toStdString(), {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'});
-    EXPECT_TRUE(MakeThumbnail({text.toStdString()}, problem).isNull());
+    problem = MakeThumbnail({text.toStdString()}).Problem;
     EXPECT_NE(problem.indexOf("not a photo"), -1) << problem.toStdString();
 }
 

@@ -42,6 +42,15 @@ public:
 
     bool Running() const { return !FDisplay.empty(); }
     const std::string& Display() const { return FDisplay; }
+    // Ends the server now, as a crash or a log-out would for its clients.
+    void Stop()
+    {
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+            FPid = -1;
+        }
+    }
 
 protected:
     TXServer() = default;

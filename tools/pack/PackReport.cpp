@@ -50,7 +50,7 @@ void TPackReport::CaptionCut(size_t line)
                  MaxCaptionBytes);
 }
 
-void TPackReport::StoredPhotoLeftOut(const TPhotoSource&, const std::string& why)
+void TPackReport::StoredPhotoLeftOut(size_t, const TPhotoSource&, const std::string& why)
 {
     std::fprintf(stderr, "lumenfold-pack: left out %s\n", Printable(why).c_str());
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/ui/panes/MusicPane.h"
 
+#include "maker/document/ScratchFolder.h"
 #include "maker/ui/panes/LiveText.h"
 #include "music/PlaySound.h"
 #include "albumkit/Music.h"
+#include "albumkit/PackError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -37,12 +40,14 @@ TMusicPane::TMusicPane(QWidget* parent) : QWidget(parent)
     FStop->setAccessibleName(tr("Stop the music"));
     FClear->setAccessibleName(tr("Remove the music"));
     FName = new QLabel(tr("No music: the show is silent."), this);
+    FName->setTextFormat(Qt::PlainText); // it names a file
     // These three say what they hold: their text is what a screen reader
     // reads, and hears again when it changes.
     FName->setAccessibleDescription(tr("Music file"));
     FStatus = new QLabel(this);
     FStatus->setAccessibleDescription(tr("What the show does with the music"));
     FError = new QLabel(this);
+    FError->setTextFormat(Qt::PlainText);
     FError->setAccessibleDescription(tr("Music error"));
     FError->setWordWrap(true);
     FError->setStyleSheet("color: #b00020");
@@ -90,24 +95,33 @@ void TMusicPane::Choose()
         SetMusicFile(path);
 }
 
+// What Path holds (checked as the packer checks it, by Ext) and whether the
+// show loops it; raises when it is not music the packer takes.
+void TMusicPane::ShowKind(const QString& path, const std::string& ext)
+{
+    pack::TMusicKind kind = pack::CheckMusic(path.toStdString(), ext);
+    bool loops = pack::MusicLoops(kind) && LoopsByName(path);
+    SetLiveText(*FStatus, loops ? tr("%1 music: it loops.").arg(pack::MusicKindName(kind))
+                                : tr("%1 music: it plays once.").arg(pack::MusicKindName(kind)));
+}
+
 bool TMusicPane::SetMusicFile(const QString& path)
 {
     Stop();
     FError->clear();
-    QString before = FFile;
+    const QString before = FFile, album = FAlbum;
     if (path.isEmpty()) {
         FFile.clear();
+        FAlbum.clear();
         SetLiveText(*FName, tr("No music: the show is silent."));
         FStatus->clear();
     } else {
         try {
             const std::string file = path.toStdString();
-            pack::TMusicKind kind = pack::CheckMusic(file, pack::MusicExtension(file, ""));
+            ShowKind(path, pack::MusicExtension(file, ""));
             FFile = path;
+            FAlbum.clear();
             SetLiveText(*FName, tr("Music: %1").arg(QFileInfo(path).fileName()));
-            bool loops = pack::MusicLoops(kind) && LoopsByName(path);
-            SetLiveText(*FStatus, loops ? tr("%1 music: it loops.").arg(pack::MusicKindName(kind))
-                                        : tr("%1 music: it plays once.").arg(pack::MusicKindName(kind)));
         } catch (const std::exception& e) {
             // The packer's reason names the file too: once is enough.
             QString reason = QString::fromUtf8(e.what());
@@ -119,10 +133,52 @@ bool TMusicPane::SetMusicFile(const QString& path)
         }
     }
     UpdateButtons();
-    if (FFile != before)
+    if (FFile != before || FAlbum != album)
         Q_EMIT Changed();
     return true;
 }
+
+bool TMusicPane::SetAlbumMusic(const QString& album, const pack::TFileIdentity& identity)
+{
+    Stop();
+    FError->clear();
+    try {
+        // A copy of its own to play: the player reads a file, by its name.
+        const std::string file = album.toStdString();
+        auto container = pack::ReadAlbumInput(file);
+        if (!container || container->Header.MusicSize == 0)
+            throw pack::EPackError("it carries no music");
+        const TAlbumHeader& h = container->Header;
+        const std::string ext = MusicExtText(h);
+        if (!FScratch)
+            FScratch = std::make_unique<maker::TScratchFolder>(QStringLiteral("lumenfold-music"));
+        if (!FScratch->Valid())
+            throw pack::EPackError("no private folder to play it from: " + FScratch->ErrorText().toStdString());
+        const QString copy = FScratch->FilePath(QStringLiteral("album") + QString::fromStdString(ext));
+        const auto bytes = pack::ReadAlbumBlock(file, identity, h.MusicOffset, int32_t(h.MusicSize));
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+            throw pack::EPackError("cannot copy it to play: " + out.errorString().toStdString());
+        out.close();
+        ShowKind(copy, ext);
+        FAlbumCopy = copy;
+    } catch (const std::exception& e) {
+        SetLiveText(*FError, tr("The music of %1 cannot be played here: %2.").arg(album, QString::fromUtf8(e.what())));
+        FAlbumCopy.clear();
+        FStatus->clear();
+    }
+    const bool changed = FAlbum != album || !FFile.isEmpty();
+    FAlbum = album;
+    FFile.clear();
+    SetLiveText(*FName, tr("Music: the album's own, kept from %1").arg(QFileInfo(album).fileName()));
+    UpdateButtons();
+    if (changed)
+        Q_EMIT Changed();
+    return !FAlbumCopy.isEmpty();
+}
+
+QString TMusicPane::Playable() const { return !FFile.isEmpty() ? FFile : FAlbum.isEmpty() ? QString() : FAlbumCopy; }
 
 QString TMusicPane::ErrorText() const { return FError->text(); }
 QString TMusicPane::LoopText() const { return FStatus->text(); }
@@ -130,9 +186,9 @@ QString TMusicPane::LoopText() const { return FStatus->text(); }
 bool TMusicPane::Play()
 {
     Stop();
-    if (FFile.isEmpty())
+    if (Playable().isEmpty())
         return false;
-    auto sound = std::make_unique<TPlaySound>(FFile.toStdString());
+    auto sound = std::make_unique<TPlaySound>(Playable().toStdString());
     if (!sound->Opened() || !sound->Play()) {
         SetLiveText(*FError, tr("The music cannot be played here (no sound device, or no MIDI soundfont)."));
         UpdateButtons();
@@ -152,9 +208,9 @@ void TMusicPane::Stop()
 
 void TMusicPane::UpdateButtons()
 {
-    FPlay->setEnabled(!FFile.isEmpty() && !FSound);
+    FPlay->setEnabled(!Playable().isEmpty() && !FSound);
     FStop->setEnabled(FSound != nullptr);
-    FClear->setEnabled(!FFile.isEmpty());
+    FClear->setEnabled(!FFile.isEmpty() || !FAlbum.isEmpty());
 }
 
 } // namespace lf

@@ -30,6 +30,14 @@ const TSizeChoice SizeChoices[] = {{"Keep their size", 0, 0},
                                    {"2560 × 1440", 2560, 1440},
                                    {"1920 × 1080 (Full HD)", 1920, 1080}};
 
+// Labels above their fields: the side pane stays narrow.
+QFormLayout* NarrowForm(QGroupBox* group)
+{
+    auto* layout = new QFormLayout(group);
+    layout->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    return layout;
+}
+
 } // namespace
 
 TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : QWidget(parent), FDocument(document)
@@ -42,9 +50,28 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
     top->addWidget(stored);
     top->addWidget(shown);
     top->addStretch();
-    // Labels above their fields: the side pane stays narrow.
-    auto* layout = new QFormLayout(stored);
-    layout->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    AddStorageFields(NarrowForm(stored));
+    QFormLayout* onScreen = NarrowForm(shown);
+    AddScreenFields(onScreen);
+    AddPresentationBoxes(onScreen);
+    ShowOptions();
+
+    connect(FMaxSize, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
+    connect(FQuality, &QSpinBox::valueChanged, this, &TOptionsPane::Edited);
+    connect(FKeepMetadata, &QCheckBox::toggled, this, &TOptionsPane::Edited);
+    connect(FBackdrop, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
+    connect(FCaption, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
+    for (QCheckBox* box : {FPairs, FEveryScreen, FMotion})
+        connect(box, &QCheckBox::toggled, this, &TOptionsPane::Edited);
+    connect(&FDocument, &maker::TAlbumDocument::OptionsChanged, this, [this] {
+        if (!FEditing)
+            ShowOptions();
+    });
+}
+
+// How the photos are stored: their size, their quality, their metadata.
+void TOptionsPane::AddStorageFields(QFormLayout* layout)
+{
     FMaxSize = new QComboBox;
     FMaxSize->setObjectName("MaxSize");
     FMaxSize->setAccessibleName(tr("Shrink large photos to"));
@@ -66,8 +93,11 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
                       "removed."));
     note->setWordWrap(true);
     layout->addRow(note);
-    layout = new QFormLayout(shown);
-    layout->setRowWrapPolicy(QFormLayout::WrapAllRows);
+}
+
+// What the show puts around a photo and in its corner.
+void TOptionsPane::AddScreenFields(QFormLayout* layout)
+{
     FBackdrop = new QComboBox;
     FBackdrop->setObjectName("Backdrop");
     FBackdrop->setAccessibleName(tr("Around a photo of other proportions"));
@@ -86,20 +116,6 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
                           Qt::ToolTipRole);
     FCaption->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addRow(tr("&Caption:"), FCaption);
-    AddPresentationBoxes(layout);
-    ShowOptions();
-
-    connect(FMaxSize, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
-    connect(FQuality, &QSpinBox::valueChanged, this, &TOptionsPane::Edited);
-    connect(FKeepMetadata, &QCheckBox::toggled, this, &TOptionsPane::Edited);
-    connect(FBackdrop, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
-    connect(FCaption, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
-    for (QCheckBox* box : {FPairs, FEveryScreen, FMotion})
-        connect(box, &QCheckBox::toggled, this, &TOptionsPane::Edited);
-    connect(&FDocument, &maker::TAlbumDocument::OptionsChanged, this, [this] {
-        if (!FEditing)
-            ShowOptions();
-    });
 }
 
 void TOptionsPane::AddPresentationBoxes(QFormLayout* layout)

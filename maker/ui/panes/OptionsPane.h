@@ -24,6 +24,8 @@ public:
     explicit TOptionsPane(maker::TAlbumDocument& document, QWidget* parent = nullptr);
 
 private:
+    void AddStorageFields(QFormLayout* layout);
+    void AddScreenFields(QFormLayout* layout);
     void AddPresentationBoxes(QFormLayout* layout);
     void ShowOptions();
     void Edited();

@@ -81,29 +81,8 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
     FWhere->setWordWrap(true);
     FWhere->setAccessibleName(tr("What the button does here"));
 
-    FIdleMinutes = new QSpinBox(this);
-    FIdleMinutes->setRange(1, MaxIdleSeconds / 60);
-    FIdleMinutes->setValue(std::max(1, LoadSaverChoice().IdleSeconds / 60));
-    FIdleMinutes->setSuffix(tr(" min"));
-    FIdleMinutes->setAccessibleName(tr("Minutes without input before the show starts"));
-    auto* idleLabel = new QLabel(tr("&Start after"), this);
-    idleLabel->setBuddy(FIdleMinutes);
-    auto* idleRow = new QHBoxLayout;
-    idleRow->addWidget(idleLabel);
-    idleRow->addWidget(FIdleMinutes);
-    idleRow->addWidget(new QLabel(tr("without input"), this));
-    idleRow->addStretch();
-
-    FUse = new QPushButton(tr("&Use as my screen saver"), this);
-    FUse->setAccessibleName(tr("Use as screen saver"));
-    FUse->setDefault(true);
-    FTryButton = new QPushButton(tr("&Try it now"), this);
-    FTryButton->setAccessibleName(tr("Try it now"));
-    FTryButton->setToolTip(tr("Plays the show now; a key or a move of the mouse ends it"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(FUse);
-    buttons->addWidget(FTryButton);
-    buttons->addStretch();
+    QLayout* idleRow = BuildIdleRow();
+    QLayout* buttons = BuildButtons();
 
     FStatus = new QLabel(this);
     FStatus->setAccessibleName(tr("Screen saver status"));
@@ -134,6 +113,39 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
     WatchCommands();
     SetSession(DetectSession([](const char* name) { return static_cast<const char*>(std::getenv(name)); }),
                RunningSaverDaemons());
+}
+
+// The idle time the show starts after, as the saved choice has it.
+QLayout* TScreenSaverSetup::BuildIdleRow()
+{
+    FIdleMinutes = new QSpinBox(this);
+    FIdleMinutes->setRange(1, MaxIdleSeconds / 60);
+    FIdleMinutes->setValue(std::max(1, LoadSaverChoice().IdleSeconds / 60));
+    FIdleMinutes->setSuffix(tr(" min"));
+    FIdleMinutes->setAccessibleName(tr("Minutes without input before the show starts"));
+    auto* idleLabel = new QLabel(tr("&Start after"), this);
+    idleLabel->setBuddy(FIdleMinutes);
+    auto* idleRow = new QHBoxLayout;
+    idleRow->addWidget(idleLabel);
+    idleRow->addWidget(FIdleMinutes);
+    idleRow->addWidget(new QLabel(tr("without input"), this));
+    idleRow->addStretch();
+    return idleRow;
+}
+
+QLayout* TScreenSaverSetup::BuildButtons()
+{
+    FUse = new QPushButton(tr("&Use as my screen saver"), this);
+    FUse->setAccessibleName(tr("Use as screen saver"));
+    FUse->setDefault(true);
+    FTryButton = new QPushButton(tr("&Try it now"), this);
+    FTryButton->setAccessibleName(tr("Try it now"));
+    FTryButton->setToolTip(tr("Plays the show now; a key or a move of the mouse ends it"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(FUse);
+    buttons->addWidget(FTryButton);
+    buttons->addStretch();
+    return buttons;
 }
 
 QString TScreenSaverSetup::AlbumName() const { return QFileInfo(FAlbum).completeBaseName(); }
@@ -338,30 +350,36 @@ void TScreenSaverSetup::UseAsScreenSaver()
                         "xfce4-screensaver's settings.")
                          .arg(name));
         return;
-    case TSaverHost::IdleService: {
-        bool started = false;
-        const QString refused = TurnOnIdleService(started);
-        if (!refused.isEmpty()) {
-            Finish(false, refused);
-            return;
-        }
-        QString done = tr("Done. After %1 without input, Lumenfold's idle service shows “%2”, from now on and at "
-                          "every log-in.")
-                           .arg(Minutes(FIdleMinutes->value()), name);
-        if (started)
-            done += " " + tr("It runs now.");
-        if (QStandardPaths::findExecutable(IdleServiceName).isEmpty())
-            done = tr("“%1” is chosen and the idle service will start at every log-in, but it is not installed "
-                      "(lumenfold-saver): install the Lumenfold package.")
-                       .arg(name);
-        else if (FSession.Desktop == TDesktop::Gnome)
-            done += " " + tr("GNOME blanks the screen by itself: set Settings, Power, Screen Blank to longer than "
-                             "%1, or the album never shows.")
-                              .arg(Minutes(FIdleMinutes->value()));
-        Finish(true, done);
+    case TSaverHost::IdleService:
+        UseIdleService();
         return;
     }
+}
+
+// Lumenfold's own idle service, turned on and told of.
+void TScreenSaverSetup::UseIdleService()
+{
+    const QString name = AlbumName();
+    bool started = false;
+    const QString refused = TurnOnIdleService(started);
+    if (!refused.isEmpty()) {
+        Finish(false, refused);
+        return;
     }
+    QString done = tr("Done. After %1 without input, Lumenfold's idle service shows “%2”, from now on and at "
+                      "every log-in.")
+                       .arg(Minutes(FIdleMinutes->value()), name);
+    if (started)
+        done += " " + tr("It runs now.");
+    if (QStandardPaths::findExecutable(IdleServiceName).isEmpty())
+        done = tr("“%1” is chosen and the idle service will start at every log-in, but it is not installed "
+                  "(lumenfold-saver): install the Lumenfold package.")
+                   .arg(name);
+    else if (FSession.Desktop == TDesktop::Gnome)
+        done += " " + tr("GNOME blanks the screen by itself: set Settings, Power, Screen Blank to longer than "
+                         "%1, or the album never shows.")
+                          .arg(Minutes(FIdleMinutes->value()));
+    Finish(true, done);
 }
 
 // The autostart entry written (replaced whole); the service started now

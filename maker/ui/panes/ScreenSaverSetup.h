@@ -66,6 +66,8 @@ private:
         QString Program;
         QStringList Args;
     };
+    QLayout* BuildIdleRow();
+    QLayout* BuildButtons();
     QLayout* BuildLines();
     void WatchCommands();
     void DescribeHost();
@@ -73,6 +75,7 @@ private:
     void RunSteps(std::vector<TStep> steps, const QString& done);
     void RunNextStep();
     void Finish(bool done, const QString& text);
+    void UseIdleService();
     QString TurnOnIdleService(bool& started);
     QString AlbumName() const;
 

@@ -19,9 +19,22 @@ TTimingBox::TTimingBox(QWidget* parent) : QGroupBox(tr("Timing: your own, for ev
 {
     setObjectName("Timing");
     FSettings = TShowSettings::Load();
+    MakeControls();
+    LayOut();
+    ShowFrameTime();
+    connect(FSeconds, &QSpinBox::valueChanged, this, &TTimingBox::Save);
+    connect(FSpeed, &QSlider::valueChanged, this, [this] {
+        ShowFrameTime();
+        Save();
+    });
+}
+
+// The two settings' controls, with the ranges of the settings table, at
+// the file's values.
+void TTimingBox::MakeControls()
+{
     const TSettingInfo& photo = SettingInfo(TSetting::PhotoDelay);
     const TSettingInfo& effect = SettingInfo(TSetting::EffectDelay);
-
     FSeconds = new QSpinBox(this);
     FSeconds->setObjectName("PhotoSeconds");
     FSeconds->setAccessibleName(tr("Seconds per photo"));
@@ -42,24 +55,25 @@ TTimingBox::TTimingBox(QWidget* parent) : QGroupBox(tr("Timing: your own, for ev
     FSpeed->setValue(std::clamp(FSettings.EffectDelay, effect.Min, effect.Max));
     // Written when the slider is let go, not at every pixel of a drag.
     FSpeed->setTracking(false);
+    FSpeed->setMinimumWidth(120);
+    FSpeed->setMaximumWidth(240);
     FFrameTime = new QLabel(this);
     FFrameTime->setAccessibleDescription(tr("Time of one frame of a transition"));
-
-    auto* note = new QLabel(tr("Every album plays with these two, as set here or in an album's own options."), this);
-    note->setWordWrap(true);
     FError = new QLabel(this);
     FError->setWordWrap(true);
     FError->setAccessibleDescription(tr("Timing error"));
     FError->setStyleSheet("color: #b00020");
     FError->hide();
+}
 
-    // Two lines, narrow enough for a small screen at twice the scale.
+// Two lines, narrow enough for a small screen at twice the scale, and the
+// note that they are shared.
+void TTimingBox::LayOut()
+{
     auto* seconds = new QLabel(tr("&Seconds per photo:"), this);
     seconds->setBuddy(FSeconds);
     auto* speed = new QLabel(tr("Transition spee&d:"), this);
     speed->setBuddy(FSpeed);
-    FSpeed->setMinimumWidth(120);
-    FSpeed->setMaximumWidth(240);
     auto* slider = new QHBoxLayout;
     slider->addWidget(new QLabel(tr("slow"), this));
     slider->addWidget(FSpeed, 1);
@@ -72,17 +86,12 @@ TTimingBox::TTimingBox(QWidget* parent) : QGroupBox(tr("Timing: your own, for ev
     grid->addWidget(speed, 1, 0);
     grid->addLayout(slider, 1, 1);
     grid->setColumnStretch(1, 1);
+    auto* note = new QLabel(tr("Every album plays with these two, as set here or in an album's own options."), this);
+    note->setWordWrap(true);
     auto* column = new QVBoxLayout(this);
     column->addLayout(grid);
     column->addWidget(note);
     column->addWidget(FError);
-    ShowFrameTime();
-
-    connect(FSeconds, &QSpinBox::valueChanged, this, &TTimingBox::Save);
-    connect(FSpeed, &QSlider::valueChanged, this, [this] {
-        ShowFrameTime();
-        Save();
-    });
 }
 
 QString TTimingBox::ErrorText() const { return FError->text(); }

@@ -32,6 +32,8 @@ Q_SIGNALS:
     void Changed();
 
 private:
+    void MakeControls();
+    void LayOut();
     void Save();
     void ShowFrameTime();
 

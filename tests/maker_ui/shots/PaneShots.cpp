@@ -41,9 +41,12 @@ int main(int argc, char** argv)
     transitions.grab().save(out + "/maker-transitions.png");
 
     TPreviewPane preview;
-    preview.SetAlbumWriter([](const std::string& path) {
-        if (!QFile::copy(DEMO_ALBUM, QString::fromStdString(path)))
-            throw std::runtime_error("no demo album");
+    struct TCopied : TPreviewPane::TBuild {
+        void Cancel() override {}
+    };
+    preview.SetAlbumBuilder([](const std::string& path, TPreviewPane::TBuildProgress, TPreviewPane::TBuildDone done) {
+        done(QFile::copy(DEMO_ALBUM, QString::fromStdString(path)) ? QString() : QStringLiteral("no demo album"));
+        return std::make_unique<TCopied>();
     });
     TShowSettings settings;
     settings.PhotoDelay = 60;
