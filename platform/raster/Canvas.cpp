@@ -193,6 +193,30 @@ void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
     Changed(bounds);
 }
 
+TRegion TCanvas::DrawUnrevealed(const TBitmap& source, const TRegion& area, std::vector<uint8_t>& revealed)
+{
+    std::lock_guard lock(FMutex);
+    if (!FOwner.Image() || !source.Image() || &source == &FOwner || FClip ||
+        revealed.size() != size_t(FOwner.Width()) * size_t(FOwner.Height()))
+        return TRegion();
+    std::vector<TRect> drawn = TRegion::TakeRectList();
+    FSweep->CopyUnrevealed(FOwner, {0, 0, source.Width(), source.Height()}, source, area, revealed.data(), drawn);
+    if (drawn.empty()) {
+        TRegion::ReturnRectList(std::move(drawn));
+        return TRegion();
+    }
+    TRect bounds;
+    for (const TRect& r : drawn)
+        bounds = Bounds(bounds, r);
+    TRegion result = TRegion::Deferred(std::move(drawn));
+    ++FChanges;
+    if (OnChanged)
+        OnChanged(bounds);
+    if (OnChangedArea)
+        OnChangedArea(result);
+    return result;
+}
+
 void TCanvas::IntersectClip(const TRegion& region)
 {
     std::lock_guard lock(FMutex);
