@@ -420,11 +420,16 @@ void RevealRow(TSweepState& st, int32_t y, const TSpan* spans, size_t count)
             lo = std::min(lo, spans[0].Left);
             hi = std::max(hi, spans[count - 1].Right);
         }
-        // The cover: the mask (clear outside [Lo, Hi)) with the spans set.
-        uint8_t* cover = st.S.Cover8.data();
-        std::memcpy(cover + lo, st.Mask + lo, size_t(hi - lo));
-        for (const TSpan* sp = spans; sp != spans + count; ++sp)
-            std::memset(cover + sp->Left, 0xFF, size_t(sp->Right - sp->Left));
+        // The cover: the mask (clear outside [Lo, Hi)) with the spans set,
+        // or the mask itself when there are none.
+        const uint8_t* cover = st.Mask;
+        if (count > 0) {
+            uint8_t* both = st.S.Cover8.data();
+            std::memcpy(both + lo, st.Mask + lo, size_t(hi - lo));
+            for (const TSpan* sp = spans; sp != spans + count; ++sp)
+                std::memset(both + sp->Left, 0xFF, size_t(sp->Right - sp->Left));
+            cover = both;
+        }
         if (TakeUnrevealed(fresh, cover, revealed, lo, hi))
             copyRuns(lo, hi);
     }
