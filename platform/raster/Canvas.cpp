@@ -210,13 +210,14 @@ TRegion TCanvas::DrawUnrevealed(const TBitmap& source, const TRegion& area, std:
         TRegion::ReturnRectList(std::move(drawn));
         return TRegion();
     }
-    TRect bounds;
-    for (const TRect& r : drawn)
-        bounds = Bounds(bounds, r);
+    if (OnChanged) {
+        TRect bounds;
+        for (const TRect& r : drawn)
+            bounds = Bounds(bounds, r);
+        OnChanged(bounds);
+    }
     TRegion result = TRegion::Deferred(std::move(drawn));
     ++FChanges;
-    if (OnChanged)
-        OnChanged(bounds);
     if (OnChangedArea)
         OnChangedArea(result);
     return result;
