@@ -275,6 +275,17 @@ bool TX11Window::PutBitmap(const TBitmap& bitmap, int32_t x, int32_t y)
     return PutBitmap(bitmap, TRect{0, 0, bitmap.Width(), bitmap.Height()}, x, y);
 }
 
+bool TX11Window::ReadyToCopy()
+{
+    if (!LookUpVisual())
+        return false;
+    if (!FGC) {
+        FGC = xcb_generate_id(FConnection);
+        xcb_create_gc(FConnection, FGC, FWindow, 0, nullptr);
+    }
+    return true;
+}
+
 bool TX11Window::LookUpVisual()
 {
     if (FVisualKnown)
@@ -419,12 +430,8 @@ bool TX11Window::PutArea(const TBitmap& bitmap, const TRegion& area)
     });
     if (rects.empty())
         return true;
-    if (!LookUpVisual())
+    if (!ReadyToCopy())
         return false;
-    if (!FGC) {
-        FGC = xcb_generate_id(FConnection);
-        xcb_create_gc(FConnection, FGC, FWindow, 0, nullptr);
-    }
     const bool inPlace = FPixelStore && bitmap.PixelStore() == FPixelStore.get() && DirectLayout() &&
                          FPixelStore->SegmentOf(bitmap.ScanLine(0));
     if (!inPlace) {
@@ -466,12 +473,8 @@ bool TX11Window::PutBitmapLocked(const TBitmap& bitmap, const TRect& source, int
     const TRect area = ClampTo(source, bitmap.Width(), bitmap.Height());
     if (area.Empty())
         return true;
-    if (!LookUpVisual())
+    if (!ReadyToCopy())
         return false;
-    if (!FGC) {
-        FGC = xcb_generate_id(FConnection);
-        xcb_create_gc(FConnection, FGC, FWindow, 0, nullptr);
-    }
     // Where the cut area lands on the window.
     x += area.Left - source.Left;
     y += area.Top - source.Top;

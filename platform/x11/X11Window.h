@@ -115,6 +115,8 @@ private:
     // The window's depth, pixel size, byte order and channel masks, asked
     // for at the first copy; false for a visual we cannot write.
     bool LookUpVisual();
+    // The visual known and the graphics context made: what every copy needs.
+    bool ReadyToCopy();
     // The visual is the common 24-bit layout: our pixels go out as they are.
     bool DirectLayout() const;
     // One row of our pixels in the visual's layout.

@@ -10,6 +10,7 @@
 // a scratch root (DESTDIR, as the package lays it out) and lets the daemon
 // see that root's hack folder in place of the real one through a mount
 // namespace of its own: the real /usr is never written.
+#include "tests/support/ExecArgv.h"
 #include "E2eSupport.h"
 #include "settings/SaverChoice.h"
 #include "tests/support/ScopedEnv.h"
@@ -62,12 +63,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::pair<st
     dup2(out, 2);
     if (inChild && !inChild())
         _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecArgv(argv);
 }
 
 void Stop(pid_t& pid)

@@ -6,6 +6,7 @@
 // in through its remote-desktop interface (witness/MutterInput.cpp), the
 // one way into mutter's headless seat: one session for the compositor's
 // whole life, primed until a window sees a first key.
+#include "tests/support/ExecArgv.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -101,12 +102,7 @@ public:
             int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
                 _exit(126);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
+            ExecArgv(argv);
         }
         return pid;
     }

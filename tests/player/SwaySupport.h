@@ -9,6 +9,7 @@
 // every client of the test run as the unprivileged user that
 // scripts/setup.sh makes (SwayUser), with a runtime folder of that user's
 // alone; the test itself speaks to the sockets as root.
+#include "tests/support/ExecArgv.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -227,12 +228,7 @@ public:
                 setenv(name.c_str(), value.c_str(), 1);
             if (!freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
                 _exit(126);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
+            ExecArgv(argv);
         }
         return pid;
     }
