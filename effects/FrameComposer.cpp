@@ -244,9 +244,8 @@ void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetric
         history.Across = across;
     }
     const bool masked = region && MaskEffect(effect);
-    const size_t pixels = size_t(target.Width()) * size_t(target.Height());
-    if (masked && history.Mask.size() != pixels)
-        history.Mask.assign(pixels, 0);
+    if (masked && history.Mask.size() != canvas.RevealedSize())
+        history.Mask.assign(canvas.RevealedSize(), 0);
     // Area drawn in place but for what the mask says is revealed.
     auto inPlaceMasked = [&](const TRegion& area) {
         history.Drawn.Add(canvas.DrawUnrevealed(picture, area, history.Mask));

@@ -31,7 +31,8 @@ struct TFrameHistory {
     // regions are columns.
     bool Across = false;
     // Some region effects hold Revealed as a byte a target pixel instead
-    // (set: revealed), sized at their first frame: their regions are
+    // (set: revealed; TCanvas::DrawUnrevealed), sized at their first
+    // frame: their regions are
     // thousands of pieces in every band, and their difference with
     // Revealed costs more than the frame; through the mask the copy drops
     // what is revealed as it goes.

@@ -198,11 +198,12 @@ void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
     Changed(bounds);
 }
 
+size_t TCanvas::RevealedSize() const { return (size_t(FOwner.Width()) + 1) * size_t(FOwner.Height()); }
+
 TRegion TCanvas::DrawUnrevealed(const TBitmap& source, const TRegion& area, std::vector<uint8_t>& revealed)
 {
     std::lock_guard lock(FMutex);
-    if (!FOwner.Image() || !source.Image() || &source == &FOwner || FClip ||
-        revealed.size() != size_t(FOwner.Width()) * size_t(FOwner.Height()))
+    if (!FOwner.Image() || !source.Image() || &source == &FOwner || FClip || revealed.size() != RevealedSize())
         return TRegion();
     std::vector<TRect> drawn = TRegion::TakeRectList();
     FSweep->CopyUnrevealed(FOwner, {0, 0, source.Width(), source.Height()}, source, area, revealed.data(), drawn);

@@ -397,7 +397,11 @@ void RevealRow(TSweepState& st, int32_t y, const TSpan* spans, size_t count)
     const TRect& area = st.Area;
     const int32_t row = area.Top + y;
     uint8_t* fresh = st.S.Fresh.data();
-    uint8_t* revealed = st.Revealed + size_t(row) * size_t(st.Target.Width()) + size_t(area.Left);
+    const size_t width = size_t(st.Target.Width());
+    uint8_t* revealed = st.Revealed + size_t(row) * width + size_t(area.Left);
+    // After the pixels, a byte a row: set once all of the row is revealed.
+    uint8_t& whole = st.Revealed[size_t(st.Target.Height()) * width + size_t(row)];
+    const bool across = area.Left == 0 && st.W == int32_t(width);
     uint32_t* d = st.Target.ScanLine(row) + area.Left;
     const uint32_t* s = st.Source.ScanLine(row + st.OY) + (area.Left + st.OX);
     std::vector<TSpan>& runs = st.S.Runs;
@@ -410,10 +414,16 @@ void RevealRow(TSweepState& st, int32_t y, const TSpan* spans, size_t count)
             runs.push_back({area.Left + l, area.Left + x});
         }
     };
-    if (st.Covered == 0) {
-        for (const TSpan* sp = spans; sp != spans + count; ++sp)
-            if (TakeUnrevealed(fresh, nullptr, revealed, sp->Left, sp->Right))
+    if (whole) {
+        // Nothing is left to draw here.
+    } else if (st.Covered == 0) {
+        for (const TSpan* sp = spans; sp != spans + count; ++sp) {
+            const TRevealed r = TakeUnrevealed(fresh, nullptr, revealed, sp->Left, sp->Right);
+            if (r.Any)
                 copyRuns(sp->Left, sp->Right);
+            if (r.All && across && sp->Left == 0 && sp->Right == st.W)
+                whole = 1;
+        }
     } else {
         int32_t lo = st.Lo, hi = st.Hi;
         if (count > 0) {
@@ -430,8 +440,11 @@ void RevealRow(TSweepState& st, int32_t y, const TSpan* spans, size_t count)
                 std::memset(both + sp->Left, 0xFF, size_t(sp->Right - sp->Left));
             cover = both;
         }
-        if (TakeUnrevealed(fresh, cover, revealed, lo, hi))
+        const TRevealed r = TakeUnrevealed(fresh, cover, revealed, lo, hi);
+        if (r.Any)
             copyRuns(lo, hi);
+        if (r.All && across && lo == 0 && hi == st.W)
+            whole = 1;
     }
     std::vector<TSpan>& open = st.S.OpenRuns;
     bool same = row == st.OpenBottom && runs.size() == open.size();

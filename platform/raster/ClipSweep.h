@@ -45,9 +45,10 @@ public:
                      const TRegion& clip);
     // The same at the source's own place (no offset) for Clip in any form,
     // but for the pixels that Revealed (a byte a pixel of Target, row by
-    // row) marks, which it then marks: each pixel is written once however
-    // many copies go through it. Drawn gets the rectangles written, rows
-    // with the same runs joined.
+    // row, then a byte a row, set once the whole row is) marks, which it
+    // then marks: each pixel is written once however many copies go
+    // through it, and a row all revealed is passed over. Drawn gets the
+    // rectangles written, rows with the same runs joined.
     void CopyUnrevealed(TBitmap& target, const TRect& area, const TBitmap& source, const TRegion& clip,
                         uint8_t* revealed, std::vector<TRect>& drawn);
     // The same through the union of Rects (already cut to Target), with no clip.
