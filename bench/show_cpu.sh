@@ -35,8 +35,9 @@
 # (bench/wayland_show.sh; the player and the compositor), as an X11 client of
 # that sway's Xwayland (the player, Xwayland and the compositor: the show on
 # a Wayland desktop without its native support; checked once to cover the
-# screen with its first photo), and on the Xvfb (for information). Target:
-# native at most through XWayland (medians of the rounds). In those modes
+# screen with its first photo), and on the Xvfb (for information). Targets:
+# native at most through XWayland, and at most 2.0 % of one core (medians
+# of the rounds). In those modes
 # the second argument is SECONDS_PD2 (40).
 set -euo pipefail
 build=${1:-build/release}
@@ -203,7 +204,8 @@ if [ "$show_mode" = wayland ]; then
     printf "  X11 through XWayland, player + Xwayland + sway: %5.2f %%\n", x
     printf "  X11 on a plain Xvfb, player + Xvfb (for information): %.2f %%\n", v
     printf "  native - XWayland: %+.2f points, ratio %.3fx (target <= 1.00x) %s\n", n - x, n / x, (n <= x ? "ok" : "MISSED")
-    exit(n <= x ? 0 : 1) }'
+    printf "  native Wayland against its own target: %.2f %% (target <= 2.0 %%) %s\n", n, (n <= 2.0 ? "ok" : "MISSED")
+    exit(n <= x && n <= 2.0 ? 0 : 1) }'
   exit
 fi
 

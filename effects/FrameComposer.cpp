@@ -68,6 +68,15 @@ bool InPlace(const TRect& d, const TRect& r, bool mirrored = false)
 // or two.
 bool ColumnEffect(int effect) { return effect == 15 || effect == 16 || effect == 17; }
 
+// The effects whose regions are thousands of small or ragged pieces in
+// every band (the ragged cross and box, the dissolves up and down): their
+// difference with what is revealed costs several frames' copying, and a
+// byte mask of the revealed pixels (TFrameHistory::Mask) far less. For the
+// others the mask costs more: every covered byte is looked at in every
+// frame, where their few bands are subtracted at once
+// (build/release/bench/effects_bench).
+bool MaskEffect(int effect) { return effect == 27 || effect == 28 || effect == 33 || effect == 34; }
+
 TRect Across(const TRect& r)
 {
     return {std::min(r.Top, r.Bottom), std::min(r.Left, r.Right), std::max(r.Top, r.Bottom), std::max(r.Left, r.Right)};
@@ -234,6 +243,13 @@ void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetric
         history.Clear();
         history.Across = across;
     }
+    const bool masked = region && MaskEffect(effect);
+    if (masked && history.Mask.size() != canvas.RevealedSize())
+        history.Mask.assign(canvas.RevealedSize(), 0);
+    // Area drawn in place but for what the mask says is revealed.
+    auto inPlaceMasked = [&](const TRegion& area) {
+        history.Drawn.Add(canvas.DrawUnrevealed(picture, area, history.Mask));
+    };
     TClipReset reset(canvas); // the clips set below go on every path
     // Area (banded) copied in place, but for what holds the picture already.
     auto inPlace = [&](TRegion area) {
@@ -324,11 +340,15 @@ void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetric
         frameRegion = BuildFrameRegion(effect, m);
     if (m.P == 100 && across) {
         inPlaceAcross(TRegion::FromRect(pictureArea.Left, pictureArea.Top, pictureArea.Right, pictureArea.Bottom));
+    } else if (m.P == 100 && masked) {
+        inPlaceMasked(TRegion::FromRect(pictureArea.Left, pictureArea.Top, pictureArea.Right, pictureArea.Bottom));
     } else if (m.P == 100) {
         inPlaceRect(pictureArea);
     } else if (region && m.P > 0 && frameRegion) {
         if (across)
             inPlaceAcross(*frameRegion);
+        else if (masked)
+            inPlaceMasked(*frameRegion); // the copy is cut to the picture
         else
             inPlace(frameRegion->Cut(pictureArea));
     }

@@ -9,6 +9,8 @@
 #include "platform/raster/Canvas.h"
 #include "platform/core/Rect.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace lf {
@@ -28,7 +30,20 @@ struct TFrameHistory {
     // Revealed is held across the diagonal (x for y), for the effects whose
     // regions are columns.
     bool Across = false;
-    void Clear() { *this = {}; }
+    // Some region effects hold Revealed as a byte a target pixel instead
+    // (set: revealed; TCanvas::DrawUnrevealed), sized at their first
+    // frame: their regions are
+    // thousands of pieces in every band, and their difference with
+    // Revealed costs more than the frame; through the mask the copy drops
+    // what is revealed as it goes.
+    std::vector<uint8_t> Mask;
+    void Clear()
+    {
+        Revealed = TRegion();
+        Drawn = TRegion();
+        Across = false;
+        std::fill(Mask.begin(), Mask.end(), uint8_t(0)); // its room kept for the next transition
+    }
 };
 
 // The same frame as above, pixel for pixel, drawn over the frames History

@@ -24,6 +24,10 @@ namespace {
 // MaskSpanWidth pixels are copied as one masked select over the band.
 constexpr size_t MaskMinSpans = 8;
 constexpr int64_t MaskSpanWidth = 32;
+// ... unless they cover less than a third of that stretch: a select reads
+// and writes all of it, and a frame drawn over its history (the rim a
+// tile grew by) mostly leaves it alone.
+constexpr int64_t MaskSparseness = 3;
 
 // Sets a clip region on a bitmap's pixman image for the length of one
 // operation (the image is shared, the clip belongs to the canvas).
@@ -90,8 +94,9 @@ void TCanvas::CopyTranslated(const TRect& area, const TBitmap& source, int32_t o
         int64_t covered = 0;
         for (size_t i = 0; i < count; ++i)
             covered += spans[i].Right - spans[i].Left;
-        if (!self && count >= MaskMinSpans && covered < int64_t(count) * MaskSpanWidth) {
-            int32_t left = spans[0].Left, right = spans[count - 1].Right;
+        const int32_t left = spans[0].Left, right = spans[count - 1].Right;
+        if (!self && count >= MaskMinSpans && covered < int64_t(count) * MaskSpanWidth &&
+            MaskSparseness * covered >= int64_t(right - left)) {
             mask.assign(size_t(right - left), 0);
             for (size_t i = 0; i < count; ++i)
                 std::fill(mask.begin() + (spans[i].Left - left), mask.begin() + (spans[i].Right - left), 0xFF);
@@ -191,6 +196,32 @@ void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
         return;
     }
     Changed(bounds);
+}
+
+size_t TCanvas::RevealedSize() const { return (size_t(FOwner.Width()) + 1) * size_t(FOwner.Height()); }
+
+TRegion TCanvas::DrawUnrevealed(const TBitmap& source, const TRegion& area, std::vector<uint8_t>& revealed)
+{
+    std::lock_guard lock(FMutex);
+    if (!FOwner.Image() || !source.Image() || &source == &FOwner || FClip || revealed.size() != RevealedSize())
+        return TRegion();
+    std::vector<TRect> drawn = TRegion::TakeRectList();
+    FSweep->CopyUnrevealed(FOwner, {0, 0, source.Width(), source.Height()}, source, area, revealed.data(), drawn);
+    if (drawn.empty()) {
+        TRegion::ReturnRectList(std::move(drawn));
+        return TRegion();
+    }
+    if (OnChanged) {
+        TRect bounds;
+        for (const TRect& r : drawn)
+            bounds = Bounds(bounds, r);
+        OnChanged(bounds);
+    }
+    TRegion result = TRegion::Deferred(std::move(drawn));
+    ++FChanges;
+    if (OnChangedArea)
+        OnChangedArea(result);
+    return result;
 }
 
 void TCanvas::IntersectClip(const TRegion& region)

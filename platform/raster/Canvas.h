@@ -80,6 +80,16 @@ public:
     // pixel is copied once however the rectangles overlap. A rectangle whose
     // right or bottom is not past its left or top adds nothing.
     void CopyUnion(const TBitmap& source, const std::vector<TRect>& rects);
+    // Draws Source whole at (0, 0) through Area (in any form), but for the
+    // pixels that Revealed (RevealedSize: a byte a pixel of this bitmap,
+    // row by row, set where the pixel holds Source's already, then a byte a
+    // row, set where all of it does; all clear to begin) marks; marks the pixels it
+    // draws, and returns them (no two rectangles overlap). Without a clip
+    // only, and from another bitmap: nothing is drawn otherwise. So a
+    // transition that copies its picture in place through growing regions
+    // writes each pixel once, without working out the regions' difference.
+    TRegion DrawUnrevealed(const TBitmap& source, const TRegion& area, std::vector<uint8_t>& revealed);
+    size_t RevealedSize() const;
 
     // Clipping. With no clip region every pixel may change.
     void IntersectClip(const TRegion& region); // clip := clip AND region

@@ -68,6 +68,12 @@ struct TSweepState {
     // the first set byte to the last; RowRuns holds the runs when UseSpans.
     int32_t Lo = 0, Hi = 0, SelectLeft = 0, SelectRight = 0;
     bool RunsValid = false, UseSpans = false;
+
+    // Copying but for what is revealed (CopyUnrevealed): the target's mask,
+    // and the rectangles written, with the runs of the rows above them.
+    uint8_t* Revealed = nullptr;
+    std::vector<TRect>* Drawn = nullptr;
+    int32_t OpenTop = 0, OpenBottom = -1;
 };
 
 // A rectangle cut to the area, in the area's coordinates; false when
@@ -372,6 +378,88 @@ void CopyRow(TSweepState& st, int32_t y, const TSpan* spans, size_t count)
     CopyMasked(st, y, d, s, at, st.W);
 }
 
+// The runs of the row before (OpenRuns, rows OpenTop to OpenBottom) as
+// rectangles, ended.
+void CloseRuns(TSweepState& st)
+{
+    for (const TSpan& r : st.S.OpenRuns)
+        st.Drawn->push_back({r.Left, st.OpenTop, r.Right, st.OpenBottom});
+    st.S.OpenRuns.clear();
+}
+
+// Row Y's pixels that are not revealed yet, copied and marked: the row's
+// cover (its spans and the mask) less the revealed ones, copied run by
+// run. A row of spans alone is worked span by span. The runs go on the
+// rectangles of the rows above when they are the same, else start new
+// ones.
+void RevealRow(TSweepState& st, int32_t y, const TSpan* spans, size_t count)
+{
+    const TRect& area = st.Area;
+    const int32_t row = area.Top + y;
+    uint8_t* fresh = st.S.Fresh.data();
+    const size_t width = size_t(st.Target.Width());
+    uint8_t* revealed = st.Revealed + size_t(row) * width + size_t(area.Left);
+    // After the pixels, a byte a row: set once all of the row is revealed.
+    uint8_t& whole = st.Revealed[size_t(st.Target.Height()) * width + size_t(row)];
+    const bool across = area.Left == 0 && st.W == int32_t(width);
+    uint32_t* d = st.Target.ScanLine(row) + area.Left;
+    const uint32_t* s = st.Source.ScanLine(row + st.OY) + (area.Left + st.OX);
+    std::vector<TSpan>& runs = st.S.Runs;
+    runs.clear();
+    auto copyRuns = [&](int32_t lo, int32_t hi) {
+        for (int32_t x = FirstSet(fresh, lo, hi); x < hi; x = FirstSet(fresh, x, hi)) {
+            const int32_t l = x;
+            x = FirstClear(fresh, x, hi);
+            CopyPixels(d + l, s + l, size_t(x - l));
+            runs.push_back({area.Left + l, area.Left + x});
+        }
+    };
+    if (whole) {
+        // Nothing is left to draw here.
+    } else if (st.Covered == 0) {
+        for (const TSpan* sp = spans; sp != spans + count; ++sp) {
+            const TRevealed r = TakeUnrevealed(fresh, nullptr, revealed, sp->Left, sp->Right);
+            if (r.Any)
+                copyRuns(sp->Left, sp->Right);
+            if (r.All && across && sp->Left == 0 && sp->Right == st.W)
+                whole = 1;
+        }
+    } else {
+        int32_t lo = st.Lo, hi = st.Hi;
+        if (count > 0) {
+            lo = std::min(lo, spans[0].Left);
+            hi = std::max(hi, spans[count - 1].Right);
+        }
+        // The cover: the mask (clear outside [Lo, Hi)) with the spans set,
+        // or the mask itself when there are none.
+        const uint8_t* cover = st.Mask;
+        if (count > 0) {
+            uint8_t* both = st.S.Cover8.data();
+            std::memcpy(both + lo, st.Mask + lo, size_t(hi - lo));
+            for (const TSpan* sp = spans; sp != spans + count; ++sp)
+                std::memset(both + sp->Left, 0xFF, size_t(sp->Right - sp->Left));
+            cover = both;
+        }
+        const TRevealed r = TakeUnrevealed(fresh, cover, revealed, lo, hi);
+        if (r.Any)
+            copyRuns(lo, hi);
+        if (r.All && across && lo == 0 && hi == st.W)
+            whole = 1;
+    }
+    std::vector<TSpan>& open = st.S.OpenRuns;
+    bool same = row == st.OpenBottom && runs.size() == open.size();
+    for (size_t i = 0; same && i < runs.size(); ++i)
+        same = runs[i].Left == open[i].Left && runs[i].Right == open[i].Right;
+    if (same) {
+        st.OpenBottom = row + 1;
+        return;
+    }
+    CloseRuns(st);
+    open.swap(runs);
+    st.OpenTop = row;
+    st.OpenBottom = row + 1;
+}
+
 } // namespace
 
 bool IsWide(const TRect& r)
@@ -381,7 +469,8 @@ bool IsWide(const TRect& r)
 }
 
 void TClipSweep::Sweep(TBitmap& target, const TRect& area0, const TBitmap& source, int32_t ox, int32_t oy,
-                       const std::vector<std::vector<TRect>>& layers, const std::vector<const TRegion*>& wideParts)
+                       const std::vector<std::vector<TRect>>& layers, const std::vector<const TRegion*>& wideParts,
+                       uint8_t* revealed, std::vector<TRect>* drawn)
 {
     const TRect area =
         CutToSource(ClampTo(area0, target.Width(), target.Height()), source.Width(), source.Height(), ox, oy);
@@ -390,6 +479,12 @@ void TClipSweep::Sweep(TBitmap& target, const TRect& area0, const TBitmap& sourc
     TSweepState st(target, source, area, ox, oy, layers.size(), FScratch);
     SortByRow(st, layers);
     SetUpRows(st, wideParts);
+    st.Revealed = revealed;
+    st.Drawn = drawn;
+    if (revealed) {
+        FScratch.Fresh.resize(size_t(st.W));
+        FScratch.Cover8.resize(size_t(st.W));
+    }
     for (int32_t y = 0; y < st.H; ++y) {
         TDirty dirty{st.W, 0};
         EnterWideBands(st, y, dirty);
@@ -399,18 +494,40 @@ void TClipSweep::Sweep(TBitmap& target, const TRect& area0, const TBitmap& sourc
         const TSpan* spans = RowSpans(st, y, count);
         if (st.Covered == 0 && count == 0)
             continue;
-        CopyRow(st, y, spans, count);
+        if (revealed)
+            RevealRow(st, y, spans, count);
+        else
+            CopyRow(st, y, spans, count);
     }
+    if (revealed)
+        CloseRuns(st);
 }
 
 void TClipSweep::CopyThrough(TBitmap& target, const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
                              const TRegion& clip)
 {
+    CopyThrough(target, area, source, ox, oy, clip, nullptr, nullptr);
+}
+
+void TClipSweep::CopyUnrevealed(TBitmap& target, const TRect& area, const TBitmap& source, const TRegion& clip,
+                                uint8_t* revealed, std::vector<TRect>& drawn)
+{
+    if (clip.IsDeferred()) {
+        CopyThrough(target, area, source, 0, 0, clip, revealed, &drawn);
+        return;
+    }
+    // Bands are rectangles apart: one list of them.
+    CopyThrough(target, area, source, 0, 0, TRegion::Deferred(clip.Rects()), revealed, &drawn);
+}
+
+void TClipSweep::CopyThrough(TBitmap& target, const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                             const TRegion& clip, uint8_t* revealed, std::vector<TRect>* drawn)
+{
     const auto& layers = clip.Layers();
     if (layers.size() == 1) {
         // One list: its wide rectangles as row spans, its narrow ones swept,
         // in one pass down the rows.
-        Sweep(target, area, source, ox, oy, layers, {});
+        Sweep(target, area, source, ox, oy, layers, {}, revealed, drawn);
         return;
     }
     // An intersection of lists: one sweep, each list's wide part banded and
@@ -427,7 +544,7 @@ void TClipSweep::CopyThrough(TBitmap& target, const TRect& area, const TBitmap& 
         wide.push_back(TRegion::FromRects(w));
         wideParts.push_back(&wide.back());
     }
-    Sweep(target, area, source, ox, oy, layers, wideParts);
+    Sweep(target, area, source, ox, oy, layers, wideParts, revealed, drawn);
 }
 
 void TClipSweep::CopyUnion(TBitmap& target, const TRect& area0, const TBitmap& source, const std::vector<TRect>& rects)

@@ -43,6 +43,14 @@ public:
     // deferred region Clip holds and the source has. Source is not Target.
     void CopyThrough(TBitmap& target, const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
                      const TRegion& clip);
+    // The same at the source's own place (no offset) for Clip in any form,
+    // but for the pixels that Revealed (a byte a pixel of Target, row by
+    // row, then a byte a row, set once the whole row is) marks, which it
+    // then marks: each pixel is written once however many copies go
+    // through it, and a row all revealed is passed over. Drawn gets the
+    // rectangles written, rows with the same runs joined.
+    void CopyUnrevealed(TBitmap& target, const TRect& area, const TBitmap& source, const TRegion& clip,
+                        uint8_t* revealed, std::vector<TRect>& drawn);
     // The same through the union of Rects (already cut to Target), with no clip.
     void CopyUnion(TBitmap& target, const TRect& area, const TBitmap& source, const std::vector<TRect>& rects);
 
@@ -59,15 +67,20 @@ public:
         std::vector<uint32_t> Start, Fill, RowStart, RowFill, Cover;
         std::vector<TSpan> Spans, Merged, RowRuns;
         std::vector<TEvent> Events;
-        std::vector<uint8_t> Mask, WideRow, Narrow;
+        std::vector<uint8_t> Mask, WideRow, Narrow, Fresh, Cover8;
+        std::vector<TSpan> Runs, OpenRuns;
     };
 
 private:
     // The sweep itself: the pixels in every list. The wide rectangles are
     // not swept: with one list they are copied as spans row by row, with
     // several each list's are given banded in WideParts (one a list).
+    // With Revealed, it copies as CopyUnrevealed says, into Drawn.
     void Sweep(TBitmap& target, const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
-               const std::vector<std::vector<TRect>>& layers, const std::vector<const TRegion*>& wideParts);
+               const std::vector<std::vector<TRect>>& layers, const std::vector<const TRegion*>& wideParts,
+               uint8_t* revealed = nullptr, std::vector<TRect>* drawn = nullptr);
+    void CopyThrough(TBitmap& target, const TRect& area, const TBitmap& source, int32_t ox, int32_t oy,
+                     const TRegion& clip, uint8_t* revealed, std::vector<TRect>* drawn);
 
     TScratch FScratch;
 };

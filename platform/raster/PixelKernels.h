@@ -120,6 +120,43 @@ inline int32_t FirstClear(const uint8_t* mask, int32_t a, int32_t b)
     return a;
 }
 
+// Over [A, B): Fresh keeps what Revealed lacks, and Revealed takes it, so
+// that what a copy through Fresh writes is never written again. With Cover
+// null, Fresh starts set over all of it. Says whether any of Fresh is left
+// set, and whether all of Revealed is set now.
+struct TRevealed {
+    bool Any = false, All = false;
+};
+
+inline TRevealed TakeUnrevealed(uint8_t* fresh, const uint8_t* cover, uint8_t* revealed, int32_t a, int32_t b)
+{
+    int32_t x = a;
+    uint8_t any = 0, all = 0xFF;
+#if defined(__SSE2__)
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i ones = _mm_set1_epi8(-1);
+    __m128i anyV = _mm_setzero_si128(), allV = ones;
+    for (; x + 16 <= b; x += 16) {
+        const __m128i r = load(revealed + x);
+        const __m128i f = _mm_andnot_si128(r, cover ? load(cover + x) : ones);
+        const __m128i now = _mm_or_si128(r, f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fresh + x), f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(revealed + x), now);
+        anyV = _mm_or_si128(anyV, f);
+        allV = _mm_and_si128(allV, now);
+    }
+    any = uint8_t(_mm_movemask_epi8(anyV) != 0);
+    all = uint8_t(_mm_movemask_epi8(allV) == 0xFFFF ? 0xFF : 0);
+#endif
+    for (; x < b; ++x) {
+        fresh[x] = uint8_t((cover ? cover[x] : 0xFF) & ~revealed[x]);
+        revealed[x] = uint8_t(revealed[x] | fresh[x]);
+        any |= fresh[x];
+        all &= revealed[x];
+    }
+    return {any != 0, all == 0xFF};
+}
+
 inline int32_t LastSet(const uint8_t* mask, int32_t a, int32_t b)
 {
     for (uint64_t word; LowFirst && b - 8 >= a; b -= 8) {

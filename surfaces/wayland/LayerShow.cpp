@@ -268,6 +268,8 @@ void TLayerShow::TState::FlushShow(TLayer& layer)
         return; // all held: shown when one is released
     CopyMissed(frame, *buffer);
     Commit(layer, *buffer, layer.Damage);
+    if (Show.OnCommitted)
+        Show.OnCommitted(layer.Damage);
     layer.Damage.Clear();
 }
 

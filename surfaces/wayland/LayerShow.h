@@ -23,10 +23,13 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace lf {
+
+class TDamage;
 
 class TLayerShow : public QObject, public TShowHost {
 public:
@@ -46,6 +49,11 @@ public:
     void Play(const std::string& albumFile, const TShowSettings& settings);
     // 0, or 1 when the compositor broke the connection.
     int ExitCode() const { return FExitCode; }
+
+    // Called with the damage of each commit of the show's surface, as the
+    // compositor is told it changed: for tests that count what a surface
+    // presented.
+    std::function<void(const TDamage&)> OnCommitted;
 
     int32_t SurfaceWidth() const override { return FWidth; }
     int32_t SurfaceHeight() const override { return FHeight; }

@@ -53,6 +53,9 @@ public:
     // Through the frame window, on a connection of its own: from the
     // pacing thread, right after each frame.
     bool PresentsWhereDrawn() const override { return FDirectPresent; }
+    // The frame's own window (null where Qt paints the frame), for tests
+    // that watch what it sends.
+    TX11Window* FrameWindow() const { return FFrameWindow.get(); }
 
 protected:
     void PresentArea(TBitmap& frame, const TRegion& area) override;

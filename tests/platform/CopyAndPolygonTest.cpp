@@ -463,3 +463,60 @@ TEST(Draw, DeferredClipsGiveTheBandedPixels)
         EXPECT_EQ(deferred, banded);
     }
 }
+
+// Drawing but for what is revealed: each draw through a region (one list,
+// an intersection of lists, or banded) writes the source's pixels exactly
+// where the region holds a pixel not revealed before, marks those, and
+// hands back exactly them, each once; a row all revealed is marked whole,
+// and the pixels stay as drawn when later draws pass it over.
+TEST(DrawUnrevealed, WritesAndReturnsOnlyWhatNoDrawBeforeRevealed)
+{
+    const int32_t W = 120, H = 70;
+    TBitmap src(W, H), dst(W, H);
+    Paint(src, 6);
+    Paint(dst, 11);
+    std::vector<uint8_t> revealed(dst.Canvas().RevealedSize(), 0);
+    std::vector<uint8_t> model(size_t(W) * H, 0);
+    TDraws next{3};
+    auto rects = [&](int count) {
+        std::vector<TRect> out;
+        for (int i = 0; i < count; ++i) {
+            int32_t x = next(W + 20) - 10, y = next(H + 20) - 10;
+            bool wide = next(2);
+            int32_t w = wide ? next(80) + 1 : next(6) + 1, h = wide ? next(6) + 1 : next(60) + 1;
+            out.push_back({x, y, x + w, y + h});
+        }
+        return out;
+    };
+    for (int round = 0; round < 13; ++round) {
+        TRegion area = TRegion::Deferred(rects(30)), banded;
+        if (round % 3 == 1)
+            area.Intersect(TRegion::Deferred(rects(30)));
+        banded = TRegion::FromRects(area.Rects());
+        if (round % 3 == 2)
+            area = banded;
+        if (round == 12) // the whole of it at last
+            area = banded = TRegion::FromRect(0, 0, W, H);
+        TBitmap before;
+        before.Assign(dst);
+        const TRegion drawn = dst.Canvas().DrawUnrevealed(src, area, revealed);
+        EXPECT_EQ(drawn.Area(), drawn.PieceArea()) << "round " << round << ": pieces overlap";
+        for (int32_t y = 0; y < H; ++y) {
+            bool whole = true;
+            for (int32_t x = 0; x < W; ++x) {
+                const size_t i = size_t(y) * W + x;
+                const bool fresh = banded.Contains(x, y) && !model[i];
+                model[i] |= uint8_t(fresh);
+                whole = whole && model[i];
+                ASSERT_EQ(dst.Pixel(x, y), fresh ? src.Pixel(x, y) : before.Pixel(x, y))
+                    << "round " << round << " at " << x << "," << y;
+                ASSERT_EQ(drawn.Contains(x, y), fresh) << "round " << round << " at " << x << "," << y;
+                ASSERT_EQ(revealed[i] != 0, model[i] != 0) << "round " << round << " at " << x << "," << y;
+            }
+            if (!whole)
+                ASSERT_EQ(revealed[size_t(W) * H + y], 0) << "round " << round << ": row " << y << " is not whole";
+            if (round == 12)
+                EXPECT_NE(revealed[size_t(W) * H + y], 0) << "row " << y << " all revealed";
+        }
+    }
+}

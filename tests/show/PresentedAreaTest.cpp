@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Each surface presents exactly what changed: over the slide changes of an
-// album whose photos fill the surface and hold no black pixel, every pixel
-// of every transition step changes from black to the photo or back, so the
-// pixels a surface presents after a step must be exactly those in which
-// the frame differs from the frame after the step before: none left out,
-// none more. What a surface presented is taken where it leaves our hands:
+// Each surface presents exactly what changed (tests/support/PresentCheck.h).
+// What a surface presented is taken where it leaves our hands:
 // the rectangles the X11 window sends to the server (TX11Window::OnSent),
 // the region Qt repaints the widget with (its paint events).
 #include "platform/raster/Canvas.h"
@@ -12,8 +8,7 @@
 #include "platform/x11/X11Window.h"
 #include "surfaces/qt/ShowWidget.h"
 #include "surfaces/x11/HostedShow.h"
-#include "tests/support/AlbumFile.h"
-#include "tests/support/JpegFixture.h"
+#include "tests/support/PresentCheck.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
@@ -23,110 +18,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace lf {
 namespace {
 
 constexpr int32_t W = 160, H = 120;
 
-// What a surface was shown: the pixels that changed in the show's frame
-// at each transition step, and the pixels the surface presented. At each
-// present's end (the next step for a surface that presents right after
-// each step, each paint for Qt's, which may take several steps at once) the
-// two since the last such point must be the same.
-class TPresentCheck {
-public:
-    // The frame as the show hands it after each step (OnFrame, under the
-    // frame's lock).
-    void Step(const TBitmap& frame, int progress)
-    {
-        if (progress < 0 || FLast.empty())
-            return;
-        if (FAtSteps)
-            Evaluate();
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const size_t i = size_t(y) * W + x;
-                if (FLast[i] != frame.Pixel(x, y)) {
-                    FChanged[i] = 1;
-                    FLast[i] = frame.Pixel(x, y);
-                }
-            }
-        ++FSteps;
-    }
-    // A rectangle the surface presented.
-    void Presented(const TRect& r)
-    {
-        if (FLast.empty())
-            return; // before the first step
-        const TRect c = ClampTo(r, W, H);
-        for (int32_t y = c.Top; y < c.Bottom; ++y)
-            for (int32_t x = c.Left; x < c.Right; ++x)
-                FPresented[size_t(y) * W + x] = 1;
-    }
-    // The frame before the first step (the photo shown at the start);
-    // AtSteps: the surface presents each step before the next is drawn.
-    void Start(TBitmap& frame, bool atSteps)
-    {
-        FAtSteps = atSteps;
-        TCanvasLock lock(frame.Canvas());
-        FLast.resize(size_t(W) * H);
-        FChanged.assign(FLast.size(), 0);
-        FPresented.assign(FLast.size(), 0);
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x)
-                FLast[size_t(y) * W + x] = frame.Pixel(x, y);
-    }
-    // The end of a present: what changed since the last one against what
-    // was presented since.
-    void Evaluate()
-    {
-        for (size_t i = 0; i < FChanged.size(); ++i) {
-            FMissed += FChanged[i] && !FPresented[i];
-            FExtra += !FChanged[i] && FPresented[i];
-            FChangedTotal += FChanged[i];
-        }
-        std::fill(FChanged.begin(), FChanged.end(), 0);
-        std::fill(FPresented.begin(), FPresented.end(), 0);
-    }
-
-    int Steps() const { return FSteps; }
-    int64_t Missed() const { return FMissed; }
-    int64_t Extra() const { return FExtra; }
-    int64_t ChangedTotal() const { return FChangedTotal; }
-
-private:
-    bool FAtSteps = true;
-    std::vector<uint32_t> FLast;
-    std::vector<uint8_t> FChanged, FPresented;
-    int FSteps = 0;
-    int64_t FMissed = 0, FExtra = 0, FChangedTotal = 0;
-};
-
 class PresentedArea : public ::testing::Test {
 protected:
     void SetUp() override
     {
         FAlbum = FFolder.File("album");
-        test::TTestAlbum album;
-        // Photos of the surface's size, far from black everywhere.
-        for (int k = 0; k < 3; ++k)
-            album.Photos.push_back(test::EncodeJpeg({.Width = W, .Height = H}, [k](int32_t y, uint8_t* rgb) {
-                for (int32_t x = 0; x < W; ++x) {
-                    rgb[3 * x] = uint8_t(60 + (x * 3 + k * 40) % 150);
-                    rgb[3 * x + 1] = uint8_t(70 + (y * 2 + x) % 140);
-                    rgb[3 * x + 2] = uint8_t(80 + (k * 50 + y) % 120);
-                }
-            }));
-        // A band effect drawn in place, a column effect, a grid of strips
-        // and a random dissolve.
-        album.Effects = {8, 16, 18, 31};
-        album.PhotoOrder = album.EffectOrder = 1; // forward
-        test::WriteAlbumFile(FAlbum, {'E', 'L', 'F'}, album);
+        test::WritePresentAlbum(FAlbum, W, H);
         FSettings.PhotoDelay = 1000; // the test plays the slides
         FSettings.EffectDelay = 1;
         FSettings.PlaySound = false;
@@ -159,7 +64,7 @@ protected:
     test::TTempFolder FFolder{"lumenfold-presented"};
     std::string FAlbum;
     TShowSettings FSettings;
-    TPresentCheck FCheck;
+    test::TPresentCheck FCheck{W, H};
 };
 
 TEST_F(PresentedArea, WidgetRepaintsExactlyWhatChanged)
@@ -170,8 +75,8 @@ TEST_F(PresentedArea, WidgetRepaintsExactlyWhatChanged)
     ASSERT_EQ(widget.devicePixelRatioF(), 1.0);
     ASSERT_TRUE(widget.Play(FAlbum, FSettings));
     struct TPaints : QObject {
-        TPresentCheck& Check;
-        explicit TPaints(TPresentCheck& check) : Check(check) {}
+        test::TPresentCheck& Check;
+        explicit TPaints(test::TPresentCheck& check) : Check(check) {}
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() != QEvent::Paint)
