@@ -16,7 +16,7 @@ fail() {
     # start line. Whether it was still there tells a hang from a death.
     if [ -n "${daemon:-}" ]; then
         if kill -0 "$daemon" 2>/dev/null; then echo "the daemon still runs" >&2
-        else wait "$daemon"; echo "the daemon ended with status $?" >&2; fi
+        else status=0; wait "$daemon" || status=$?; echo "the daemon ended with status $status" >&2; fi
     fi
     [ -f "$home/xscreensaver.log" ] && tail -20 "$home/xscreensaver.log" >&2
     exit 1
