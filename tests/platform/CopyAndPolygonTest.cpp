@@ -513,10 +513,12 @@ TEST(DrawUnrevealed, WritesAndReturnsOnlyWhatNoDrawBeforeRevealed)
                 ASSERT_EQ(drawn.Contains(x, y), fresh) << "round " << round << " at " << x << "," << y;
                 ASSERT_EQ(revealed[i] != 0, model[i] != 0) << "round " << round << " at " << x << "," << y;
             }
-            if (!whole)
+            if (!whole) {
                 ASSERT_EQ(revealed[size_t(W) * H + y], 0) << "round " << round << ": row " << y << " is not whole";
-            if (round == 12)
+            }
+            if (round == 12) {
                 EXPECT_NE(revealed[size_t(W) * H + y], 0) << "row " << y << " all revealed";
+            }
         }
     }
 }
