@@ -117,18 +117,7 @@ std::vector<int> RunningServices(const std::string& sessionKey, const std::strin
                     service = false;
         if (!service)
             continue;
-        // Its environment as it started (readable by its own user only).
-        std::vector<std::pair<std::string, std::string>> environ;
-        const std::string text = ReadProcFile(processDir + "/environ");
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\0', start);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string item = text.substr(start, end - start);
-            if (size_t eq = item.find('='); eq != std::string::npos)
-                environ.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-            start = end + 1;
-        }
+        const auto environ = ProcessEnvironment(processDir);
         const std::string key = ServiceSessionKey([&](const char* name) -> const char* {
             for (const auto& [k, v] : environ)
                 if (k == name)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
@@ -66,6 +67,30 @@ std::string ProgramName(const std::string& processDir)
     return BaseName(cmdline.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
 }
 
+bool IsDaemonName(const std::string& name)
+{
+    return name == "xscreensaver" || name == "mate-screensaver" || name == "xfce4-screensaver" ||
+           name == "cinnamon-screensaver";
+}
+
+// ":0.0" and ":0" are one display: the screen number is left off.
+std::string DisplayOnly(const std::string& display)
+{
+    const size_t colon = display.rfind(':');
+    const size_t dot = display.rfind('.');
+    if (colon != std::string::npos && dot != std::string::npos && dot > colon)
+        return display.substr(0, dot);
+    return display;
+}
+
+std::string EnvironmentValue(const std::vector<std::pair<std::string, std::string>>& environment, const char* name)
+{
+    for (const auto& [k, v] : environment)
+        if (k == name)
+            return v;
+    return {};
+}
+
 } // namespace
 
 TSession DetectSession(const TEnvironment& env)
@@ -126,7 +151,16 @@ const char* DaemonName(TSaverDaemon daemon)
 
 std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot)
 {
+    const char* display = std::getenv("DISPLAY");
+    return RunningSaverDaemons(procRoot, display ? display : "");
+}
+
+std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot, const std::string& display)
+{
     std::vector<TSaverDaemon> found;
+    const std::string ours = DisplayOnly(display);
+    if (ours.empty())
+        return found;
     DIR* dir = opendir(procRoot.c_str());
     if (!dir)
         return found;
@@ -140,6 +174,8 @@ std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot)
         if (stat(processDir.c_str(), &st) != 0 || st.st_uid != me)
             continue;
         const std::string name = ProgramName(processDir);
+        if (!IsDaemonName(name) || DisplayOnly(EnvironmentValue(ProcessEnvironment(processDir), "DISPLAY")) != ours)
+            continue;
         for (TSaverDaemon d : {TSaverDaemon::Xscreensaver, TSaverDaemon::MateScreensaver, TSaverDaemon::XfceScreensaver,
                                TSaverDaemon::CinnamonScreensaver})
             if (name == DaemonName(d) && std::find(found.begin(), found.end(), d) == found.end())
@@ -148,6 +184,22 @@ std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot)
     closedir(dir);
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::vector<std::pair<std::string, std::string>> ProcessEnvironment(const std::string& processDir)
+{
+    std::vector<std::pair<std::string, std::string>> environment;
+    const std::string text = ReadProcFile(processDir + "/environ");
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\0', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        if (size_t eq = item.find('='); eq != std::string::npos)
+            environment.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+        start = end + 1;
+    }
+    return environment;
 }
 
 std::string ReadProcFile(const std::string& path)

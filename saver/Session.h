@@ -7,6 +7,7 @@
 // else: no program is run to ask.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lf {
@@ -33,9 +34,16 @@ std::string DesktopName(const TSession& session);
 
 enum class TSaverDaemon { Xscreensaver, MateScreensaver, XfceScreensaver, CinnamonScreensaver };
 
-// The screen-saver daemons that run as this user, read from /proc (ProcRoot
-// in tests), each named once.
+// The screen-saver daemons that run as this user on this session's X
+// display ($DISPLAY, or Display where given), read from /proc (ProcRoot in
+// tests), each named once. A daemon on another display saves another
+// session's screen (or a test's), and without a display none saves ours.
 std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot = "/proc");
+std::vector<TSaverDaemon> RunningSaverDaemons(const std::string& procRoot, const std::string& display);
+
+// A process's environment as it started (readable by its own user only);
+// empty when it cannot be read.
+std::vector<std::pair<std::string, std::string>> ProcessEnvironment(const std::string& processDir);
 
 // A file of a process's /proc folder, whole; empty when it cannot be read
 // (the process may end between the folder's listing and the read).

@@ -69,11 +69,12 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionDetection, testing::ValuesIn(SessionCa
 // A process table of our own: a folder per process with its command line.
 class SaverDaemons : public testing::Test {
 protected:
-    void Process(int pid, const std::string& cmdline, uid_t owner = geteuid())
+    void Process(int pid, const std::string& cmdline, uid_t owner = geteuid(), const std::string& display = ":5")
     {
         const std::string dir = Proc.Path() + "/" + std::to_string(pid);
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "/cmdline", std::ios::binary) << cmdline;
+        std::ofstream(dir + "/environ", std::ios::binary) << "HOME=/h" << '\0' << "DISPLAY=" << display << '\0';
         if (owner != geteuid()) {
             ASSERT_EQ(chown(dir.c_str(), owner, owner), 0);
         }
@@ -97,10 +98,23 @@ TEST_F(SaverDaemons, FindsTheUsersDaemonsByTheProgramTheyRun)
     // A process that ends while its command line is read: a failed read.
     std::filesystem::create_directories(Proc.Path() + "/24/cmdline");
     std::filesystem::create_directories(Proc.Path() + "/self");
-    EXPECT_EQ(RunningSaverDaemons(Proc.Path()),
+    EXPECT_EQ(RunningSaverDaemons(Proc.Path(), ":5"),
               (std::vector<TSaverDaemon>{TSaverDaemon::Xscreensaver, TSaverDaemon::MateScreensaver,
                                          TSaverDaemon::CinnamonScreensaver}));
-    EXPECT_TRUE(RunningSaverDaemons(Proc.Path() + "/missing").empty());
+    EXPECT_TRUE(RunningSaverDaemons(Proc.Path() + "/missing", ":5").empty());
+}
+
+// A daemon saves the display it runs on: another session's (or another
+// test's X server) is not ours, and without a display no daemon saves ours.
+TEST_F(SaverDaemons, CountOnlyThoseOnThisSessionsDisplay)
+{
+    using namespace std::string_literals;
+    Process(40, "xscreensaver\0"s, geteuid(), ":7");
+    Process(41, "mate-screensaver\0"s, geteuid(), ":5.0");
+    Process(42, "xfce4-screensaver\0"s, geteuid(), "");
+    EXPECT_EQ(RunningSaverDaemons(Proc.Path(), ":5"), std::vector<TSaverDaemon>{TSaverDaemon::MateScreensaver});
+    EXPECT_EQ(RunningSaverDaemons(Proc.Path(), ":7.0"), std::vector<TSaverDaemon>{TSaverDaemon::Xscreensaver});
+    EXPECT_TRUE(RunningSaverDaemons(Proc.Path(), "").empty());
 }
 
 // Another user's daemon saves another session's screen.
@@ -111,7 +125,7 @@ TEST_F(SaverDaemons, LeavesOtherUsersDaemonsOut)
     using namespace std::string_literals;
     Process(30, "xscreensaver\0"s, 65534);
     Process(31, "xfce4-screensaver\0"s);
-    EXPECT_EQ(RunningSaverDaemons(Proc.Path()), std::vector<TSaverDaemon>{TSaverDaemon::XfceScreensaver});
+    EXPECT_EQ(RunningSaverDaemons(Proc.Path(), ":5"), std::vector<TSaverDaemon>{TSaverDaemon::XfceScreensaver});
 }
 
 } // namespace
