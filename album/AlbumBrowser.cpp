@@ -21,6 +21,10 @@
 #include <cstring>
 #include <utility>
 
+#include <exception>
+#include <optional>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +103,14 @@ void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_
     FStream->ReadBufferAt(offset, block.data(), int32_t(size));
 }
 
+void TAlbumBrowser::LetGo(TBitmap& bitmap)
+{
+    if (FPhotoHold != TPhotoHold::NotWhileLoading)
+        return;
+    TCanvasLock lock(bitmap.Canvas());
+    bitmap.SetSize(0, 0);
+}
+
 void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
 {
     if (entry.Size == 0)
@@ -111,10 +123,76 @@ void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
         SwapInto(decoded, bitmap);
         return;
     }
+    LetGo(bitmap);
     FBackBitmap.SetSize(FViewWidth, FViewHeight);
     FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
     FFitter.Fit(photo, FBackBitmap);
     Present(FBackBitmap, FitRect(photo.Width(), photo.Height(), FViewWidth, FViewHeight));
+    SwapInto(FBackBitmap, bitmap);
+}
+
+namespace {
+
+void FillBlack(TBitmap& bitmap, const TRect& area)
+{
+    for (int32_t y = area.Top; y < area.Bottom; ++y)
+        std::fill_n(bitmap.ScanLine(y) + area.Left, area.Width(), 0xFF000000u);
+}
+
+} // namespace
+
+void TAlbumBrowser::LoadPair(TBitmap& bitmap, const TSlide& slide, int32_t& failed)
+{
+    const TPhotoEntry left = FPhotos.at(size_t(slide.First)), right = FPhotos.at(size_t(slide.Second));
+    failed = slide.First;
+    std::optional<TJpegImage> first;
+    if (left.Size != 0) {
+        ReadBlock(left.Offset, left.Size, FBlock);
+        first.emplace(FBlock.data(), FBlock.size());
+    }
+    LetGo(bitmap);
+    FBackBitmap.SetSize(FViewWidth, FViewHeight);
+    FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    if (FBackBitmap.Empty())
+        return SwapInto(FBackBitmap, bitmap);
+    // The odd column, if any, goes to the right half.
+    const TRect leftView{0, 0, FViewWidth / 2, FViewHeight}, rightView{FViewWidth / 2, 0, FViewWidth, FViewHeight};
+    const bool blur = FPresentation.Backdrop == TBackdrop::Blur;
+    TRect leftRect, rightRect;
+    std::exception_ptr rightError;
+    std::thread helper([&] {
+        try {
+            if (right.Size == 0)
+                return FillBlack(FBackBitmap, rightView);
+            ReadBlock(right.Offset, right.Size, FPairBlock);
+            TJpegImage second(FPairBlock.data(), FPairBlock.size());
+            rightRect = FPairFitter.FitInto(second, FBackBitmap, rightView);
+            if (blur)
+                FPairBackdrop.Paint(FBackBitmap, rightRect, rightView);
+        } catch (...) {
+            rightError = std::current_exception();
+        }
+    });
+    try {
+        if (first) {
+            leftRect = FFitter.FitInto(*first, FBackBitmap, leftView);
+            if (blur)
+                FBackdrop.Paint(FBackBitmap, leftRect, leftView);
+        } else {
+            FillBlack(FBackBitmap, leftView);
+        }
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    failed = slide.Second;
+    if (rightError)
+        std::rethrow_exception(rightError);
+    if (first)
+        DrawCaption(FBackBitmap, leftRect, slide.First);
+    if (right.Size != 0)
+        DrawCaption(FBackBitmap, rightRect, slide.Second);
     SwapInto(FBackBitmap, bitmap);
 }
 
@@ -126,13 +204,50 @@ void TAlbumBrowser::Present(TBitmap& bitmap, const TRect& photoRect)
         return;
     if (FPresentation.Backdrop == TBackdrop::Blur)
         FBackdrop.Paint(bitmap, photoRect);
-    if (FPresentation.Caption == TCaptionKind::None || !FDrawCaption || FLoadingIndex < 0 ||
-        size_t(FLoadingIndex) >= FPresentation.Captions.size())
+    DrawCaption(bitmap, photoRect, FLoadingIndex);
+}
+
+void TAlbumBrowser::DrawCaption(TBitmap& bitmap, const TRect& photoRect, int32_t photo)
+{
+    if (FPresentation.Caption == TCaptionKind::None || !FDrawCaption || photo < 0 ||
+        size_t(photo) >= FPresentation.Captions.size())
         return;
-    const std::string& caption = FPresentation.Captions[size_t(FLoadingIndex)];
+    const std::string& caption = FPresentation.Captions[size_t(photo)];
     if (!caption.empty())
         FDrawCaption(bitmap, photoRect, FPresentation.Caption, caption);
 }
+
+const std::vector<int32_t>& TAlbumBrowser::Starts()
+{
+    const int32_t count = GetPhotoCount();
+    if (FStartsFor != count) {
+        FStarts = SlideStarts(FPresentation.PairedWithNext, count);
+        FStartsFor = count;
+    }
+    return FStarts;
+}
+
+bool TAlbumBrowser::PairsShown()
+{
+    return FViewWidth > FViewHeight && Starts().size() < size_t(std::max(GetPhotoCount(), 0));
+}
+
+TSlide TAlbumBrowser::SlideAt(int32_t index)
+{
+    const int32_t count = GetPhotoCount();
+    if (index < 0 || index >= count)
+        return {};
+    if (!PairsShown())
+        return {index, -1};
+    const std::vector<int32_t>& starts = Starts();
+    auto at = std::lower_bound(starts.begin(), starts.end(), index);
+    if (at == starts.end() || *at != index)
+        return {index, -1}; // the second of a pair, gone to on its own
+    const int32_t end = at + 1 == starts.end() ? count : *(at + 1);
+    return end - index == 2 ? TSlide{index, index + 1} : TSlide{index, -1};
+}
+
+TSlide TAlbumBrowser::CurrentSlide() { return SlideAt(GetPhotoIndex()); }
 
 int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
 int32_t TAlbumBrowser::GetPhotoCount() { return FHeader.PhotoCount; }
@@ -143,22 +258,28 @@ int32_t TAlbumBrowser::GetHeaderValue() { return int32_t(FHeader.HeaderValue); }
 void TAlbumBrowser::LoadReporting(int32_t index)
 {
     const TPhotoEntry entry = FPhotos.at(size_t(index));
-    auto report = [&](const std::string& why) {
-        std::fprintf(stderr, "lumenfold: photo %d of %zu (offset %u, %u bytes) cannot be shown: %s\n", index,
-                     FPhotos.size(), entry.Offset, entry.Size, why.c_str());
+    auto report = [&](int32_t photo, const std::string& why) {
+        const TPhotoEntry at = FPhotos.at(size_t(photo));
+        std::fprintf(stderr, "lumenfold: photo %d of %zu (offset %u, %u bytes) cannot be shown: %s\n", photo,
+                     FPhotos.size(), at.Offset, at.Size, why.c_str());
     };
     FLoadingIndex = index;
     struct TLoading {
         int32_t& Index;
         ~TLoading() { Index = -1; }
     } loading{FLoadingIndex};
+    const TSlide slide = SlideAt(index);
+    int32_t failed = index;
     try {
-        LoadPhoto(FBitmap, entry, false);
+        if (slide.Paired())
+            LoadPair(FBitmap, slide, failed);
+        else
+            LoadPhoto(FBitmap, entry, false);
     } catch (const EJpegError& e) {
-        report(e.Detail().empty() ? std::string(e.what()) : e.Detail());
+        report(failed, e.Detail().empty() ? std::string(e.what()) : e.Detail());
         throw;
     } catch (const EReadError&) {
-        report("its block runs past the end of the file");
+        report(failed, "its block runs past the end of the file");
         throw;
     }
 }
@@ -213,6 +334,8 @@ void TAlbumBrowser::GoTo(int32_t index)
 
 void TAlbumBrowser::Advance()
 {
+    if (PairsShown())
+        return SlideStep(FHeader.PhotoOrder);
     switch (TOrder(FHeader.PhotoOrder)) {
     case TOrder::Random:
         FPhotoIndex = Random(GetPhotoCount());
@@ -230,6 +353,32 @@ void TAlbumBrowser::Advance()
         else
             Last();
         break;
+    default:
+        break;
+    }
+}
+
+// As Advance steps over photos, over slides: the random draw is of a slide,
+// forward and backward wrap around, and a single slide is reloaded by the
+// random order alone.
+void TAlbumBrowser::SlideStep(uint8_t order)
+{
+    const std::vector<int32_t> starts = Starts();
+    const int32_t count = int32_t(starts.size());
+    const int32_t slide = int32_t(std::upper_bound(starts.begin(), starts.end(), GetPhotoIndex()) - starts.begin()) - 1;
+    switch (TOrder(order)) {
+    case TOrder::Random:
+        FPhotoIndex = starts[size_t(Random(count))];
+        GoTo(GetPhotoIndex());
+        break;
+    case TOrder::Forward:
+    case TOrder::Backward: {
+        const int32_t step = TOrder(order) == TOrder::Forward ? 1 : count - 1;
+        const int32_t next = starts[size_t((std::max(slide, 0) + step) % count)];
+        if (next != GetPhotoIndex())
+            GoTo(next);
+        break;
+    }
     default:
         break;
     }
@@ -297,6 +446,8 @@ void TAlbumBrowser::Refit(int32_t width, int32_t height)
     } restore{*this, listener};
     GoTo(GetPhotoIndex());
 }
+
+void TAlbumBrowser::ExchangePhoto(TBitmap& bitmap) { SwapInto(bitmap, FBitmap); }
 
 void TAlbumBrowser::AssignPhotoTo(TBitmap* bitmap)
 {

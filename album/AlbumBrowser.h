@@ -12,10 +12,18 @@
 // of FBitmap's own canvas, which DrawOn, AssignPhotoTo and CopyToDC hold too.
 // So a paint sees the old photo or the new one, never half of each, and is
 // kept waiting only for the swap, not for the decoding.
+//
+// Pairs. Where the album pairs photos and the view is landscape, a slide
+// (album/Slides.h) may hold two photos: each is fitted into its half of the
+// view as a photo alone is fitted into the whole (the backdrop and the
+// caption too), the right one on a helper thread while this one does the
+// left, so that a pair costs about the time of one photo. The two halves
+// are disjoint parts of the private back bitmap: no lock is taken for them.
 #include "album/AlbumContainer.h"
 #include "album/Backdrop.h"
 #include "album/PhotoFit.h"
 #include "album/Presentation.h"
+#include "album/Slides.h"
 #include "platform/raster/Bitmap.h"
 
 #include <cstdint>
@@ -39,6 +47,13 @@ enum class TBrowserStatus : uint8_t {
     Created = 0,
     InShow = 1,
 };
+
+// What a load does with the current photo: keep it until the next one is
+// ready (a paint meanwhile draws it; a load that fails leaves it), or let
+// it go before the next one is decoded, so that one photo's pixels are held
+// at a time, for a caller whose own frame shows the photo meanwhile (a
+// paint then draws nothing, and a load that fails leaves none).
+enum class TPhotoHold { UntilReplaced, NotWhileLoading };
 
 class TAlbumBrowser {
 public:
@@ -90,15 +105,35 @@ public:
     uint8_t SetEffectOrder(uint8_t value);
     // Applies from the next load on; the current photo is not refitted.
     void SetViewSize(int32_t width, int32_t height);
-    // Replaces the album's own presentation (backdrop, caption); applies
-    // from the next load on, as SetViewSize.
-    void SetPresentation(const TPresentation& value) { FPresentation = value; }
+    // Replaces the album's own presentation (backdrop, caption, pairs);
+    // applies from the next load (and step) on, as SetViewSize.
+    void SetPresentation(const TPresentation& value)
+    {
+        FPresentation = value;
+        FStartsFor = -1;
+    }
     // The view size becomes Width x Height and the current photo is loaded
     // again at it: a reload, not a slide change, so OnChange is not called.
     void Refit(int32_t width, int32_t height);
+    // From the next load on (UntilReplaced from the start).
+    void SetPhotoHold(TPhotoHold value) { FPhotoHold = value; }
+
+    // The slides. Pairs are shown while the view is landscape (wider than
+    // high) and the album pairs photos; the photo order (Advance) then steps
+    // from slide to slide, so the photo index is always a slide's first
+    // photo. First, Last, Next, Prior and GoTo stay by photos: a photo that
+    // is the second of a pair shows alone.
+    bool PairsShown();
+    TSlide CurrentSlide();
 
     // Bitmap becomes a copy of the current photo (valid album only).
     void AssignPhotoTo(TBitmap* bitmap);
+    // The current photo's pixels and Bitmap's trade places, without a copy
+    // (under the photo's lock): a caller lends the photo to its effect
+    // player and takes it back the same way. While Bitmap holds it, the
+    // browser shows nothing (DrawOn draws nothing, AssignPhotoTo gives an
+    // empty bitmap); a load meanwhile replaces what the browser holds.
+    void ExchangePhoto(TBitmap& bitmap);
     // Draws the current photo at (0, 0) under Canvas's lock (valid album only).
     void DrawOn(TCanvas& canvas);
     // Copies the current photo to (0, 0) of DC; an empty photo draws nothing.
@@ -139,11 +174,22 @@ protected:
 
 private:
     void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const;
-    // LoadPhoto of photo Index into FBitmap, saying on stderr what failed.
+    // LoadPhoto of photo Index into FBitmap (or its pair, LoadPair), saying
+    // on stderr what failed.
     void LoadReporting(int32_t index);
+    // The slide Index starts (a pair or Index alone) as Advance would find it.
+    TSlide SlideAt(int32_t index);
+    const std::vector<int32_t>& Starts();
+    void SlideStep(uint8_t order);
+    // The pair Slide fitted side by side into Bitmap, as LoadPhoto fits one
+    // photo; Failed becomes the photo that could not be shown.
+    void LoadPair(TBitmap& bitmap, const TSlide& slide, int32_t& failed);
+    // Bitmap's pixels go (a load about to replace them), if the hold says so.
+    void LetGo(TBitmap& bitmap);
     // The backdrop and the caption, drawn into a photo just fitted at
     // PhotoRect of Bitmap.
     void Present(TBitmap& bitmap, const TRect& photoRect);
+    void DrawCaption(TBitmap& bitmap, const TRect& photoRect, int32_t photo);
 
     // Kept between loads: the block, the back bitmap and the fitter's rows.
     std::vector<uint8_t> FBlock;
@@ -153,6 +199,15 @@ private:
     TDrawCaption FDrawCaption;
     // The photo LoadReporting is loading (its caption), or -1.
     int32_t FLoadingIndex = -1;
+    TPhotoHold FPhotoHold = TPhotoHold::UntilReplaced;
+    // The right photo of a pair: its own block, fitter and backdrop, for the
+    // helper thread.
+    std::vector<uint8_t> FPairBlock;
+    TPhotoFitter FPairFitter;
+    TBackdropPainter FPairBackdrop;
+    // SlideStarts of the album, made for FStartsFor photos (-1: not yet).
+    std::vector<int32_t> FStarts;
+    int32_t FStartsFor = -1;
 };
 
 // The name the show and the preview create the browser by.
