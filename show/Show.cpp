@@ -85,6 +85,9 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
     if (FStartLog)
         std::fprintf(FStartLog, "main %u\ncreate %u\nload %u\n", ProgramStartTick, loadStart,
                      GetTickCount() - loadStart);
+    // The frame shows the photo while the next one loads: the browser
+    // need not hold it meanwhile (a frame's worth of memory less).
+    FBrowser->SetPhotoHold(TPhotoHold::NotWhileLoading);
     FBrowser->SetPhotoOrder(FSettings.PhotoSeq);
     FBrowser->SetEffectOrder(FSettings.EffectSeq);
     FBrowser->SetStatus(TBrowserStatus::InShow);
@@ -107,7 +110,15 @@ void TShow::Paint()
         return;
     TCanvas& canvas = FFrame.Canvas();
     if (FFittedWidth == FFrame.Width() && FFittedHeight == FFrame.Height()) {
-        FBrowser->DrawOn(canvas);
+        TCanvasLock lock(canvas);
+        // The new photo, wherever it is: lent to the player for its
+        // transition, or the browser's.
+        if (FPhotoLent) {
+            if (const TBitmap* photo = FEffect->Picture())
+                canvas.Draw(0, 0, *photo);
+        } else {
+            FBrowser->DrawOn(canvas);
+        }
         return;
     }
     // The size has just changed and the photo is not refitted yet: the
@@ -208,25 +219,46 @@ void TShow::SlideChange()
     }
     // The size the photo was fitted to and the effect player works at; a
     // size change since is taken up after the slide change (FitToView).
-    // The picture and the player trade pixels, so that a change costs one
-    // copy (the photo's) and no fresh pages: the black picture comes back
-    // from the player after the photo's transition, ready for the next.
+    // The black picture stays with the player between slide changes: a
+    // bitmap never written, whose pages are the system's zero page until
+    // then, so it costs no memory (its pixels are 0, black; the top byte
+    // is unused). The photo goes to the player for its transition and comes
+    // back after it, without a copy: the show holds the frame and one
+    // photo, and the browser's next load lets that one go first.
     const int32_t w = FFittedWidth, h = FFittedHeight;
-    if (!FPictureBlack || FPicture.Width() != w || FPicture.Height() != h) {
-        FPicture.SetSize(w, h);
-        TCanvasLock lock(FPicture.Canvas());
-        FPicture.Canvas().FillRect({0, 0, w, h}, 0);
+    const TBitmap* held = FEffect->Picture();
+    if (!held || held->Width() != w || held->Height() != h) {
+        TBitmap black(w, h);
+        FEffect->TakePicture(black);
     }
-    FEffect->TakePicture(FPicture);
-    FPictureBlack = false;
     if (FEnding)
         return;
     FEffect->Run();
-    FBrowser->AssignPhotoTo(&FPicture);
-    FEffect->TakePicture(FPicture);
-    FPictureBlack = FPicture.Width() == w && FPicture.Height() == h;
-    if (!FEnding)
-        FEffect->Run();
+    if (FEnding)
+        return;
+    LendPhoto(true);
+    struct TGiveBack {
+        TShow& Show;
+        ~TGiveBack() { Show.LendPhoto(false); }
+    } giveBack{*this};
+    FEffect->Run();
+}
+
+void TShow::LendPhoto(bool lend)
+{
+    // Under the frame's lock: a paint meanwhile draws the photo from where
+    // it is. FPicture is empty while the browser holds the photo.
+    TCanvasLock lock(FFrame.Canvas());
+    if (lend == FPhotoLent)
+        return;
+    if (lend) {
+        FBrowser->ExchangePhoto(FPicture); // the photo
+        FEffect->TakePicture(FPicture);    // the player's black in return
+    } else {
+        FEffect->TakePicture(FPicture);
+        FBrowser->ExchangePhoto(FPicture);
+    }
+    FPhotoLent = lend;
 }
 
 void TShow::LogFrame(int progress)

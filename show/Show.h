@@ -112,6 +112,8 @@ public:
 
 private:
     void SlideChange();
+    // The browser's photo to the effect player (Lend), or back.
+    void LendPhoto(bool lend);
     void RequestPresent(const TRect& changed);
     void StartMusic();
     void LogFrame(int progress);
@@ -137,11 +139,10 @@ private:
     std::atomic<bool> FPresentPending{false};
     // Drawn since the last present; under the frame's lock.
     TRect FDirty;
-    // What a slide change hands the effect player: black, then the new
-    // photo. It trades pixels with the player instead of being copied
-    // (pacing thread).
+    // Between the browser and the effect player while the photo is lent:
+    // empty otherwise (pacing thread, under the frame's lock).
     TBitmap FPicture;
-    bool FPictureBlack = false;
+    bool FPhotoLent = false;
     bool FMusicAllowed = true;
     bool FMusicStarted = false;
     // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition
