@@ -50,6 +50,10 @@ void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& sett
         if (window->Connected())
             FFrameWindow = std::move(window);
     }
+    // The frame's own window shows everything: Qt has nothing to paint, and
+    // keeps no backing store (a frame's worth of memory) for this window.
+    if (FFrameWindow)
+        setAttribute(Qt::WA_PaintOnScreen);
     if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     FInput = std::make_unique<TWindowInput>(*this, TPointerFrom::Cursor);
@@ -68,6 +72,9 @@ void TfmMain::FormShow()
     // The primary monitor, wherever it stands on the desktop.
     QScreen* screen = PrimaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 0, 0));
+    // Black until the show starts, painted by the server where Qt does not.
+    if (testAttribute(Qt::WA_PaintOnScreen))
+        FFrameWindow->BlackBackground(uint32_t(winId()));
     // Without a window manager nothing gives us the keyboard: take it, as a
     // screen saver does, so that any key press reaches the show; never play
     // without it. The grab needs the window on the screen, which Qt puts
@@ -108,8 +115,11 @@ void TfmMain::ShowFrameWindow()
     if (!FFrameWindow || FFrameEvents)
         return;
     TBitmap& frame = Show()->Frame();
-    if (!FFrameWindow->CreateChild(uint32_t(winId()), {0, 0, frame.Width(), frame.Height()}))
+    if (!FFrameWindow->CreateChild(uint32_t(winId()), {0, 0, frame.Width(), frame.Height()})) {
+        setAttribute(Qt::WA_PaintOnScreen, false); // Qt paints the frame after all
+        update();
         return;
+    }
     // The window system's paint requests for the frame window: the current
     // photo into the frame, as a paint of the show window does.
     FFrameEvents = std::make_unique<THostWindow>(*FFrameWindow, [this](const TX11Event& e) {
@@ -169,10 +179,15 @@ void TfmMain::PresentArea(TBitmap& frame, const TRect& area)
     FFrameEvents->Poll();
 }
 
+QPaintEngine* TfmMain::paintEngine() const
+{
+    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+}
+
 void TfmMain::paintEvent(QPaintEvent*)
 {
     // With a frame window over it, nothing of this window is ever seen.
-    if (!Show() || FDirectPresent)
+    if (!Show() || FDirectPresent || testAttribute(Qt::WA_PaintOnScreen))
         return;
     // Black until the show holds the keyboard: no photo before it starts.
     if (!FStarted) {

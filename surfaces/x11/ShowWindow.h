@@ -55,6 +55,7 @@ protected:
     void ShowEnded() override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QPaintEngine* paintEngine() const override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
