@@ -247,6 +247,8 @@ TSlide TAlbumBrowser::SlideAt(int32_t index)
     return end - index == 2 ? TSlide{index, index + 1} : TSlide{index, -1};
 }
 
+int32_t TAlbumBrowser::SlideCount() { return PairsShown() ? int32_t(Starts().size()) : GetPhotoCount(); }
+
 TSlide TAlbumBrowser::CurrentSlide() { return SlideAt(GetPhotoIndex()); }
 
 int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }

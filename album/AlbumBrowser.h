@@ -124,6 +124,7 @@ public:
     // photo. First, Last, Next, Prior and GoTo stay by photos: a photo that
     // is the second of a pair shows alone.
     bool PairsShown();
+    int32_t SlideCount();
     TSlide CurrentSlide();
 
     // Bitmap becomes a copy of the current photo (valid album only).

@@ -8,6 +8,7 @@
 #include "platform/raster/Canvas.h"
 #include "show/BrowserThread.h"
 #include "show/Caption.h"
+#include "show/ShowGroup.h"
 #include "show/ShowSurface.h"
 
 #include <chrono>
@@ -22,6 +23,16 @@ namespace {
 // tick clock, for the start-up log.
 const uint32_t ProgramStartTick = uint32_t(
     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+
+// The show that writes the diagnostic logs: one at a time (several play
+// at once on several monitors), the first made.
+std::atomic<const TShow*> LogsOwner{nullptr};
+
+bool TakeLogs(const TShow* show)
+{
+    const TShow* none = nullptr;
+    return LogsOwner.compare_exchange_strong(none, show);
+}
 
 FILE* OpenLog(const char* variable, bool lineBuffered)
 {
@@ -63,7 +74,9 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
     FFrame.SetPixelFormat(TPixelFormat::pf32bit);
     FFrame.SetPixelStore(surface.FrameStore());
     FFrame.SetSize(width, height);
-    FFrameLog = OpenLog("LUMENFOLD_FRAME_LOG", true);
+    const bool logs = TakeLogs(this);
+    if (logs)
+        FFrameLog = OpenLog("LUMENFOLD_FRAME_LOG", true);
     FFrame.Canvas().OnChanged = [this](const TRect& changed) {
         int progress = FEffect && FEffect->Busy() ? FEffect->Progress() : -1;
         if (FFrameLog)
@@ -81,7 +94,8 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
 
     uint32_t loadStart = GetTickCount();
     FBrowser = std::make_unique<TScreenBrowser>(albumFile, width, height, CaptionDrawer());
-    FStartLog = OpenLog("LUMENFOLD_START_LOG", false);
+    if (logs)
+        FStartLog = OpenLog("LUMENFOLD_START_LOG", false);
     if (FStartLog)
         std::fprintf(FStartLog, "main %u\ncreate %u\nload %u\n", ProgramStartTick, loadStart,
                      GetTickCount() - loadStart);
@@ -156,9 +170,27 @@ void TShow::Invalidate(const TRect& area)
 void TShow::End()
 {
     FEnding = true;
+    if (FGroup)
+        FGroup->Wake();
     std::lock_guard effect(FEffectMutex);
     if (FEffect)
         FEffect->Stop();
+}
+
+void TShow::JoinGroup(TShowGroup& group)
+{
+    FGroup = &group;
+    const int32_t photo = group.Join(*this);
+    if (photo < 0 || !FBrowser)
+        return;
+    // Its first slide, before anything is shown: no slide change.
+    TAlbumBrowser::TNotify listener = std::exchange(FBrowser->OnChange, nullptr);
+    struct TRestore {
+        TAlbumBrowser& Browser;
+        TAlbumBrowser::TNotify& Listener;
+        ~TRestore() { Browser.OnChange = std::move(Listener); }
+    } restore{*FBrowser, listener};
+    FBrowser->GoTo(photo);
 }
 
 void TShow::Close()
@@ -169,6 +201,10 @@ void TShow::Close()
         FBrowserThread->WaitFor();
         FBrowserThread.reset();
     }
+    if (FGroup) {
+        FGroup->Leave(*this);
+        FGroup = nullptr;
+    }
     FBrowser.reset();
     FSound.reset();
     if (FEffect) {
@@ -178,6 +214,8 @@ void TShow::Close()
     }
     CloseLog(FFrameLog);
     CloseLog(FStartLog);
+    const TShow* self = this;
+    LogsOwner.compare_exchange_strong(self, nullptr);
 }
 
 bool TShow::TransitionRunning() const
@@ -207,10 +245,25 @@ void TShow::FitToView()
         FBrowser->DrawOn(FFrame.Canvas());
 }
 
-void TShow::NextSlide() { FBrowser->Advance(); }
+void TShow::NextSlide()
+{
+    if (!FGroup)
+        return FBrowser->Advance();
+    try {
+        const int32_t photo = FGroup->Deal(*this);
+        if (photo >= 0 && !FEnding)
+            FBrowser->GoTo(photo);
+    } catch (...) {
+        FGroup->Leave(*this); // the others go on without it
+        throw;
+    }
+}
 
 void TShow::SlideChange()
 {
+    // In a group, the transitions start once every show has its slide.
+    if (FGroup)
+        FGroup->Loaded(*this);
     uint8_t e = FBrowser->NextEffect();
     FEffect->FEffectType = e;
     if (e == 0) {

@@ -36,6 +36,7 @@ namespace lf {
 
 class TBrowserThread;
 class TPlaySound;
+class TShowGroup;
 class TShowSurface;
 
 // The five settings a show plays by; Load reads them from the settings file.
@@ -99,7 +100,13 @@ public:
     // the surface's size if it has changed (between slide changes only).
     void FitToView();
     // One step in the photo order; plays the slide change on this thread.
+    // In a group, the slide the group deals, together with the others.
     void NextSlide();
+
+    // GUI thread, before Start: plays as one of Group's shows (one per
+    // monitor, show/ShowGroup.h), from the slide the group gives it. The
+    // group must outlive the show's Close.
+    void JoinGroup(TShowGroup& group);
 
     // Called on the pacing thread when the show cannot go on at all (memory
     // ran out): the owner ends it. Unset, the pacing alone ends.
@@ -125,6 +132,7 @@ private:
     std::unique_ptr<TEffect> FEffect;
     std::unique_ptr<TPlaySound> FSound;
     std::unique_ptr<TBrowserThread> FBrowserThread;
+    TShowGroup* FGroup = nullptr;
     std::string FAlbumFile;
     std::atomic<bool> FEnding{false};
     std::atomic<bool> FPaused{false};
