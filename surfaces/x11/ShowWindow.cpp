@@ -8,6 +8,7 @@
 #include "surfaces/qt/Screens.h"
 #include "surfaces/qt/WindowInput.h"
 #include "surfaces/x11/HostWindow.h"
+#include "surfaces/x11/MonitorShows.h"
 #include "surfaces/x11/ScreenCovers.h"
 
 #include <QGuiApplication>
@@ -56,6 +57,8 @@ void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& sett
         setAttribute(Qt::WA_PaintOnScreen);
     if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    else if (Show()->Browser().Presentation().EveryScreen)
+        FMonitorShows = std::make_unique<TMonitorShows>(albumFile, settings, *Show(), SurfaceWidth(), SurfaceHeight());
     FInput = std::make_unique<TWindowInput>(*this, TPointerFrom::Cursor);
 }
 
@@ -133,6 +136,12 @@ void TfmMain::ShowFrameWindow()
 
 void TfmMain::PlaceCovers()
 {
+    if (FMonitorShows) {
+        // Every screen: the other monitors play shows of their own.
+        FMonitorShows->Place(PrimaryScreen());
+        raise();
+        return;
+    }
     FCovers.clear();
     QScreen* primary = PrimaryScreen();
     std::vector<TRect> screens;
@@ -200,6 +209,8 @@ void TfmMain::paintEvent(QPaintEvent*)
 void TfmMain::ShowEnded()
 {
     FCovers.clear();
+    if (FMonitorShows)
+        FMonitorShows->Clear();
     close();
 }
 
@@ -209,6 +220,8 @@ void TfmMain::FormClose()
 {
     FKeyboard.Release();
     FCovers.clear();
+    if (FMonitorShows)
+        FMonitorShows->Clear();
     CloseShow();
     FFrameEvents.reset();
     FCursor.Restore();

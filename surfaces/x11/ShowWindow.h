@@ -4,7 +4,8 @@
 // primary monitor that plays the show (show/Show.h) and ends it at the
 // first key press or a mouse movement of more than 5 pixels (the host's
 // rules, show/ShowHost.h). The monitors other than the primary one are
-// covered in black, and the pointer is hidden.
+// covered in black, or play shows of their own where the album asks for
+// every screen (MonitorShows.h); the pointer is hidden.
 //
 // The window places itself over the primary monitor and takes the keyboard
 // before the show starts; it never plays without it. The frame goes from
@@ -30,6 +31,7 @@
 namespace lf {
 
 class THostWindow;
+class TMonitorShows;
 class TWindowInput;
 class TX11Window;
 
@@ -78,8 +80,10 @@ private:
     qreal FPixelRatio = 1;
     bool FShown = false;
     bool FStarted = false;
-    // Black windows over the monitors other than the primary one.
+    // Black windows over the monitors other than the primary one; or,
+    // where the album asks for every screen, shows of their own.
     std::vector<std::unique_ptr<QWidget>> FCovers;
+    std::unique_ptr<TMonitorShows> FMonitorShows;
     std::unique_ptr<TWindowInput> FInput;
 };
 
