@@ -4,7 +4,9 @@
 #include "platform/qt/ErrorBox.h"
 #include "surfaces/qt/BlackCover.h"
 #include "surfaces/qt/Screens.h"
+#include "show/ShowGroup.h"
 #include "surfaces/qt/WindowInput.h"
+#include "surfaces/wayland/ScreenShow.h"
 #include "surfaces/wayland/WaylandCursor.h"
 
 #include <QGuiApplication>
@@ -31,8 +33,14 @@ TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettin
     });
     WatchScreens(*this, [this] { FollowScreens(); });
     FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
-    if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
+    if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay)) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    } else if (Show()->Browser().Presentation().EveryScreen) {
+        FGroup = std::make_unique<TShowGroup>(albumFile, settings, SurfaceWidth(), SurfaceHeight());
+        FAlbumFile = albumFile;
+        FSettings = settings;
+        Show()->JoinGroup(*FGroup);
+    }
     FInput = std::make_unique<TWindowInput>(*this, TPointerFrom::Events);
 }
 
@@ -92,10 +100,12 @@ void TFullScreenShow::PlaceCovers()
     FCovers.clear();
     // Outputs are separate surfaces here, never overlapping areas of one
     // desktop: each other output gets a cover of its own.
+    // Where the album asks for every screen, a show of its own instead.
     QScreen* primary = PrimaryScreen();
     for (QScreen* screen : QGuiApplication::screens())
         if (screen != primary)
-            FCovers.push_back(CoverScreen(screen));
+            FCovers.push_back(FGroup ? std::make_unique<TScreenShow>(screen, FAlbumFile, FSettings, *FGroup)
+                                     : CoverScreen(screen));
 }
 
 void TFullScreenShow::FollowScreens()
