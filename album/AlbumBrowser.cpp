@@ -124,11 +124,16 @@ void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
         return;
     }
     LetGo(bitmap);
-    FBackBitmap.SetSize(FViewWidth, FViewHeight);
+    const TPanPoint slide = SlideSize();
+    FBackBitmap.SetSize(slide.X, slide.Y);
     FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
     FFitter.Fit(photo, FBackBitmap);
-    Present(FBackBitmap, FitRect(photo.Width(), photo.Height(), FViewWidth, FViewHeight));
-    SwapInto(FBackBitmap, bitmap);
+    const TRect photoRect = FitRect(photo.Width(), photo.Height(), slide.X, slide.Y);
+    Present(FBackBitmap, photoRect);
+    const TInterest interest = FLoadingIndex >= 0 && size_t(FLoadingIndex) < FPresentation.Interest.size()
+                                   ? FPresentation.Interest[size_t(FLoadingIndex)]
+                                   : TInterest{};
+    Install(bitmap, photoRect, interest);
 }
 
 namespace {
@@ -141,22 +146,23 @@ void FillBlack(TBitmap& bitmap, const TRect& area)
 
 } // namespace
 
-void TAlbumBrowser::LoadPair(TBitmap& bitmap, const TSlide& slide, int32_t& failed)
+void TAlbumBrowser::LoadPair(TBitmap& bitmap, const TSlide& pair, int32_t& failed)
 {
-    const TPhotoEntry left = FPhotos.at(size_t(slide.First)), right = FPhotos.at(size_t(slide.Second));
-    failed = slide.First;
+    const TPhotoEntry left = FPhotos.at(size_t(pair.First)), right = FPhotos.at(size_t(pair.Second));
+    failed = pair.First;
     std::optional<TJpegImage> first;
     if (left.Size != 0) {
         ReadBlock(left.Offset, left.Size, FBlock);
         first.emplace(FBlock.data(), FBlock.size());
     }
     LetGo(bitmap);
-    FBackBitmap.SetSize(FViewWidth, FViewHeight);
+    const TPanPoint slide = SlideSize();
+    FBackBitmap.SetSize(slide.X, slide.Y);
     FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
     if (FBackBitmap.Empty())
-        return SwapInto(FBackBitmap, bitmap);
+        return Install(bitmap, {}, {});
     // The odd column, if any, goes to the right half.
-    const TRect leftView{0, 0, FViewWidth / 2, FViewHeight}, rightView{FViewWidth / 2, 0, FViewWidth, FViewHeight};
+    const TRect leftView{0, 0, slide.X / 2, slide.Y}, rightView{slide.X / 2, 0, slide.X, slide.Y};
     const bool blur = FPresentation.Backdrop == TBackdrop::Blur;
     TRect leftRect, rightRect;
     std::exception_ptr rightError;
@@ -186,14 +192,15 @@ void TAlbumBrowser::LoadPair(TBitmap& bitmap, const TSlide& slide, int32_t& fail
         throw;
     }
     helper.join();
-    failed = slide.Second;
+    failed = pair.Second;
     if (rightError)
         std::rethrow_exception(rightError);
     if (first)
-        DrawCaption(FBackBitmap, leftRect, slide.First);
+        DrawCaption(FBackBitmap, leftRect, pair.First);
     if (right.Size != 0)
-        DrawCaption(FBackBitmap, rightRect, slide.Second);
-    SwapInto(FBackBitmap, bitmap);
+        DrawCaption(FBackBitmap, rightRect, pair.Second);
+    // A pair pans as one picture, towards its middle.
+    Install(bitmap, {0, 0, slide.X, slide.Y}, {});
 }
 
 // Into the back bitmap, which nothing else sees yet: the current photo stays
@@ -449,6 +456,52 @@ void TAlbumBrowser::Refit(int32_t width, int32_t height)
     GoTo(GetPhotoIndex());
 }
 
+TPanPoint TAlbumBrowser::SlideSize() const
+{
+    return FPresentation.Motion ? MotionSlideSize(FViewWidth, FViewHeight) : TPanPoint{FViewWidth, FViewHeight};
+}
+
+void TAlbumBrowser::Install(TBitmap& bitmap, const TRect& photoRect, TInterest interest)
+{
+    TCanvasLock lock(bitmap.Canvas());
+    TBitmap old;
+    old.TakeOver(bitmap);
+    bitmap.TakeOver(FBackBitmap);
+    FBackBitmap.TakeOver(old);
+    if (&bitmap != &FBitmap)
+        return;
+    // The slide's pan, from its start; none where the slide is the view's size.
+    FPanView = {FViewWidth, FViewHeight};
+    FMoving = FBitmap.Width() > FViewWidth || FBitmap.Height() > FViewHeight;
+    FPan = FMoving ? PlanPan(FBitmap.Width(), FBitmap.Height(), FViewWidth, FViewHeight, photoRect, interest) : TPan{};
+    FPanAt = FPan.From;
+}
+
+bool TAlbumBrowser::PanTo(int32_t restMs)
+{
+    TCanvasLock lock(FBitmap.Canvas());
+    const TPanPoint at = PanOffset(FPan, restMs);
+    if (!FMoving || at == FPanAt)
+        return false;
+    FPanAt = at;
+    return true;
+}
+
+bool TAlbumBrowser::Moving()
+{
+    TCanvasLock lock(FBitmap.Canvas());
+    return FMoving;
+}
+
+// The part of the slide the view shows now, into Bitmap (under the photo's lock).
+void TAlbumBrowser::CopyShownPart(TBitmap& bitmap) const
+{
+    bitmap.SetSize(FPanView.X, FPanView.Y);
+    bitmap.SetPixelFormat(FBitmap.PixelFormat());
+    for (int32_t y = 0; y < FPanView.Y; ++y)
+        std::memcpy(bitmap.ScanLine(y), FBitmap.ScanLine(FPanAt.Y + y) + FPanAt.X, size_t(FPanView.X) * 4);
+}
+
 void TAlbumBrowser::ExchangePhoto(TBitmap& bitmap) { SwapInto(bitmap, FBitmap); }
 
 void TAlbumBrowser::AssignPhotoTo(TBitmap* bitmap)
@@ -456,7 +509,10 @@ void TAlbumBrowser::AssignPhotoTo(TBitmap* bitmap)
     if (!FValid || !bitmap)
         return;
     TCanvasLock lock(FBitmap.Canvas());
-    bitmap->Assign(FBitmap);
+    if (FMoving && !FBitmap.Empty())
+        CopyShownPart(*bitmap);
+    else
+        bitmap->Assign(FBitmap);
 }
 
 void TAlbumBrowser::DrawOn(TCanvas& canvas)
@@ -465,7 +521,10 @@ void TAlbumBrowser::DrawOn(TCanvas& canvas)
         return;
     TCanvasLock target(canvas);
     TCanvasLock photo(FBitmap.Canvas());
-    canvas.Draw(0, 0, FBitmap);
+    if (FMoving && !FBitmap.Empty())
+        canvas.StretchBlt(0, 0, FPanView.X, FPanView.Y, FBitmap, FPanAt.X, FPanAt.Y, FPanView.X, FPanView.Y);
+    else
+        canvas.Draw(0, 0, FBitmap);
 }
 
 void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
@@ -473,6 +532,12 @@ void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
     if (!dc)
         return;
     TCanvasLock photo(FBitmap.Canvas());
+    if (FMoving && !FBitmap.Empty()) {
+        TBitmap shown;
+        CopyShownPart(shown);
+        dc->CopyBitmap(0, 0, shown);
+        return;
+    }
     dc->CopyBitmap(0, 0, FBitmap);
 }
 

@@ -19,8 +19,14 @@
 // caption too), the right one on a helper thread while this one does the
 // left, so that a pair costs about the time of one photo. The two halves
 // are disjoint parts of the private back bitmap: no lock is taken for them.
+//
+// Motion. Where the album asks for it, a slide is fitted into a view a
+// little larger than the view (album/Pan.h) and the view shows a part of
+// it, moved by PanTo as the slide rests: DrawOn, AssignPhotoTo and CopyToDC
+// give that part, at the view's size, as they give the whole photo else.
 #include "album/AlbumContainer.h"
 #include "album/Backdrop.h"
+#include "album/Pan.h"
 #include "album/PhotoFit.h"
 #include "album/Presentation.h"
 #include "album/Slides.h"
@@ -129,6 +135,11 @@ public:
 
     // Bitmap becomes a copy of the current photo (valid album only).
     void AssignPhotoTo(TBitmap* bitmap);
+    // Motion: the part shown becomes the one after RestMs of rest (it
+    // starts at its first with each load); whether it moved. Moving: the
+    // current slide is larger than the view (its part is shown).
+    bool PanTo(int32_t restMs);
+    bool Moving();
     // The current photo's pixels and Bitmap's trade places, without a copy
     // (under the photo's lock): a caller lends the photo to its effect
     // player and takes it back the same way. While Bitmap holds it, the
@@ -184,7 +195,13 @@ private:
     void SlideStep(uint8_t order);
     // The pair Slide fitted side by side into Bitmap, as LoadPhoto fits one
     // photo; Failed becomes the photo that could not be shown.
-    void LoadPair(TBitmap& bitmap, const TSlide& slide, int32_t& failed);
+    void LoadPair(TBitmap& bitmap, const TSlide& pair, int32_t& failed);
+    // The size a slide is fitted to: the view's, or larger for motion.
+    TPanPoint SlideSize() const;
+    // The back bitmap, just fitted (its photo at PhotoRect), becomes Bitmap
+    // under Bitmap's lock; for FBitmap, with its pan from the start.
+    void Install(TBitmap& bitmap, const TRect& photoRect, TInterest interest);
+    void CopyShownPart(TBitmap& bitmap) const;
     // Bitmap's pixels go (a load about to replace them), if the hold says so.
     void LetGo(TBitmap& bitmap);
     // The backdrop and the caption, drawn into a photo just fitted at
@@ -206,6 +223,12 @@ private:
     std::vector<uint8_t> FPairBlock;
     TPhotoFitter FPairFitter;
     TBackdropPainter FPairBackdrop;
+    // The current slide's pan (under FBitmap's lock): the view it was
+    // fitted for, whether it is larger, its pan and where the view is.
+    TPanPoint FPanView;
+    bool FMoving = false;
+    TPan FPan;
+    TPanPoint FPanAt;
     // SlideStarts of the album, made for FStartsFor photos (-1: not yet).
     std::vector<int32_t> FStarts;
     int32_t FStartsFor = -1;
