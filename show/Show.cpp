@@ -300,18 +300,33 @@ void TShow::SlideChange()
 void TShow::LendPhoto(bool lend)
 {
     // Under the frame's lock: a paint meanwhile draws the photo from where
-    // it is. FPicture is empty while the browser holds the photo.
+    // it is. FPicture is empty while the browser holds the photo. A slide
+    // that pans is larger than the view: the player gets a copy of the part
+    // shown instead, let go after its transition.
     TCanvasLock lock(FFrame.Canvas());
     if (lend == FPhotoLent)
         return;
     if (lend) {
-        FBrowser->ExchangePhoto(FPicture); // the photo
-        FEffect->TakePicture(FPicture);    // the player's black in return
+        FPhotoCopied = FBrowser->Moving();
+        if (FPhotoCopied)
+            FBrowser->AssignPhotoTo(&FPicture);
+        else
+            FBrowser->ExchangePhoto(FPicture); // the photo
+        FEffect->TakePicture(FPicture);        // the player's black in return
     } else {
         FEffect->TakePicture(FPicture);
-        FBrowser->ExchangePhoto(FPicture);
+        if (FPhotoCopied)
+            FPicture.SetSize(0, 0);
+        else
+            FBrowser->ExchangePhoto(FPicture);
     }
     FPhotoLent = lend;
+}
+
+void TShow::Rest(int32_t restMs)
+{
+    if (FBrowser && !FEnding && FBrowser->PanTo(restMs))
+        FBrowser->DrawOn(FFrame.Canvas());
 }
 
 void TShow::LogFrame(int progress)

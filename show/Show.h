@@ -102,6 +102,10 @@ public:
     // One step in the photo order; plays the slide change on this thread.
     // In a group, the slide the group deals, together with the others.
     void NextSlide();
+    // The current slide has rested RestMs (idle, between slide changes):
+    // where the album asks for motion, the part of it shown moves on
+    // (album/Pan.h), drawn from that alone.
+    void Rest(int32_t restMs);
 
     // GUI thread, before Start: plays as one of Group's shows (one per
     // monitor, show/ShowGroup.h), from the slide the group gives it. The
@@ -150,7 +154,7 @@ private:
     // Between the browser and the effect player while the photo is lent:
     // empty otherwise (pacing thread, under the frame's lock).
     TBitmap FPicture;
-    bool FPhotoLent = false;
+    bool FPhotoLent = false, FPhotoCopied = false;
     bool FMusicAllowed = true;
     bool FMusicStarted = false;
     // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition
