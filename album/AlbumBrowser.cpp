@@ -21,10 +21,6 @@
 #include <cstring>
 #include <utility>
 
-#include <exception>
-#include <optional>
-#include <thread>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +56,12 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t width, int32_t
     Randomize();
     SetViewSize(width, height);
     FStream = std::make_unique<TFileStream>(fileName, TFileMode::OpenRead);
-    TAlbumContainer album = ReadAlbumContainer(*FStream);
+    TAlbumContainer album;
+    try {
+        album = ReadAlbumContainer(*FStream);
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), fileName + ": " + e.Where());
+    }
     FValid = album.Valid;
     if (!FValid) {
         // Not an error (the bare player is a valid program), but worth a word.
@@ -95,12 +96,22 @@ void TAlbumBrowser::SetStatus(TBrowserStatus value)
 // allocated for it. Read at its own offset, never through the stream's
 // position: the pacing thread loads photos while the main thread extracts
 // the music.
-void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const
+void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block, const char* what) const
 {
-    if (!FStream || size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+    auto where = [&](const std::string& how) {
+        return FStream->FileName() + ": " + what + " (at offset " + std::to_string(offset) + ", " +
+               std::to_string(size) + " bytes) " + how;
+    };
+    if (!FStream)
         throw EReadError();
+    if (size > uint32_t(INT32_MAX) || int64_t(offset) + int64_t(size) > FStream->Size())
+        throw EReadError(0, where("lies past the end of the file"));
     block.resize(size);
-    FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    try {
+        FStream->ReadBufferAt(offset, block.data(), int32_t(size));
+    } catch (const EReadError& e) {
+        throw EReadError(e.Error(), where(e.Error() ? "cannot be read" : "is cut short by the end of the file"));
+    }
 }
 
 void TAlbumBrowser::LetGo(TBitmap& bitmap)
@@ -115,7 +126,7 @@ void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
 {
     if (entry.Size == 0)
         return;
-    ReadBlock(entry.Offset, entry.Size, FBlock);
+    ReadBlock(entry.Offset, entry.Size, FBlock, "a photo's block");
     TJpegImage photo(FBlock.data(), FBlock.size());
     if (asIs) {
         TBitmap decoded;
@@ -136,73 +147,6 @@ void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
     Install(bitmap, photoRect, interest);
 }
 
-namespace {
-
-void FillBlack(TBitmap& bitmap, const TRect& area)
-{
-    for (int32_t y = area.Top; y < area.Bottom; ++y)
-        std::fill_n(bitmap.ScanLine(y) + area.Left, area.Width(), 0xFF000000u);
-}
-
-} // namespace
-
-void TAlbumBrowser::LoadPair(TBitmap& bitmap, const TSlide& pair, int32_t& failed)
-{
-    const TPhotoEntry left = FPhotos.at(size_t(pair.First)), right = FPhotos.at(size_t(pair.Second));
-    failed = pair.First;
-    std::optional<TJpegImage> first;
-    if (left.Size != 0) {
-        ReadBlock(left.Offset, left.Size, FBlock);
-        first.emplace(FBlock.data(), FBlock.size());
-    }
-    LetGo(bitmap);
-    const TPanPoint slide = SlideSize();
-    FBackBitmap.SetSize(slide.X, slide.Y);
-    FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    if (FBackBitmap.Empty())
-        return Install(bitmap, {}, {});
-    // The odd column, if any, goes to the right half.
-    const TRect leftView{0, 0, slide.X / 2, slide.Y}, rightView{slide.X / 2, 0, slide.X, slide.Y};
-    const bool blur = FPresentation.Backdrop == TBackdrop::Blur;
-    TRect leftRect, rightRect;
-    std::exception_ptr rightError;
-    std::thread helper([&] {
-        try {
-            if (right.Size == 0)
-                return FillBlack(FBackBitmap, rightView);
-            ReadBlock(right.Offset, right.Size, FPairBlock);
-            TJpegImage second(FPairBlock.data(), FPairBlock.size());
-            rightRect = FPairFitter.FitInto(second, FBackBitmap, rightView);
-            if (blur)
-                FPairBackdrop.Paint(FBackBitmap, rightRect, rightView);
-        } catch (...) {
-            rightError = std::current_exception();
-        }
-    });
-    try {
-        if (first) {
-            leftRect = FFitter.FitInto(*first, FBackBitmap, leftView);
-            if (blur)
-                FBackdrop.Paint(FBackBitmap, leftRect, leftView);
-        } else {
-            FillBlack(FBackBitmap, leftView);
-        }
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    failed = pair.Second;
-    if (rightError)
-        std::rethrow_exception(rightError);
-    if (first)
-        DrawCaption(FBackBitmap, leftRect, pair.First);
-    if (right.Size != 0)
-        DrawCaption(FBackBitmap, rightRect, pair.Second);
-    // A pair pans as one picture, towards its middle.
-    Install(bitmap, {0, 0, slide.X, slide.Y}, {});
-}
-
 // Into the back bitmap, which nothing else sees yet: the current photo stays
 // on show meanwhile, and a transition never waits for this.
 void TAlbumBrowser::Present(TBitmap& bitmap, const TRect& photoRect)
@@ -211,52 +155,31 @@ void TAlbumBrowser::Present(TBitmap& bitmap, const TRect& photoRect)
         return;
     if (FPresentation.Backdrop == TBackdrop::Blur)
         FBackdrop.Paint(bitmap, photoRect);
-    DrawCaption(bitmap, photoRect, FLoadingIndex);
+    DrawCaptionOf(FLoadingIndex, bitmap, photoRect);
 }
 
-void TAlbumBrowser::DrawCaption(TBitmap& bitmap, const TRect& photoRect, int32_t photo)
+void TAlbumBrowser::DrawCaptionOf(int32_t photo, TBitmap& bitmap, const TRect& photoRect)
 {
-    if (FPresentation.Caption == TCaptionKind::None || !FDrawCaption || photo < 0 ||
-        size_t(photo) >= FPresentation.Captions.size())
+    const TCaptionKind kind = FPresentation.Caption;
+    if (kind == TCaptionKind::None || !FDrawCaption || photo < 0)
         return;
-    const std::string& caption = FPresentation.Captions[size_t(photo)];
-    if (!caption.empty())
-        FDrawCaption(bitmap, photoRect, FPresentation.Caption, caption);
+    const std::string none;
+    auto of = [&](const std::vector<std::string>& texts) -> const std::string& {
+        return size_t(photo) < texts.size() ? texts[size_t(photo)] : none;
+    };
+    const bool placed = kind == TCaptionKind::Place || kind == TCaptionKind::DatePlace;
+    const std::string& caption = kind == TCaptionKind::Place ? none : of(FPresentation.Captions);
+    const std::string& place = placed ? of(FPresentation.Places) : none;
+    if (!caption.empty() || !place.empty())
+        FDrawCaption(bitmap, photoRect, kind, caption, place);
 }
 
-const std::vector<int32_t>& TAlbumBrowser::Starts()
+void TAlbumBrowser::SetPresentation(const TPresentation& value)
 {
-    const int32_t count = GetPhotoCount();
-    if (FStartsFor != count) {
-        FStarts = SlideStarts(FPresentation.PairedWithNext, count);
-        FStartsFor = count;
-    }
-    return FStarts;
+    FPresentation = value;
+    FSlideStartsFor = -1;
+    FRoundSlides = -1;
 }
-
-bool TAlbumBrowser::PairsShown()
-{
-    return FViewWidth > FViewHeight && Starts().size() < size_t(std::max(GetPhotoCount(), 0));
-}
-
-TSlide TAlbumBrowser::SlideAt(int32_t index)
-{
-    const int32_t count = GetPhotoCount();
-    if (index < 0 || index >= count)
-        return {};
-    if (!PairsShown())
-        return {index, -1};
-    const std::vector<int32_t>& starts = Starts();
-    auto at = std::lower_bound(starts.begin(), starts.end(), index);
-    if (at == starts.end() || *at != index)
-        return {index, -1}; // the second of a pair, gone to on its own
-    const int32_t end = at + 1 == starts.end() ? count : *(at + 1);
-    return end - index == 2 ? TSlide{index, index + 1} : TSlide{index, -1};
-}
-
-int32_t TAlbumBrowser::SlideCount() { return PairsShown() ? int32_t(Starts().size()) : GetPhotoCount(); }
-
-TSlide TAlbumBrowser::CurrentSlide() { return SlideAt(GetPhotoIndex()); }
 
 int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
 int32_t TAlbumBrowser::GetPhotoCount() { return FHeader.PhotoCount; }
@@ -287,8 +210,8 @@ void TAlbumBrowser::LoadReporting(int32_t index)
     } catch (const EJpegError& e) {
         report(failed, e.Detail().empty() ? std::string(e.what()) : e.Detail());
         throw;
-    } catch (const EReadError&) {
-        report(failed, "its block runs past the end of the file");
+    } catch (const EReadError& e) {
+        report(failed, e.TextWithReason());
         throw;
     }
 }
@@ -343,9 +266,13 @@ void TAlbumBrowser::GoTo(int32_t index)
 
 void TAlbumBrowser::Advance()
 {
+    const TOrder order = TOrder(FHeader.PhotoOrder);
+    if (order == TOrder::Random && FPresentation.Shuffle)
+        return ShuffleStep();
     if (PairsShown())
-        return SlideStep(FHeader.PhotoOrder);
-    switch (TOrder(FHeader.PhotoOrder)) {
+        return SlideStep(order);
+    // Photo by photo, as every album without pairs or a shuffle steps.
+    switch (order) {
     case TOrder::Random:
         FPhotoIndex = Random(GetPhotoCount());
         GoTo(GetPhotoIndex()); // reloads and notifies even for the same photo
@@ -362,32 +289,6 @@ void TAlbumBrowser::Advance()
         else
             Last();
         break;
-    default:
-        break;
-    }
-}
-
-// As Advance steps over photos, over slides: the random draw is of a slide,
-// forward and backward wrap around, and a single slide is reloaded by the
-// random order alone.
-void TAlbumBrowser::SlideStep(uint8_t order)
-{
-    const std::vector<int32_t> starts = Starts();
-    const int32_t count = int32_t(starts.size());
-    const int32_t slide = int32_t(std::upper_bound(starts.begin(), starts.end(), GetPhotoIndex()) - starts.begin()) - 1;
-    switch (TOrder(order)) {
-    case TOrder::Random:
-        FPhotoIndex = starts[size_t(Random(count))];
-        GoTo(GetPhotoIndex());
-        break;
-    case TOrder::Forward:
-    case TOrder::Backward: {
-        const int32_t step = TOrder(order) == TOrder::Forward ? 1 : count - 1;
-        const int32_t next = starts[size_t((std::max(slide, 0) + step) % count)];
-        if (next != GetPhotoIndex())
-            GoTo(next);
-        break;
-    }
     default:
         break;
     }
@@ -456,52 +357,6 @@ void TAlbumBrowser::Refit(int32_t width, int32_t height)
     GoTo(GetPhotoIndex());
 }
 
-TPanPoint TAlbumBrowser::SlideSize() const
-{
-    return FPresentation.Motion ? MotionSlideSize(FViewWidth, FViewHeight) : TPanPoint{FViewWidth, FViewHeight};
-}
-
-void TAlbumBrowser::Install(TBitmap& bitmap, const TRect& photoRect, TInterest interest)
-{
-    TCanvasLock lock(bitmap.Canvas());
-    TBitmap old;
-    old.TakeOver(bitmap);
-    bitmap.TakeOver(FBackBitmap);
-    FBackBitmap.TakeOver(old);
-    if (&bitmap != &FBitmap)
-        return;
-    // The slide's pan, from its start; none where the slide is the view's size.
-    FPanView = {FViewWidth, FViewHeight};
-    FMoving = FBitmap.Width() > FViewWidth || FBitmap.Height() > FViewHeight;
-    FPan = FMoving ? PlanPan(FBitmap.Width(), FBitmap.Height(), FViewWidth, FViewHeight, photoRect, interest) : TPan{};
-    FPanAt = FPan.From;
-}
-
-bool TAlbumBrowser::PanTo(int32_t restMs)
-{
-    TCanvasLock lock(FBitmap.Canvas());
-    const TPanPoint at = PanOffset(FPan, restMs);
-    if (!FMoving || at == FPanAt)
-        return false;
-    FPanAt = at;
-    return true;
-}
-
-bool TAlbumBrowser::Moving()
-{
-    TCanvasLock lock(FBitmap.Canvas());
-    return FMoving;
-}
-
-// The part of the slide the view shows now, into Bitmap (under the photo's lock).
-void TAlbumBrowser::CopyShownPart(TBitmap& bitmap) const
-{
-    bitmap.SetSize(FPanView.X, FPanView.Y);
-    bitmap.SetPixelFormat(FBitmap.PixelFormat());
-    for (int32_t y = 0; y < FPanView.Y; ++y)
-        std::memcpy(bitmap.ScanLine(y), FBitmap.ScanLine(FPanAt.Y + y) + FPanAt.X, size_t(FPanView.X) * 4);
-}
-
 void TAlbumBrowser::ExchangePhoto(TBitmap& bitmap) { SwapInto(bitmap, FBitmap); }
 
 void TAlbumBrowser::AssignPhotoTo(TBitmap* bitmap)
@@ -543,6 +398,23 @@ void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
 
 namespace {
 
+// Text from the album as a message may quote it: bytes other than
+// printable ASCII as \xNN, so that none reaches a terminal as a control.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // "Cannot create file %s" for the caller's box, with the reason on stderr
 // beside it.
 [[noreturn]] void MusicFileFailed(const std::string& path, const std::string& reason)
@@ -581,17 +453,23 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     // The program's name without its 4-character extension, then the
     // album's extension: an album is a screen-saver file named NAME.scr, and
     // its tune is NAME.mid (or .wav...) beside the other albums' tunes, one
-    // per album, whatever the album file is called. The name must stay one plain entry of the music
-    // directory: an extension with a separator, a name that is "." or "..",
-    // or a program name too short to lose 4 characters would put the file
-    // elsewhere, so nothing is written.
+    // per album, whatever the album file is called. The name must stay one
+    // plain entry of the music directory: a program name too short to lose
+    // 4 characters, or an extension that is not a plain one (a separator
+    // would put the file elsewhere, a control character would reach the
+    // terminal in a message), gets nothing written.
     std::string name = exeName.substr(exeName.find_last_of('/') + 1);
     if (name.size() < 4)
         return {};
     std::string ext = MusicExtText(FHeader);
-    name = name.substr(0, name.size() - 4) + ext;
-    if (ext.find('/') != std::string::npos || name.empty() || name == "." || name == "..")
+    if (!IsMusicExt(ext)) {
+        std::fprintf(stderr,
+                     "lumenfold: the album's music is left out: its extension \"%s\" is not a dot and 1 to 8 "
+                     "letters or digits\n",
+                     Escaped(ext).c_str());
         return {};
+    }
+    name = name.substr(0, name.size() - 4) + ext;
     // A private directory of ours, not the shared temporary one: there
     // another user could plant the bytes that the synthesizer or the
     // decoder parse. A file found there is reused only when it holds
@@ -603,7 +481,7 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeName)
     if (!dir.Valid())
         MusicFileFailed(path, reason);
     std::vector<uint8_t> music;
-    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music);
+    ReadBlock(FHeader.MusicOffset, FHeader.MusicSize, music, "the album's music");
     if (HoldsExactly(dir.Get(), name, music))
         return path;
     // Not synced: a private copy, checked byte for byte before each use and

@@ -19,6 +19,7 @@
 // caption too), the right one on a helper thread while this one does the
 // left, so that a pair costs about the time of one photo. The two halves
 // are disjoint parts of the private back bitmap: no lock is taken for them.
+// The slide order and the pair's fitting are in BrowserSlides.cpp.
 //
 // Motion. Where the album asks for it, a slide is fitted into a view a
 // little larger than the view (album/Pan.h) and the view shows a part of
@@ -30,6 +31,7 @@
 #include "album/PhotoFit.h"
 #include "album/Presentation.h"
 #include "album/Slides.h"
+#include "platform/core/Order.h"
 #include "platform/raster/Bitmap.h"
 
 #include <cstdint>
@@ -64,12 +66,14 @@ enum class TPhotoHold { UntilReplaced, NotWhileLoading };
 class TAlbumBrowser {
 public:
     using TNotify = std::function<void(TAlbumBrowser& sender)>;
-    // Draws Caption (as stored, of Kind) small into Bitmap, which holds a
+    // Draws a photo's caption of Kind small into Bitmap, which holds the
     // photo just fitted at PhotoRect, before it becomes the current photo.
+    // Caption is the stored caption (none for Place), Place the stored
+    // place (only for Place and DatePlace); at least one is not empty.
     // Text needs a font library the album does not link: whoever shows the
     // album supplies it.
-    using TDrawCaption =
-        std::function<void(TBitmap& bitmap, const TRect& photoRect, TCaptionKind kind, const std::string& caption)>;
+    using TDrawCaption = std::function<void(TBitmap& bitmap, const TRect& photoRect, TCaptionKind kind,
+                                            const std::string& caption, const std::string& place)>;
 
     // Re-seeds the random generator, opens FileName (the program's own
     // file), reads its container and loads photo 0 fitted to Width x Height.
@@ -99,7 +103,17 @@ public:
     void Next();
     void Prior();
     void GoTo(int32_t index);
-    // One step in the photo order (TOrder); any other code does nothing.
+    // One step in the photo order (TOrder), from slide to slide; any other
+    // code does nothing. Random with the presentation's Shuffle is a fair
+    // shuffle: every slide once in a random order before any repeats, and
+    // the last of a round never the first of the next. The round in
+    // progress when the show starts is the current slide's: the others
+    // follow it. Every draw is the program's Random(n), a Fisher-Yates
+    // shuffle from the back: for i = n-1 down to 1, swap item i with item
+    // Random(i + 1) of the slides in order (the first round: the slides
+    // but the current one); a round that would start with the slide on
+    // show swaps its first and last. Without Shuffle, random is each draw
+    // on its own, forward and backward wrap around.
     void Advance();
     // The next entry of the effect list in the effect order; 0 (no
     // transition) for an empty list.
@@ -111,27 +125,29 @@ public:
     uint8_t SetEffectOrder(uint8_t value);
     // Applies from the next load on; the current photo is not refitted.
     void SetViewSize(int32_t width, int32_t height);
-    // Replaces the album's own presentation (backdrop, caption, pairs);
-    // applies from the next load (and step) on, as SetViewSize.
-    void SetPresentation(const TPresentation& value)
-    {
-        FPresentation = value;
-        FStartsFor = -1;
-    }
-    // The view size becomes Width x Height and the current photo is loaded
-    // again at it: a reload, not a slide change, so OnChange is not called.
-    void Refit(int32_t width, int32_t height);
+    // Replaces the album's own presentation (backdrop, caption, pairs,
+    // shuffle); applies from the next load (and step) on, as SetViewSize.
+    void SetPresentation(const TPresentation& value);
     // From the next load on (UntilReplaced from the start).
     void SetPhotoHold(TPhotoHold value) { FPhotoHold = value; }
-
-    // The slides. Pairs are shown while the view is landscape (wider than
-    // high) and the album pairs photos; the photo order (Advance) then steps
-    // from slide to slide, so the photo index is always a slide's first
-    // photo. First, Last, Next, Prior and GoTo stay by photos: a photo that
-    // is the second of a pair shows alone.
+    // The slides. An album whose presentation pairs photos (PairedWithNext)
+    // shows each pair as one slide while the view is landscape (wider than
+    // high); otherwise a slide is one photo. Advance moves from slide to
+    // slide, so the photo index is always the first photo of the current
+    // slide; First, Last, Next, Prior and GoTo stay by photos, and a photo
+    // index that is the second of a pair shows that photo alone. A pair is
+    // loaded as one picture, both halves fitted.
     bool PairsShown();
     int32_t SlideCount();
     TSlide CurrentSlide();
+    // Draws Photo's caption, as the album asks for it, into Bitmap at
+    // PhotoRect through the caption hook (for a photo fitted anywhere, such
+    // as either half of a pair); nothing without a hook or a text.
+    void DrawCaptionOf(int32_t photo, TBitmap& bitmap, const TRect& photoRect);
+
+    // The view size becomes Width x Height and the current photo is loaded
+    // again at it: a reload, not a slide change, so OnChange is not called.
+    void Refit(int32_t width, int32_t height);
 
     // Bitmap becomes a copy of the current photo (valid album only).
     void AssignPhotoTo(TBitmap* bitmap);
@@ -185,15 +201,15 @@ protected:
     TPresentation FPresentation;
 
 private:
-    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block) const;
+    // Raises EReadError naming the file, What and where it lies when the
+    // block is not in the file whole or cannot be read.
+    void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block, const char* what) const;
     // LoadPhoto of photo Index into FBitmap (or its pair, LoadPair), saying
     // on stderr what failed.
     void LoadReporting(int32_t index);
     // The slide Index starts (a pair or Index alone) as Advance would find it.
     TSlide SlideAt(int32_t index);
-    const std::vector<int32_t>& Starts();
-    void SlideStep(uint8_t order);
-    // The pair Slide fitted side by side into Bitmap, as LoadPhoto fits one
+    // The pair fitted side by side into Bitmap, as LoadPhoto fits one
     // photo; Failed becomes the photo that could not be shown.
     void LoadPair(TBitmap& bitmap, const TSlide& pair, int32_t& failed);
     // The size a slide is fitted to: the view's, or larger for motion.
@@ -207,7 +223,13 @@ private:
     // The backdrop and the caption, drawn into a photo just fitted at
     // PhotoRect of Bitmap.
     void Present(TBitmap& bitmap, const TRect& photoRect);
-    void DrawCaption(TBitmap& bitmap, const TRect& photoRect, int32_t photo);
+    // The first photo of every slide when pairs are shown, in order; made
+    // again when the count or the presentation changes.
+    const std::vector<int32_t>& PairedSlideStarts();
+    // The slide (of PairedSlideStarts) that holds Photo.
+    int32_t PairedSlideOf(int32_t photo);
+    void SlideStep(TOrder order);
+    void ShuffleStep();
 
     // Kept between loads: the block, the back bitmap and the fitter's rows.
     std::vector<uint8_t> FBlock;
@@ -229,9 +251,15 @@ private:
     bool FMoving = false;
     TPan FPan;
     TPanPoint FPanAt;
-    // SlideStarts of the album, made for FStartsFor photos (-1: not yet).
-    std::vector<int32_t> FStarts;
-    int32_t FStartsFor = -1;
+    std::vector<int32_t> FSlideStarts;
+    int32_t FSlideStartsFor = -1; // the photo count they were made for; -1: none
+    // The fair shuffle's round: slides in the order still to come from
+    // FRoundAt on, for FRoundSlides slides (-1: no round yet) of the
+    // structure FRoundPaired says.
+    std::vector<int32_t> FRound;
+    size_t FRoundAt = 0;
+    int32_t FRoundSlides = -1;
+    bool FRoundPaired = false;
 };
 
 // The name the show and the preview create the browser by.

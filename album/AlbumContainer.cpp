@@ -35,19 +35,31 @@ void ReadZeroFilled(TStream& stream, uint8_t* buffer, int32_t count)
     stream.Read(buffer, count);
 }
 
-// A length-prefixed text. The length must be there whole, and the file must
-// hold the claimed bytes before anything is allocated for them.
-std::string ReadText(TStream& stream)
+// A length-prefixed text, Name saying which in an error. The length must be
+// there whole, and the file must hold the claimed bytes before anything is
+// allocated for them.
+std::string ReadText(TStream& stream, const char* name)
 {
+    const int64_t at = stream.Position();
+    auto fail = [&](int error, const std::string& what) {
+        throw EReadError(error, std::string("the album's ") + name + " (at offset " + std::to_string(at) + ") " + what);
+    };
+    auto read = [&](void* buffer, int32_t count) {
+        try {
+            stream.ReadBuffer(buffer, count);
+        } catch (const EReadError& e) {
+            fail(e.Error(), e.Error() ? "cannot be read" : "is cut short by the end of the file");
+        }
+    };
     uint8_t raw[4];
-    stream.ReadBuffer(raw, 4);
+    read(raw, 4);
     int32_t length = int32_t(Get32(raw));
     if (length <= 0)
         return {};
     if (stream.Size() - stream.Position() < length)
-        throw EReadError();
+        fail(0, "claims " + std::to_string(length) + " bytes, past the end of the file");
     std::string text(size_t(length), '\0');
-    stream.ReadBuffer(text.data(), length);
+    read(text.data(), length);
     return text;
 }
 
@@ -65,6 +77,15 @@ std::string MusicExtText(const TAlbumHeader& header)
 {
     const auto& e = header.MusicExt;
     return std::string(e.data(), size_t(std::find(e.begin(), e.end(), '\0') - e.begin()));
+}
+
+bool IsMusicExt(const std::string& ext)
+{
+    if (ext.size() < 2 || ext.size() > 9 || ext[0] != '.')
+        return false;
+    return std::all_of(ext.begin() + 1, ext.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 void SetMusicExt(TAlbumHeader& header, const std::string& ext)
@@ -135,8 +156,8 @@ TAlbumContainer ReadAlbumContainer(TStream& stream)
     ReadZeroFilled(stream, raw, AlbumHeaderSize);
     album.Header = DecodeHeader(raw);
 
-    album.GeneratorName = ReadText(stream);
-    album.GeneratorMaker = ReadText(stream);
+    album.GeneratorName = ReadText(stream, "generator name");
+    album.GeneratorMaker = ReadText(stream, "generator maker");
 
     album.Photos.resize(album.Header.PhotoCount);
     for (auto& entry : album.Photos) {

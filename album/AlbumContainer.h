@@ -56,6 +56,10 @@ struct TAlbumTrailer {
 
 // MusicExt up to its first zero byte (at most 10 characters).
 std::string MusicExtText(const TAlbumHeader& header);
+// Whether Ext can name the music's file: "." and 1 to 8 ASCII letters or
+// digits. Anything else (a separator, a control character, a dot alone)
+// names no file of the album's: its music is not written out.
+bool IsMusicExt(const std::string& ext);
 void SetMusicExt(TAlbumHeader& header, const std::string& ext);
 
 TAlbumHeader DecodeHeader(const uint8_t* bytes /* 284 */);

@@ -244,7 +244,7 @@ std::optional<TPresentation> DecodePresentation(const uint8_t* records, size_t s
                 p.Backdrop = TBackdrop(payload[0]);
             break;
         case CaptionTag:
-            if (length >= 1 && payload[0] <= uint8_t(TCaptionKind::Text))
+            if (length >= 1 && payload[0] <= uint8_t(TCaptionKind::DatePlace))
                 p.Caption = TCaptionKind(payload[0]);
             break;
         case CaptionsTag:

@@ -22,10 +22,15 @@ enum class TCaptionKind : uint8_t {
     Date = 1, // the date taken; Captions hold "YYYY-MM-DD HH:MM:SS" or ""
     Name = 2, // the source file's name without its extension
     Text = 3, // a text per photo from a caption file
+    // The place the photo was taken, from Places (Captions are empty).
+    Place = 4,
+    // The date taken (Captions, as for Date) and the place (Places), side by side.
+    DatePlace = 5,
 };
 
 // The point of a photo its framing keeps in view (its centre of interest),
-// in 1/65535 of its width and height from its top left corner.
+// in 1/65535 of its width and height from its top left corner, of the
+// photo as stored (upright). A pan keeps it in view.
 struct TInterest {
     uint16_t X = 32768, Y = 32768;
     bool operator==(const TInterest&) const = default;
@@ -37,15 +42,19 @@ struct TPresentation {
     // One per photo in directory order (shorter: the rest have none); a
     // photo with an empty caption shows none.
     std::vector<std::string> Captions{};
-    // Place names per photo in directory order, made when the album was
-    // packed; no position is ever stored.
+    // Place names per photo in directory order ("Lisbon, Portugal"), made
+    // when the album was packed from each photo's GPS position and an
+    // offline list of cities; no position is ever stored. Shown by the
+    // Place and DatePlace captions; an empty one shows none.
     std::vector<std::string> Places{};
     // Per photo in directory order (shorter: the rest are 0): 1 when the
     // photo is shown beside the next one as one slide (two portraits on a
-    // landscape screen). The next one is then never itself marked.
+    // landscape screen). The next one is then never itself marked. Only on
+    // a landscape view; the browser's slides (TSlide) say what is shown.
     std::vector<uint8_t> PairedWithNext{};
-    // The random photo order as a fair shuffle: every photo once before any
-    // repeats.
+    // The random photo order (the album's or the viewer's setting) as a
+    // fair shuffle: every slide once before any repeats, and never the same
+    // one twice in a row. Forward and backward stay as they are.
     bool Shuffle = false;
     // Every monitor plays its own photo, instead of one monitor and black.
     bool EveryScreen = false;

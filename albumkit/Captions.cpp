@@ -30,20 +30,28 @@ std::string StoredDate(std::string exifDate)
 std::string CaptionOf(const TPhotoSource& photo, TCaptionKind kind)
 {
     if (photo.Stored)
-        return photo.CaptionKind == kind ? photo.Caption : std::string();
+        return SameCaptions(photo.CaptionKind, kind) ? photo.Caption : std::string();
     switch (kind) {
     case TCaptionKind::Date:
+    case TCaptionKind::DatePlace:
         return StoredDate(ExifOriginalDate(photo.Path));
     case TCaptionKind::Name:
         return CleanCaption(std::filesystem::path(photo.Path).stem().string());
     case TCaptionKind::None:
     case TCaptionKind::Text:
+    case TCaptionKind::Place: // the place is the photo's Places entry
         break;
     }
     return {};
 }
 
 } // namespace
+
+bool SameCaptions(TCaptionKind a, TCaptionKind b)
+{
+    auto dated = [](TCaptionKind k) { return k == TCaptionKind::Date || k == TCaptionKind::DatePlace; };
+    return a == b || (dated(a) && dated(b));
+}
 
 std::vector<std::string> ReadCaptionLines(const std::string& path)
 {
@@ -70,7 +78,7 @@ std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhot
                                       const std::string& captionsFile, std::vector<size_t>& cutLines)
 {
     std::vector<std::string> captions;
-    if (kind == TCaptionKind::None)
+    if (kind == TCaptionKind::None || kind == TCaptionKind::Place)
         return captions;
     if (kind != TCaptionKind::Text || captionsFile.empty()) {
         for (const auto& photo : photos)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The captions an album stores, one per photo in the album's order: the date
-// each photo was taken, its file's name, or a line of a caption file.
+// each photo was taken, its file's name, or a line of a caption file. (The
+// place captions' texts, the places, come from albumkit/Places.)
 #include "album/Presentation.h"
 #include "albumkit/Inputs.h"
 
@@ -10,7 +11,8 @@
 
 namespace lf::pack {
 
-// The captions of Kind for Photos; none for TCaptionKind::None. Text takes
+// The captions of Kind for Photos; none for None and Place (whose texts
+// are the places). Date and DatePlace take the dates. Text takes
 // CaptionsFile's lines. A photo stored in an album input keeps the caption
 // its album gave it when that was of Kind (its file name and metadata are
 // not at hand), else it has none. Text without a caption file (an opened
@@ -20,6 +22,10 @@ namespace lf::pack {
 // match the photos one for one.
 std::vector<std::string> MakeCaptions(TCaptionKind kind, const std::vector<TPhotoSource>& photos,
                                       const std::string& captionsFile, std::vector<size_t>& cutLines);
+
+// Whether captions stored for Kind A serve Kind B: the same kind, or both
+// dates (Date and DatePlace store the dates alike).
+bool SameCaptions(TCaptionKind a, TCaptionKind b);
 
 // The lines of a caption file: split at LF, a CR before it dropped (files
 // from other systems), no line after the last LF, a UTF-8 byte-order mark

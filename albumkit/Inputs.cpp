@@ -222,7 +222,8 @@ std::vector<TPhotoSource> CollectPhotos(const std::vector<std::string>& args, co
             TPresentation presentation = ReadAlbumInputPresentation(arg, *album);
             for (size_t i = 0; i < album->Photos.size(); ++i)
                 photos.push_back({arg, true, album->Photos[i], presentation.Caption,
-                                  i < presentation.Captions.size() ? presentation.Captions[i] : std::string()});
+                                  i < presentation.Captions.size() ? presentation.Captions[i] : std::string(), 0,
+                                  i < presentation.Places.size() ? presentation.Places[i] : std::string()});
             if (albums)
                 albums->push_back({arg, std::move(*album), std::move(presentation)});
         } else {

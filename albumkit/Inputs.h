@@ -8,6 +8,7 @@
 #include "albumkit/JpegMeta.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct TPhotoSource {
     // Quarter turns clockwise (0 to 3) asked for on top of the photo's own
     // EXIF orientation, for a photo its camera tagged wrongly.
     uint8_t QuarterTurns = 0;
+    // The place its captions show, when given (empty: none, as when the
+    // maker's user cleared it); a stored photo's is its album's. Not given:
+    // a photo file's GPS position is looked up when packing.
+    std::optional<std::string> Place{};
     bool operator==(const TPhotoSource&) const = default;
 };
 

@@ -3,13 +3,18 @@
 
 #include "albumkit/PackError.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace lf::pack {
 
 namespace {
 
-constexpr uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, COM = 0xFE, APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE;
+constexpr uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, DQT = 0xDB, DNL = 0xDC, DRI = 0xDD, DHT = 0xC4, DAC = 0xCC,
+                  COM = 0xFE, APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE;
 constexpr uint16_t TagOrientation = 0x0112, TagExifIfd = 0x8769, TagDateTimeOriginal = 0x9003;
 constexpr uint16_t TypeAscii = 2, TypeShort = 3, TypeLong = 4;
 
@@ -59,13 +64,13 @@ void SkipExifPrefix(Byte*& data, size_t& size)
         data += 6, size -= 6;
 }
 
-// One marker segment: Start is its FF, Length counts from the marker's
-// length bytes (0 for markers without a payload).
+// One marker: Start is its FF; End is past its segment (past the two
+// marker bytes alone for a marker without a length).
 struct TSegment {
     size_t Start = 0, End = 0;
     uint8_t Marker = 0;
     const uint8_t* Payload(const TBytes& jpeg) const { return jpeg.data() + Start + 4; }
-    size_t PayloadSize() const { return End - Start - 4; }
+    size_t PayloadSize() const { return End >= Start + 4 ? End - Start - 4 : 0; }
 };
 
 bool HasPrefix(const TBytes& jpeg, const TSegment& s, const char* prefix, size_t n)
@@ -73,8 +78,14 @@ bool HasPrefix(const TBytes& jpeg, const TSegment& s, const char* prefix, size_t
     return s.PayloadSize() >= n && std::memcmp(s.Payload(jpeg), prefix, n) == 0;
 }
 
-// Walks a JPEG's segments and scans in file order, stepping over bytes
-// between segments as libjpeg does.
+// Markers that stand alone, without a length: the restart markers and TEM.
+bool StandsAlone(uint8_t m) { return (m >= 0xD0 && m <= 0xD7) || m == 0x01; }
+
+// Walks a JPEG's markers in file order as libjpeg reads them: bytes that
+// are not a marker are stepped over (libjpeg warns and skips them), and so
+// is FF 00, which is no marker at all. A reader that took FF 00 LL LL for a
+// segment would skip whatever those length bytes cover, while the decoder
+// and every metadata tool see the segments inside.
 class TWalker {
 public:
     explicit TWalker(const TBytes& jpeg) : FJpeg(jpeg)
@@ -83,20 +94,26 @@ public:
             throw EPackError("it does not begin with the JPEG marker FF D8");
         FAt = 2;
     }
-    // The next segment, or false at the end of the image.
+    // The next marker, or false at the end of the image.
     bool Next(TSegment& s)
     {
-        while (FAt < FJpeg.size() && FJpeg[FAt] != 0xFF)
-            ++FAt; // stray bytes: libjpeg warns and steps over them
-        while (FAt + 1 < FJpeg.size() && FJpeg[FAt + 1] == 0xFF)
-            ++FAt; // fill bytes
-        if (FAt + 1 >= FJpeg.size())
-            throw EPackError("it ends before its end-of-image marker");
+        for (;;) {
+            while (FAt < FJpeg.size() && FJpeg[FAt] != 0xFF)
+                ++FAt;
+            while (FAt + 1 < FJpeg.size() && FJpeg[FAt + 1] == 0xFF)
+                ++FAt; // fill bytes
+            if (FAt + 1 >= FJpeg.size())
+                throw EPackError("it ends before its end-of-image marker");
+            if (FJpeg[FAt + 1] != 0)
+                break;
+            FAt += 2;
+        }
         s.Start = FAt;
         s.Marker = FJpeg[FAt + 1];
-        if (s.Marker == EOI) {
+        if (s.Marker == EOI || s.Marker == SOI || StandsAlone(s.Marker)) {
             s.End = FAt + 2;
-            return false;
+            FAt = s.End;
+            return s.Marker != EOI;
         }
         if (FAt + 4 > FJpeg.size())
             throw EPackError("it ends inside a segment");
@@ -108,7 +125,8 @@ public:
         return true;
     }
     // After a scan's header: the end of its compressed data, which runs to
-    // the next marker other than a restart marker.
+    // the next marker other than a restart marker (FF 00 is a stuffed
+    // data byte, FF FF a fill byte).
     size_t SkipScanData()
     {
         for (size_t i = FAt; i + 1 < FJpeg.size(); ++i) {
@@ -128,25 +146,24 @@ private:
     size_t FAt = 0;
 };
 
+bool IsApp(uint8_t m) { return m >= APP0 && m <= 0xEF; }
+
 bool IsSof(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
-// Whether a metadata-free copy keeps segment S.
-bool KeepSegment(const TBytes& jpeg, const TSegment& s)
-{
-    if (s.Marker == COM)
-        return false;
-    if (s.Marker == APP0)
-        return HasPrefix(jpeg, s, "JFIF\0", 5);
-    if (s.Marker == APP2)
-        return HasPrefix(jpeg, s, "ICC_PROFILE\0", 12);
-    if (s.Marker == APP14)
-        return HasPrefix(jpeg, s, "Adobe", 5);
-    return s.Marker < 0xE0 || s.Marker > 0xEF;
-}
+// The segments the decoder needs, kept byte for byte: the frame, the
+// tables, the restart interval and the scans.
+bool IsDecoderSegment(uint8_t m) { return IsSof(m) || m == DHT || m == DAC || m == DQT || m == DRI || m == SOS; }
 
 void Append(TBytes& out, const TBytes& jpeg, size_t from, size_t to)
 {
     out.insert(out.end(), jpeg.begin() + long(from), jpeg.begin() + long(to));
+}
+
+void AppendSegment(TBytes& out, uint8_t marker, std::initializer_list<uint8_t> payload)
+{
+    size_t length = payload.size() + 2;
+    out.insert(out.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
+    out.insert(out.end(), payload);
 }
 
 } // namespace
@@ -221,28 +238,51 @@ std::optional<TJpegHeader> ReadJpegHeader(const TBytes& jpeg)
 
 TBytes StripJpegMetadata(const TBytes& jpeg)
 {
-    TBytes out;
-    out.reserve(jpeg.size());
-    out.push_back(0xFF);
-    out.push_back(SOI);
+    // The JFIF and Adobe segments decide how libjpeg reads the colours (a
+    // three-component photo with JFIF is YCbCr; Adobe's transform code tells
+    // RGB from YCbCr and CMYK from YCCK), and only as they stand before the
+    // first scan, where the decoder settles them, the last of each winning.
+    // They are written anew from what the decoder reads of them, first
+    // after SOI, so a second pass finds the same.
+    std::optional<std::array<uint8_t, 7>> jfif; // version, units, densities
+    std::optional<uint8_t> adobe;               // the colour transform
+    TBytes body;
+    body.reserve(jpeg.size());
+    bool scanned = false;
     TWalker walker(jpeg);
     TSegment s;
     while (walker.Next(s)) {
-        if (!KeepSegment(jpeg, s))
-            continue;
-        if (s.Marker == APP0 && s.PayloadSize() > 14) {
-            // JFIF header with a thumbnail: keep the header, drop the thumbnail.
-            static const uint8_t Length16[] = {0xFF, APP0, 0, 16};
-            out.insert(out.end(), Length16, Length16 + 4);
-            Append(out, jpeg, s.Start + 4, s.Start + 4 + 12);
-            out.push_back(0);
-            out.push_back(0);
-            continue;
+        if (IsDecoderSegment(s.Marker)) {
+            Append(body, jpeg, s.Start, s.End);
+            if (s.Marker == SOS) {
+                Append(body, jpeg, s.End, walker.SkipScanData());
+                scanned = true;
+            }
+        } else if (s.Marker == APP2 && HasPrefix(jpeg, s, "ICC_PROFILE\0", 12) && s.PayloadSize() >= 14) {
+            Append(body, jpeg, s.Start, s.End);
+        } else if (s.Marker == APP0 && !scanned && HasPrefix(jpeg, s, "JFIF\0", 5) && s.PayloadSize() >= 14) {
+            jfif.emplace();
+            std::copy_n(s.Payload(jpeg) + 5, 7, jfif->begin());
+        } else if (s.Marker == APP14 && !scanned && HasPrefix(jpeg, s, "Adobe", 5) && s.PayloadSize() >= 12) {
+            adobe = s.Payload(jpeg)[11];
+        } else if (s.Marker == SOI ||
+                   !(IsApp(s.Marker) || s.Marker == COM || s.Marker == DNL || StandsAlone(s.Marker))) {
+            // libjpeg refuses these too; the decode check would say less.
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "FF %02X", s.Marker);
+            throw EPackError(std::string("it holds the marker ") + hex + ", which the decoder does not read");
         }
-        Append(out, jpeg, s.Start, s.End);
-        if (s.Marker == SOS)
-            Append(out, jpeg, s.End, walker.SkipScanData());
+        // Everything else is metadata, or a marker the decoder passes over.
     }
+    TBytes out{0xFF, SOI};
+    out.reserve(body.size() + 40);
+    if (jfif) {
+        const auto& j = *jfif;
+        AppendSegment(out, APP0, {'J', 'F', 'I', 'F', 0, j[0], j[1], j[2], j[3], j[4], j[5], j[6], 0, 0});
+    }
+    if (adobe)
+        AppendSegment(out, APP14, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, *adobe});
+    out.insert(out.end(), body.begin(), body.end());
     out.push_back(0xFF);
     out.push_back(EOI);
     return out;

@@ -32,13 +32,20 @@ struct TJpegHeader {
 // JPEG or its header is cut short or has no frame.
 std::optional<TJpegHeader> ReadJpegHeader(const TBytes& jpeg);
 
-// The same picture without metadata: EXIF, XMP, IPTC, maker and MPF
-// segments, comments and whatever follows the end of the image (phones
-// append secondary pictures there, with their own EXIF) are left out. Kept:
-// every segment the decoder uses, the JFIF header (without its thumbnail),
-// the ICC colour profile and Adobe's colour-transform segment. The
-// compressed data is copied as it is. Raises EPackError with the reason
-// when the file's structure is broken.
+// The same picture without metadata. The segments are walked as libjpeg
+// walks them (bytes that are no marker, FF 00 included, are stepped over),
+// and only what is known is kept: the frame, the tables (quantisation,
+// Huffman, arithmetic), the restart interval, the scans with their
+// compressed data as they are, and the ICC colour profile. The JFIF header
+// and Adobe's colour-transform segment, which tell the decoder how to read
+// the colours, are written anew from what the decoder reads of them (no
+// thumbnail, no other field). Everything else goes: EXIF, XMP, IPTC, maker
+// notes, comments, any other segment, and whatever follows the end of the
+// image (phones append secondary pictures there, with their own EXIF). The
+// photo is upright by then, so no orientation is kept either. Stripping
+// the result again gives the same bytes. Raises EPackError with the reason
+// when the file's structure is broken or it holds a marker the decoder
+// would refuse.
 TBytes StripJpegMetadata(const TBytes& jpeg);
 
 // Sets every EXIF orientation tag in the file to 1 (upright), in place.

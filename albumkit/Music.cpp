@@ -23,14 +23,6 @@ const TExtension Extensions[] = {
     {".opus", TMusicKind::Ogg}, {".mp3", TMusicKind::Mp3},   {".flac", TMusicKind::Flac},
 };
 
-std::string KnownExtensions()
-{
-    std::string list;
-    for (const std::string& ext : MusicExtensions())
-        list += (list.empty() ? "" : ", ") + ext;
-    return list;
-}
-
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -70,6 +62,16 @@ std::optional<TMusicKind> KindOfBytes(const uint8_t* b, size_t n)
 
 } // namespace
 
+bool PlayerPlaysMusicExt(const std::string& ext) { return IsMusicExt(ext) && KindOfExtension(ext).has_value(); }
+
+std::string MusicExtensionList()
+{
+    std::string list;
+    for (const std::string& ext : MusicExtensions())
+        list += (list.empty() ? "" : ", ") + ext;
+    return list;
+}
+
 std::vector<std::string> MusicExtensions()
 {
     std::vector<std::string> list;
@@ -96,7 +98,8 @@ std::string MusicExtension(const std::string& path, const std::string& given)
     if (ext.size() < 2 || ext.find('/') != std::string::npos)
         throw EPackError("the music extension \"" + ext + "\" is not a file extension");
     if (!KindOfExtension(ext))
-        throw EPackError("the music extension \"" + ext + "\" is not one the player plays (" + KnownExtensions() + ")");
+        throw EPackError("the music extension \"" + ext + "\" is not one the player plays (" + MusicExtensionList() +
+                         ")");
     return ext;
 }
 

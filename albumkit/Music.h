@@ -18,8 +18,15 @@ std::string MusicExtension(const std::string& path, const std::string& given);
 // that Ext names, or it is empty.
 TMusicKind CheckMusic(const std::string& path, const std::string& ext);
 
+// Whether the player plays music named with Ext (with its dot), by the
+// rule for any music extension (album/AlbumContainer.h's IsMusicExt) and
+// the kinds the player knows; what an album input's music must be named.
+bool PlayerPlaysMusicExt(const std::string& ext);
+
 // Every extension the packer accepts for music, with its dot.
 std::vector<std::string> MusicExtensions();
+// The same as one text: ".mid, .midi, ...".
+std::string MusicExtensionList();
 
 // What the player does with a kind of music: only MIDI loops.
 bool MusicLoops(TMusicKind kind);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "albumkit/OutputFile.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/SysUtils.h"
 #include "albumkit/PackError.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,67 @@ std::string RandomSuffix()
     throw EPackError(EFCreateError(target, error).TextWithReason());
 }
 
+[[noreturn]] void CannotCreate(const std::string& target, const std::string& why)
+{
+    throw EPackError(EFCreateError(target).TextWithReason() + ": " + why);
+}
+
+// The process's umask, read without setting it (umask() would change it
+// for every thread meanwhile, the maker's among them).
+mode_t CurrentUmask()
+{
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(mask & 0777);
+    }
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+const char* KindOf(mode_t mode)
+{
+    return S_ISCHR(mode)    ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISFIFO(mode) ? "a pipe"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "an unknown kind of file";
+}
+
+// Refuses what an album may not replace: anything but a regular file, and
+// a file made read-only (the owner's word stands for root too, who could
+// write it). Gives the old file, or nothing when there is none.
+std::optional<struct stat> CheckReplaceable(const std::string& target, const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        CannotCreate(target, errno);
+    }
+    if (S_ISDIR(st.st_mode))
+        CannotCreate(target, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        CannotCreate(target, std::string(KindOf(st.st_mode)) + ", not a regular file");
+    if ((st.st_mode & 0222) == 0 || (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES))
+        CannotCreate(target, "read-only");
+    return st;
+}
+
+// Root keeps the owner; anyone may keep a group of theirs. Neither is worth
+// failing for: the mode stays what the old file had.
+void KeepOwner(int fd, uid_t owner, gid_t group)
+{
+    if (::fchown(fd, owner, group) == 0 || ::fchown(fd, uid_t(-1), group) == 0)
+        return;
+}
+
 } // namespace
 
 void RemoveOutputOnSignals()
@@ -65,17 +128,27 @@ void RemoveOutputOnSignals()
 
 TOutputFile::TOutputFile(const std::string& target) : FTarget(target)
 {
-    size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    bool linked = false;
+    if (int error = ResolveLinks(target, FReplaced, linked))
+        CannotCreate(target, error);
+    if (auto old = CheckReplaceable(target, FReplaced)) {
+        FMode = old->st_mode & 0777;
+        FOwner = old->st_uid;
+        FGroup = old->st_gid;
+    } else {
+        FMode = 0777 & ~CurrentUmask();
+    }
+    size_t slash = FReplaced.rfind('/');
+    std::string base = slash == std::string::npos ? FReplaced : FReplaced.substr(slash + 1);
     for (int attempt = 0;; ++attempt) {
-        FPath = DirectoryOf(target) + "." + base + RandomSuffix();
+        FPath = DirectoryOf(FReplaced) + "." + base + RandomSuffix();
         if (FPath.size() >= sizeof PendingPath)
             CannotCreate(target, ENAMETOOLONG);
         Armed = 0;
         std::memcpy(PendingPath, FPath.c_str(), FPath.size() + 1);
         Armed = 1;
         // Nothing already at the path, links included: a planted link is
-        // never followed.
+        // never followed. Only its owner can read it until it is complete.
         try {
             FStream = std::make_unique<TFileStream>(FPath, TFileMode::CreateExclusive, 0600);
             break;
@@ -84,14 +157,6 @@ TOutputFile::TOutputFile(const std::string& target) : FTarget(target)
             if (e.Error() != EEXIST || attempt == 100)
                 CannotCreate(target, e.Error());
         }
-    }
-    // The player must stay executable whatever the umask says.
-    if (::fchmod(FStream->Handle(), 0755) != 0) {
-        int error = errno;
-        FStream.reset();
-        ::unlink(FPath.c_str());
-        Armed = 0;
-        CannotCreate(target, error);
     }
 }
 
@@ -105,10 +170,16 @@ TOutputFile::~TOutputFile()
 
 void TOutputFile::Commit()
 {
+    // The old file's owner, then its mode (a change of owner clears it).
+    if (FOwner != uid_t(-1) && (FOwner != ::geteuid() || FGroup != ::getegid()))
+        KeepOwner(FStream->Handle(), FOwner, FGroup);
+    if (::fchmod(FStream->Handle(), FMode) != 0)
+        CannotCreate(FTarget, errno);
     if (::fsync(FStream->Handle()) != 0)
         throw EPackError(EWriteError(errno).TextWithReason());
+    CheckReplaceable(FTarget, FReplaced);
     FStream.reset();
-    if (::rename(FPath.c_str(), FTarget.c_str()) != 0)
+    if (::rename(FPath.c_str(), FReplaced.c_str()) != 0)
         CannotCreate(FTarget, errno);
     Armed = 0;
     FPath.clear();

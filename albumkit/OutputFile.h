@@ -6,7 +6,15 @@
 // rename, so a power cut after it finds the old album or the whole new one,
 // never a torn file under the target's name; the directory itself is not
 // synced, so the rename may still be lost then (the run can be repeated).
-// The whole-file replacement in platform/core/AtomicFile does not fit here:
+//
+// What it replaces: nothing (a new album gets mode 0777 less the umask, as
+// a compiler's program does), or a regular file that is not read-only,
+// whose mode (and owner, where that may be kept) the new album takes. A
+// link is followed, as far as its chain goes: the file it names is
+// replaced and the link stays. Anything else (a device, a pipe, a socket,
+// a folder) and a read-only file are refused before anything is written,
+// for root too. The whole-file replacement in platform/core/AtomicFile
+// does not fit here:
 // the album is streamed, often far larger than memory allows, and a
 // signal must be able to remove the partial file by its name.
 #include "platform/core/FileDescriptor.h"
@@ -16,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace lf::pack {
 
@@ -34,12 +43,19 @@ public:
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     TStream& Stream() { return *FStream; }
-    // Flushes the file to disk and renames it over the target.
+    // The file the album replaces: the target, or where its links lead.
+    const std::string& Replaced() const { return FReplaced; }
+    // Gives the file its mode, flushes it to disk and renames it over the
+    // file it replaces (checked again: what came there meanwhile and may not
+    // be written is refused).
     void Commit();
 
 private:
-    std::string FTarget, FPath;
+    std::string FTarget, FReplaced, FPath;
     std::unique_ptr<TFileStream> FStream;
+    mode_t FMode = 0755;
+    uid_t FOwner = uid_t(-1);
+    gid_t FGroup = gid_t(-1);
 };
 
 // Converted photos waiting to be laid out: a file that has no name from

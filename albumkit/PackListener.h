@@ -2,6 +2,7 @@
 #pragma once
 // What a packing run tells its caller. The album kit prints nothing:
 // lumenfold-pack prints what it hears, the maker shows what it needs.
+#include "albumkit/Inputs.h"
 #include "albumkit/Photo.h"
 
 #include <array>
@@ -36,6 +37,17 @@ public:
     virtual void LeftOut(const std::vector<std::string>& /*files*/) {}
     // Line (from 1) of the caption file is longer than a caption may be.
     virtual void CaptionCut(size_t /*line*/) {}
+    // Photo, taken from an album input, is one the show could not decode
+    // (Why says which and why): it is left out of the album, its caption
+    // with it. Heard once the photos are done.
+    virtual void StoredPhotoLeftOut(const TPhotoSource& /*photo*/, const std::string& /*why*/) {}
+    // The music of Album, the first album input, is named so that the
+    // player would not play it (Why says how): the new album has none.
+    virtual void AlbumMusicLeftOut(const std::string& /*album*/, const std::string& /*why*/) {}
+    // Placed of Photos have a place for their captions; the others carry
+    // no GPS position (or none near a city). Heard once the album is in
+    // place, when the captions show places.
+    virtual void PlacesFound(size_t /*placed*/, size_t /*photos*/) {}
     // The music file given is not MIDI: the show plays it once, not in a
     // loop. Heard once the album is in place.
     virtual void MusicPlaysOnce(const std::string& /*music*/) {}

@@ -32,15 +32,23 @@ struct TPackOptions {
     std::vector<std::string> Inputs;
     // Not given: the first album input's, else DefaultAlbumChoices().
     std::optional<uint8_t> PhotoOrder, EffectOrder;
+    // With PhotoOrder: the random order is a fair shuffle (the
+    // presentation's Shuffle). Without: the first album input's.
+    bool Shuffle = false;
     std::optional<std::vector<uint8_t>> Effects;
     bool AllowBlankEffects = false;
     uint16_t HeaderValue = 0;
     std::string GeneratorName = "lumenfold-pack", GeneratorMaker = "Lumenfold";
     TInputOptions InputOptions;
     TPhotoOptions Photo;
-    // Backdrop and caption kind; the captions are made when packing. Not
-    // given: the first album input's, else DefaultAlbumChoices().
+    // Backdrop, caption kind, every screen and motion; the captions, the
+    // places, the pairs and the centres of interest are made when packing
+    // (what it holds of them is not used). Not given: the first album
+    // input's, else DefaultAlbumChoices().
     std::optional<TPresentation> Presentation;
+    // With Presentation: portrait neighbours are chosen as pairs. Without:
+    // as the first album input had pairs.
+    bool Pairs = false;
     std::string CaptionsFile; // with the Text caption kind only
     // When set, the photos exactly as listed (files and album blocks);
     // Inputs then give only the player, if any. The maker's way in.

@@ -55,8 +55,24 @@ void SettleChoices(const TPackOptions& o, const TAlbumSource* first, TPackPlan& 
 {
     const TAlbumHeader* given = first ? &first->Album.Header : nullptr;
     TAlbumChoices defaults = DefaultAlbumChoices();
-    plan.Presentation = o.Presentation.value_or(
-        first ? TPresentation{first->Presentation.Backdrop, first->Presentation.Caption, {}} : defaults.Presentation);
+    if (o.Presentation) {
+        plan.Presentation = {.Backdrop = o.Presentation->Backdrop,
+                             .Caption = o.Presentation->Caption,
+                             .EveryScreen = o.Presentation->EveryScreen,
+                             .Motion = o.Presentation->Motion};
+        plan.Pairs = o.Pairs;
+    } else if (first) {
+        const TPresentation& input = first->Presentation;
+        plan.Presentation = {.Backdrop = input.Backdrop,
+                             .Caption = input.Caption,
+                             .EveryScreen = input.EveryScreen,
+                             .Motion = input.Motion};
+        plan.Pairs = !input.PairedWithNext.empty();
+    } else {
+        plan.Presentation = defaults.Presentation;
+    }
+    // The shuffle goes with the photo order it changes.
+    plan.Presentation.Shuffle = o.PhotoOrder ? o.Shuffle : first && first->Presentation.Shuffle;
     std::vector<size_t> cutLines;
     plan.Presentation.Captions = MakeCaptions(plan.Presentation.Caption, plan.Photos, o.CaptionsFile, cutLines);
     for (size_t line : cutLines)
@@ -72,8 +88,9 @@ void SettleChoices(const TPackOptions& o, const TAlbumSource* first, TPackPlan& 
 }
 
 // A music file given, checked by its bytes; else the first album input's
-// block.
-TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first)
+// block, when its extension is one the player plays (the album's bytes
+// are not looked at again); else none, Listener hearing why.
+TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first, TPackListener& listener)
 {
     TPlannedMusic music;
     if (!o.Music.empty()) {
@@ -83,12 +100,30 @@ TPlannedMusic ChooseMusic(const TPackOptions& o, const TAlbumSource* first)
         music.Size = OpenInput(o.Music)->Size();
     } else if (first && first->Album.Header.MusicSize > 0) {
         const TAlbumHeader& given = first->Album.Header;
+        if (!PlayerPlaysMusicExt(MusicExtText(given))) {
+            listener.AlbumMusicLeftOut(first->Path, "its extension \"" + MusicExtText(given) +
+                                                        "\" is not one the player plays (" + MusicExtensionList() +
+                                                        ")");
+            return music;
+        }
         music.Path = first->Path;
         music.Ext = MusicExtText(given);
         music.Offset = given.MusicOffset;
         music.Size = given.MusicSize;
     }
     return music;
+}
+
+// The photos to convert count as nothing yet; all else is known.
+void CheckKnownSizes(const TPackPlan& plan)
+{
+    std::vector<int64_t> sizes;
+    sizes.reserve(plan.Photos.size());
+    for (const TPhotoSource& p : plan.Photos)
+        sizes.push_back(p.Stored ? int64_t(p.Block.Size) : 0);
+    if (!LayoutAlbum(plan.PlayerSize, sizes, plan.Music.Size, plan.GeneratorName, plan.GeneratorMaker,
+                     plan.Presentation))
+        throw EPackError(AlbumTooLarge);
 }
 
 } // namespace
@@ -106,11 +141,12 @@ TPackPlan PlanPack(TPackOptions o, TPackListener& listener)
     plan.Photos = CollectInputs(o, albums, listener);
     const TAlbumSource* first = albums.empty() ? nullptr : &albums.front();
     SettleChoices(o, first, plan, listener);
-    plan.Music = ChooseMusic(o, first);
+    plan.Music = ChooseMusic(o, first, listener);
     plan.PhotoOptions = o.Photo;
     plan.HeaderValue = o.HeaderValue;
     plan.GeneratorName = o.GeneratorName;
     plan.GeneratorMaker = o.GeneratorMaker;
+    CheckKnownSizes(plan);
     return plan;
 }
 

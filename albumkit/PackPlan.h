@@ -19,6 +19,9 @@ namespace lf::pack {
 
 class TPackListener;
 
+// A run whose album would pass MaxAlbumFileSize is refused with this.
+inline constexpr const char* AlbumTooLarge = "the album would be too large: its offsets must stay below 2^31 (2 GiB)";
+
 // The music block the album copies: the whole of a music file given, or
 // the block an album input stores.
 struct TPlannedMusic {
@@ -35,7 +38,10 @@ struct TPackPlan {
     TPhotoOptions PhotoOptions;
     uint8_t PhotoOrder{}, EffectOrder{}; // order codes (TOrder), or any byte given
     std::vector<uint8_t> Effects;
-    TPresentation Presentation; // with a caption per photo made
+    // With a caption per photo made; the places, pairs and centres of
+    // interest come as the photos are made ready (albumkit/PhotoFacts).
+    TPresentation Presentation;
+    bool Pairs = false; // portrait pairs are to be chosen
     TPlannedMusic Music;
     uint16_t HeaderValue = 0;
     std::string GeneratorName, GeneratorMaker;
@@ -45,7 +51,10 @@ struct TPackPlan {
 // Options leave open (the first album input's choices, else
 // DefaultAlbumChoices()), makes the captions and checks the music. Reads the
 // inputs and writes nothing. Listener hears of the files left out and of
-// the captions cut. Raises EPackError on a refusal.
+// the captions cut. Raises EPackError on a refusal, AlbumTooLarge among
+// them when the sizes known already (the player, the photos of album
+// inputs, the music) pass the album's limit: refused before anything is
+// written.
 TPackPlan PlanPack(TPackOptions options, TPackListener& listener);
 
 } // namespace lf::pack

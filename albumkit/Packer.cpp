@@ -2,11 +2,14 @@
 #include "albumkit/Packer.h"
 
 #include "album/AlbumWriter.h"
+#include "albumkit/AlbumInput.h"
 #include "albumkit/PackError.h"
+#include "albumkit/Places.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace lf::pack {
@@ -19,24 +22,28 @@ void CheckCancel(const std::atomic<bool>* cancel)
         throw EPackCancelled();
 }
 
-// A photo of an album input, as it is stored there.
-TPreparedPhoto ReadStoredPhoto(const TPhotoSource& source)
+// Copies Size bytes at Offset of the input Path (What it is, for an error)
+// into Out. An input that has shrunk since it was measured, or cannot be
+// read, is a refusal that names it.
+void CopyFrom(const std::string& path, int64_t offset, int64_t size, TStream& out, const char* what)
 {
-    auto stream = OpenInput(source.Path);
-    TPreparedPhoto photo;
-    photo.Jpeg.resize(source.Block.Size);
-    stream->SetPosition(source.Block.Offset);
-    stream->ReadBuffer(photo.Jpeg.data(), int32_t(source.Block.Size));
-    photo.InputSize = source.Block.Size;
-    return photo;
+    auto from = OpenInput(path);
+    from->SetPosition(offset);
+    try {
+        CopyBlock(*from, out, size);
+    } catch (const EReadError& e) {
+        throw EPackError(std::string("cannot read ") + what + " from " + path + ": " + e.TextWithReason() +
+                         (e.Error() ? "" : " (the file is shorter than it was)"));
+    }
 }
 
 // The photos shared out between workers, one at a time, in the album's
 // order; the packing thread meanwhile reports their progress.
 class TPhotoBatch {
 public:
-    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const std::atomic<bool>* cancel)
-        : FPlan(plan), FSpool(spool), FCancel(cancel), FStored(plan.Photos.size()), FErrors(plan.Photos.size())
+    TPhotoBatch(const TPackPlan& plan, TSpool& spool, const TGazetteer* gazetteer, const std::atomic<bool>* cancel)
+        : FPlan(plan), FSpool(spool), FGazetteer(gazetteer), FCancel(cancel), FStored(plan.Photos.size()),
+          FErrors(plan.Photos.size())
     {}
 
     // A worker: takes photos until none is left, one has failed or the run
@@ -46,15 +53,33 @@ public:
         for (size_t i = 0; Take(i);) {
             const TPhotoSource& source = FPlan.Photos[i];
             try {
-                TPreparedPhoto photo = source.Stored
-                                           ? ReadStoredPhoto(source)
-                                           : PreparePhoto(source.Path, FPlan.PhotoOptions, source.QuarterTurns);
-                if (source.Stored && source.QuarterTurns % 4 != 0)
-                    photo = TurnStoredPhoto(std::move(photo), source.Path, FPlan.PhotoOptions, source.QuarterTurns);
-                FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()), photo.InputSize, photo.Changes};
+                TPreparedPhoto photo;
+                std::string fault;
+                if (source.Stored) {
+                    photo.Jpeg = ReadStoredPhoto(source.Path, source.Block, fault);
+                    photo.InputSize = source.Block.Size;
+                    // Another program's album may carry what ours strip.
+                    if (fault.empty() && !FPlan.PhotoOptions.KeepMetadata) {
+                        const TBytes asStored = photo.Jpeg;
+                        if (StripStoredPhoto(photo.Jpeg, source.Path, source.Block, fault) && photo.Jpeg != asStored)
+                            photo.Changes |= PhotoStripped;
+                    }
+                    if (fault.empty() && source.QuarterTurns % 4 != 0)
+                        photo = TurnStoredPhoto(std::move(photo), source.Path, FPlan.PhotoOptions, source.QuarterTurns);
+                } else {
+                    photo = PreparePhoto(source.Path, FPlan.PhotoOptions, source.QuarterTurns);
+                }
+                if (fault.empty()) {
+                    FStored[i] = {FSpool.Add(photo.Jpeg), int64_t(photo.Jpeg.size()),
+                                  photo.InputSize,        photo.Changes,
+                                  std::string(),          GatherFacts(FPlan, source, photo.Jpeg, FGazetteer)};
+                    CheckSize(int64_t(photo.Jpeg.size()));
+                } else {
+                    FStored[i].LeftOut = fault;
+                }
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(FMutex);
-                FErrors[i] = e.what();
+                FErrors[i] = ErrorText(e);
                 FFailed = true;
             }
             Done();
@@ -79,6 +104,8 @@ public:
     // The stored photos; raises the first failing photo's error.
     std::vector<TStoredPhoto> Result() const
     {
+        if (FTooLarge)
+            throw EPackError(AlbumTooLarge);
         for (const auto& error : FErrors)
             if (!error.empty())
                 throw EPackError(error);
@@ -87,6 +114,17 @@ public:
 
 private:
     bool Stopped() const { return FFailed || (FCancel && FCancel->load()); }
+    // The photos made ready so far, the player and the music are all
+    // known to be in the album: once they pass its limit, nothing made
+    // later can bring it back, so the run stops rather than spool on.
+    void CheckSize(int64_t size)
+    {
+        int64_t total = FBytes.fetch_add(size) + size;
+        if (FPlan.PlayerSize + FPlan.Music.Size + total > MaxAlbumFileSize) {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FTooLarge = FFailed = true;
+        }
+    }
     bool Take(size_t& i)
     {
         {
@@ -112,6 +150,7 @@ private:
 
     const TPackPlan& FPlan;
     TSpool& FSpool;
+    const TGazetteer* FGazetteer;
     const std::atomic<bool>* FCancel;
     std::vector<TStoredPhoto> FStored;
     std::vector<std::string> FErrors;
@@ -119,7 +158,8 @@ private:
     std::condition_variable FChanged;
     size_t FNext = 0, FDone = 0;
     uint64_t FEvents = 0; // starts and ends, for the progress display
-    bool FFailed = false;
+    bool FFailed = false, FTooLarge = false;
+    std::atomic<int64_t> FBytes{0}; // of the photos made ready
     std::string FCurrent;
 };
 
@@ -128,7 +168,11 @@ private:
 std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TPackListener& listener,
                                         const std::atomic<bool>* cancel)
 {
-    TPhotoBatch batch(plan, spool, cancel);
+    // The list of cities once per pack, before the workers share it.
+    std::optional<TGazetteer> gazetteer;
+    if (NeedsGazetteer(plan))
+        gazetteer.emplace();
+    TPhotoBatch batch(plan, spool, gazetteer ? &*gazetteer : nullptr, cancel);
     const size_t count = plan.Photos.size();
     size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(count, 1));
     std::vector<std::thread> threads;
@@ -139,35 +183,49 @@ std::vector<TStoredPhoto> PreparePhotos(const TPackPlan& plan, TSpool& spool, TP
         thread.join();
     listener.Finish();
     CheckCancel(cancel);
-    return batch.Result();
+    std::vector<TStoredPhoto> photos = batch.Result();
+    for (size_t i = 0; i < photos.size(); ++i)
+        if (!photos[i].LeftOut.empty())
+            listener.StoredPhotoLeftOut(plan.Photos[i], photos[i].LeftOut);
+    return photos;
 }
 
 void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, const TSpool& spool, TOutputFile& out,
                 const std::atomic<bool>* cancel)
 {
+    // The photos left out take their captions, places, pair marks and
+    // centres of interest with them.
     std::vector<int64_t> photoSizes;
-    for (const auto& p : photos)
-        photoSizes.push_back(p.Size);
+    std::vector<TPhotoFacts> facts;
+    std::vector<std::string> captions;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        if (!photos[i].LeftOut.empty())
+            continue;
+        photoSizes.push_back(photos[i].Size);
+        facts.push_back(photos[i].Facts);
+        if (i < plan.Presentation.Captions.size())
+            captions.push_back(plan.Presentation.Captions[i]);
+    }
+    TPresentation presentation = CompletePresentation(plan, facts);
+    presentation.Captions = std::move(captions);
     const TPlannedMusic& music = plan.Music;
-    auto layout = LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker,
-                              plan.Presentation);
+    auto layout =
+        LayoutAlbum(plan.PlayerSize, photoSizes, music.Size, plan.GeneratorName, plan.GeneratorMaker, presentation);
     if (!layout)
-        throw EPackError("the album would be too large: its offsets must stay below 2^31 (2 GiB)");
+        throw EPackError(AlbumTooLarge);
     TAlbumHeader header = MakeAlbumHeader(*layout, music.Size, music.Ext, plan.PhotoOrder, plan.EffectOrder,
                                           plan.Effects, plan.HeaderValue);
     try {
-        CopyBlock(*OpenInput(plan.Player), out.Stream(), plan.PlayerSize);
+        CopyFrom(plan.Player, 0, plan.PlayerSize, out.Stream(), "the player");
         for (const auto& p : photos) {
             CheckCancel(cancel);
-            spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
+            if (p.LeftOut.empty())
+                spool.CopyTo(out.Stream(), p.SpoolOffset, p.Size);
         }
-        if (music.Size > 0) {
-            auto from = OpenInput(music.Path);
-            from->SetPosition(music.Offset);
-            CopyBlock(*from, out.Stream(), music.Size);
-        }
+        if (music.Size > 0)
+            CopyFrom(music.Path, music.Offset, music.Size, out.Stream(), "the music");
         auto tail = EncodeAlbumTail(header, plan.GeneratorName, plan.GeneratorMaker, layout->Photos,
-                                    layout->HeaderOffset, plan.Presentation);
+                                    layout->HeaderOffset, presentation);
         out.Stream().WriteBuffer(tail.data(), int32_t(tail.size()));
         if (out.Stream().Size() != layout->FileSize)
             throw EWriteError();
@@ -182,8 +240,11 @@ void WriteAlbum(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos, 
 
 TPackSummary Summarise(const TPackPlan& plan, const std::vector<TStoredPhoto>& photos)
 {
-    TPackSummary summary{.Output = plan.Output, .Photos = photos.size()};
+    TPackSummary summary{.Output = plan.Output};
     for (const auto& p : photos) {
+        if (!p.LeftOut.empty())
+            continue;
+        ++summary.Photos;
         summary.InputBytes += p.InputSize;
         summary.StoredBytes += p.Size;
         for (int bit = 0; bit < PhotoChangeKinds; ++bit)
@@ -201,9 +262,18 @@ void Pack(TPackOptions options)
     // Both made before the long work: a target that cannot be written is
     // refused at once.
     TOutputFile out(plan.Output);
-    TSpool spool(plan.Output);
+    TSpool spool(out.Replaced());
     const std::vector<TStoredPhoto> photos = PreparePhotos(plan, spool, listener, cancel);
     WriteAlbum(plan, photos, spool, out, cancel);
+    if (ShowsPlaces(plan)) {
+        size_t placed = 0, kept = 0;
+        for (const auto& p : photos)
+            if (p.LeftOut.empty()) {
+                ++kept;
+                placed += !p.Facts.Place.empty();
+            }
+        listener.PlacesFound(placed, kept);
+    }
     if (plan.Music.Kind && !MusicLoops(*plan.Music.Kind))
         listener.MusicPlaysOnce(plan.Music.Path);
     listener.Packed(Summarise(plan, photos));

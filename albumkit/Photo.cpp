@@ -186,18 +186,10 @@ std::optional<TBytes> TurnLosslessly(const TBytes& jpeg, int orientation)
     return result;
 }
 
-// Decodes the stored photo as the show will, row by row.
 void CheckPlayerDecodes(const TBytes& jpeg, const std::string& path)
 {
-    try {
-        TJpegImage image(jpeg.data(), jpeg.size());
-        std::vector<uint32_t> row(size_t(image.Width()));
-        while (image.NextRow() < image.Height())
-            image.ReadRow(row.data());
-    } catch (const EJpegError& e) {
-        std::string reason = e.Detail().empty() ? e.what() : e.Detail() + " (" + e.what() + ")";
-        throw EPackError(path + ": the show could not decode the stored photo: " + reason);
-    }
+    if (std::string fault = ShowDecodeFault(jpeg); !fault.empty())
+        throw EPackError(path + ": the show could not decode the stored photo: " + fault);
 }
 
 TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOptions& o, int quarterTurns)
@@ -239,7 +231,7 @@ TPreparedPhoto PrepareJpeg(TBytes bytes, const std::string& path, const TPhotoOp
             CheckPlayerDecodes(bytes, path); // the decoder's own reason first
             throw EPackError(path + " is not a well-formed JPEG file: " + e.what());
         }
-        if (stripped.size() != bytes.size() && photo.Changes == PhotoKept)
+        if (stripped != bytes && photo.Changes == PhotoKept)
             photo.Changes |= PhotoStripped;
         bytes = std::move(stripped);
     }
@@ -276,6 +268,19 @@ void StartImageLibrary(const char* argv0)
 }
 
 void EndPhotoThread() { vips_thread_shutdown(); }
+
+std::string ShowDecodeFault(const TBytes& jpeg)
+{
+    try {
+        TJpegImage image(jpeg.data(), jpeg.size());
+        std::vector<uint32_t> row(size_t(image.Width()));
+        while (image.NextRow() < image.Height())
+            image.ReadRow(row.data());
+    } catch (const EJpegError& e) {
+        return e.Detail().empty() ? e.what() : e.Detail() + " (" + e.what() + ")";
+    }
+    return {};
+}
 
 TPreparedPhoto PreparePhoto(const std::string& path, const TPhotoOptions& o, int quarterTurns)
 {

@@ -44,6 +44,10 @@ void EndPhotoThread();
 // QuarterTurns more quarters clockwise.
 int TurnedOrientation(int orientation, int quarterTurns);
 
+// Why the show could not decode Jpeg (the header and every scan, row by
+// row, with the show's own decoder and limits); empty when it can.
+std::string ShowDecodeFault(const TBytes& jpeg);
+
 // Raises EPackError naming Path when it is not an image the packer reads,
 // when it cannot be converted, or when the player could not decode the
 // result. QuarterTurns clockwise are applied after its EXIF orientation.

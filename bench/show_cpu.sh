@@ -2,17 +2,28 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CPU share of the show: the demo album full-screen on a private 1920x1080
 # Xvfb; the player's and the X server's user+system time (/proc/PID/stat)
-# over a fixed stretch of the show, after a warm-up, as a percentage of one
-# core. Two settings: PhotoDelay 2 / EffectDelay 4 (a transition most of the
-# time) and PhotoDelay 10 / EffectDelay 4 (mostly resting), each with the
-# music off and on (Play Sound 1, on SDL's dummy output, which keeps time as
-# a sound card would). Targets, together: music off at most 2 % and 0.8 %,
-# music on at most 2.5 % and 1.2 % of one core. With music on, the looping
-# tune is rendered once in the background at the start: the measurement
-# begins once that is done (its cost is printed apart), as the steady cost
-# is what a show running for hours pays. The load average is printed first:
-# on a busy machine the figures mean little.
-#   bench/show_cpu.sh [BUILD_DIR] [SECONDS_PD2] [SECONDS_PD10] [MODE]
+# as a percentage of one core, over a whole number of slide changes (35 by
+# default: every transition of the demo album once), from the start of one
+# transition to the start of the transition 35 changes later, after a
+# warm-up change; beside it the bytes the player presented per slide change
+# (LUMENFOLD_PRESENT_LOG: the rectangles handed to the X server), in full
+# frames. Two settings: PhotoDelay 2 / EffectDelay 4 (a transition most of
+# the time) and PhotoDelay 10 / EffectDelay 4 (mostly resting), each with
+# the music off and on (Play Sound 1, on SDL's dummy output, which keeps
+# time as a sound card would). Targets, together: music off at most 1 % and
+# 0.4 %, music on at most 2.5 % and 1.2 % of one core; at most 3 full frames
+# presented per slide change. With music on, the looping tune is rendered
+# once in the background at the start: the measurement begins once that is
+# done (its cost is printed apart), as the steady cost is what a show
+# running for hours pays. The load average is printed first: on a busy
+# machine the figures mean little. With BASE_BUILD set to another build
+# tree, every measurement runs that build's player too, right after this
+# one's, and prints both (a build without the present log prints no bytes).
+# CPU_MUSIC_OFF_ONLY=1 leaves out the runs with music; CPU_PD10_ONLY=1 also
+# the PhotoDelay 2 one.
+#   bench/show_cpu.sh [BUILD_DIR] [CHANGES] [SECONDS_PD10] [MODE]
+# CHANGES: slide changes per measurement (35); SECONDS_PD10 is no longer
+# used by the default mode (kept for the modes below, as SECONDS).
 # MODE: /s (default), or --root for the hosted show at nice 10; or
 # presentation: the demo album against a copy packed with a blurred backdrop
 # and name captions, PhotoDelay 2 / EffectDelay 4, music off, in alternating
@@ -25,7 +36,8 @@
 # that sway's Xwayland (the player, Xwayland and the compositor: the show on
 # a Wayland desktop without its native support; checked once to cover the
 # screen with its first photo), and on the Xvfb (for information). Target:
-# native at most through XWayland (medians of the rounds).
+# native at most through XWayland (medians of the rounds). In those modes
+# the second argument is SECONDS_PD2 (40).
 set -euo pipefail
 build=${1:-build/release}
 seconds_short=${2:-40}
@@ -195,19 +207,89 @@ if [ "$show_mode" = wayland ]; then
   exit
 fi
 
-status=0
-report() { # LABEL SECONDS TARGET "player server"
-  read -r player server <<< "$4"
-  awk -v l="$1" -v s="$2" -v t="$3" -v p="$player" -v x="$server" 'BEGIN {
-    total = p + x
-    printf "%-40s over %3ss: player %5.2f %%  X server %5.2f %%  together %5.2f %% of one core (target <= %s %%) %s\n",
-      l, s, p, x, total, t, (total <= t ? "ok" : "MISSED")
-    exit(total <= t ? 0 : 1) }' || status=1
+# Transitions begun so far by the frame log: a frame whose progress is below
+# the one before starts one.
+transitions() { awk 'NR == 1 || $2 < prev { n++ } { prev = $2 } END { print n + 0 }' "$1" 2>/dev/null || echo 0; }
+# The tick (ms) of the frame that starts transition N.
+transition_tick() {
+  awk -v n="$2" 'NR == 1 || $2 < prev { if (++k == n) { print $1; exit } } { prev = $2 }' "$1"
 }
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-report "PhotoDelay 2, EffectDelay 4, music off" "$seconds_short" 2 "$(measure 2 4 "$seconds_short" 0)"
-report "PhotoDelay 10, EffectDelay 4, music off" "$seconds_long" 0.8 "$(measure 10 4 "$seconds_long" 0)"
-report "PhotoDelay 2, EffectDelay 4, music on" "$seconds_short" 2.5 "$(measure 2 4 "$seconds_short" 1)"
-report "PhotoDelay 10, EffectDelay 4, music on" "$seconds_long" 1.2 "$(measure 10 4 "$seconds_long" 1)"
+
+# One run over CHANGES slide changes: prints "player% server% frames/change
+# seconds" (frames/change: "-" without a present log).
+measure_changes() { # PHOTO_DELAY EFFECT_DELAY CHANGES PLAY_SOUND
+  local frames=$work/frames presents=$work/presents
+  rm -f "$frames" "$presents" "$work/start"
+  LUMENFOLD_FRAME_LOG=$frames LUMENFOLD_PRESENT_LOG=$presents LUMENFOLD_START_LOG=$work/start \
+    demo_show_start "$1" "$2" "$4"
+  local deadline=$((SECONDS + 30))
+  until grep -qs '^shown' "$work/start"; do
+    [ $SECONDS -lt $deadline ] || { echo "the show noted no first photo within 30 s" >&2; exit 1; }
+    sleep 0.05
+  done
+  [ "$4" = 1 ] && wait_for_render >&2
+  # From the first transition of the second change on (the first is
+  # warm-up), to the same point CHANGES changes later.
+  local first=$(($(transitions "$frames") + 1))
+  [ "$first" -ge 3 ] || first=3
+  local last=$((first + 2 * $3)) pid before=() used=() t0 t1
+  deadline=$((SECONDS + 40 * $3 + 60))
+  until [ "$(transitions "$frames")" -ge "$first" ]; do
+    [ $SECONDS -lt $deadline ] || { echo "no transition began" >&2; exit 1; }
+    sleep 0.02
+  done
+  for pid in "$show" $xvfb; do before+=("$(ticks "$pid")"); done
+  t0=$(awk '{ print $1 }' /proc/uptime)
+  until [ "$(transitions "$frames")" -ge "$last" ]; do
+    [ $SECONDS -lt $deadline ] || { echo "the show stopped changing slides" >&2; exit 1; }
+    sleep 0.02
+  done
+  for pid in "$show" $xvfb; do used+=($(($(ticks "$pid") - before[${#used[@]}]))); done
+  t1=$(awk '{ print $1 }' /proc/uptime)
+  kill -TERM "$show"; wait "$show" 2>/dev/null || true; show=''
+  local from to bytes=-
+  from=$(transition_tick "$frames" "$first")
+  to=$(transition_tick "$frames" "$last")
+  if [ -s "$presents" ]; then
+    bytes=$(awk -v a="$from" -v b="$to" -v n="$3" '$1 >= a && $1 < b { s += $2 }
+      END { printf "%.2f", s / n / (1920 * 1080 * 4) }' "$presents")
+  fi
+  awk -v hz="$hz" -v s="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" -v p="${used[0]}" -v x="${used[1]}" \
+    -v f="$bytes" 'BEGIN { printf "%.2f %.2f %s %.1f\n", 100 * p / hz / s, 100 * x / hz / s, f, s }'
+}
+
+status=0
+report() { # LABEL TARGET "player server frames seconds" BUILD
+  read -r player server frames secs <<< "$3"
+  awk -v l="$1" -v t="$2" -v p="$player" -v x="$server" -v f="$frames" -v s="$secs" -v b="$4" 'BEGIN {
+    total = p + x
+    ok = total <= t && (f == "-" || f <= 3)
+    printf "%-40s %-8s over %6.1fs: player %5.2f %%  X server %5.2f %%  together %5.2f %% of one core (target <= %s %%);",
+      l, b, s, p, x, total, t
+    printf "  presented %s full frames per slide change (target <= 3) %s\n", f, (ok ? "ok" : "MISSED")
+    exit(ok ? 0 : 1) }' || { [ "$4" = base ] || status=1; }
+}
+changes=${2:-35}
+base_album=''
+if [ -n "${BASE_BUILD:-}" ]; then
+  base_album=$BASE_BUILD/demo/Lumenfold-Demo.scr
+  [ -x "$base_album" ] || { echo "no demo album at $base_album" >&2; exit 2; }
+fi
+new_album=$album
+# Each setting: this build, then the base build if one is given.
+run_both() { # LABEL TARGET PD ED SOUND
+  album=$new_album; report "$1" "$2" "$(measure_changes "$3" "$4" "$changes" "$5")" this
+  if [ -n "$base_album" ]; then
+    album=$base_album; report "$1" "$2" "$(measure_changes "$3" "$4" "$changes" "$5")" base
+  fi
+  album=$new_album
+}
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $changes slide changes per measurement"
+[ -n "${CPU_PD10_ONLY:-}" ] || run_both "PhotoDelay 2, EffectDelay 4, music off" 1 2 4 0
+run_both "PhotoDelay 10, EffectDelay 4, music off" 0.4 10 4 0
+if [ -z "${CPU_MUSIC_OFF_ONLY:-}" ]; then
+  run_both "PhotoDelay 2, EffectDelay 4, music on" 2.5 2 4 1
+  run_both "PhotoDelay 10, EffectDelay 4, music on" 1.2 10 4 1
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $status

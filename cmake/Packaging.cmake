@@ -6,6 +6,11 @@
 # (its rule in maker/CMakeLists.txt) and lumenfold-xscreensaver-add in bin, a
 # gzipped man page for each, the album maker's menu entry, icon and AppStream
 # metainfo, and the README and copyright file in share/doc/lumenfold.
+# The screen saver for the daemons: libexec/xscreensaver/lumenfold (its rule
+# in player/CMakeLists.txt), the demo album it plays until the user chooses
+# one (share/lumenfold), its theme entry for mate-screensaver and
+# xfce4-screensaver (share/applications/screensavers) and its settings page
+# for xscreensaver-settings (share/xscreensaver/config).
 include(GNUInstallDirs)
 
 # Man pages, gzipped as Debian wants them (-n: no name or time stamp inside,
@@ -36,6 +41,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.lumenfold.Maker.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 # The album type the maker opens (shared-mime-info's trigger takes it in).
 install(FILES ${PROJECT_SOURCE_DIR}/data/lumenfold-album.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
+# The demo album is data here: the saver plays it with --album, by the
+# installed player, so it needs no execute bit.
+install(FILES ${CMAKE_BINARY_DIR}/demo/Lumenfold-Demo.scr DESTINATION ${CMAKE_INSTALL_DATADIR}/lumenfold)
+# mate-screensaver runs a theme's program only from its own hack folders,
+# and by the absolute path its Exec names (a bare name would find the
+# player in bin first on its PATH). The path is the one of this install
+# (the package's /usr, or cmake --install's prefix), so the entry is
+# written as it is installed.
+install(CODE "
+  set(LUMENFOLD_HACK \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/lumenfold\")
+  configure_file(${PROJECT_SOURCE_DIR}/data/screensavers/lumenfold.desktop.in
+                 ${CMAKE_BINARY_DIR}/data/screensavers/lumenfold.desktop @ONLY)")
+install(FILES ${CMAKE_BINARY_DIR}/data/screensavers/lumenfold.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+install(FILES ${PROJECT_SOURCE_DIR}/data/screensavers/lumenfold.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/copyright
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/lumenfold)
 
@@ -50,7 +70,9 @@ change animated by one of 35 transitions through black, with the album's\n\
 music in a loop. One program file is both the player and its album:\n\
 lumenfold-pack appends the photos, music and the show's orders to a copy\n\
 of the installed player. An album runs under xscreensaver (--root), under\n\
-idle lockers such as xss-lock and xautolock (/s), or on its own.")
+idle lockers such as xss-lock and xautolock (/s), or on its own. The\n\
+package's screen saver for xscreensaver and mate-screensaver plays the\n\
+album the user chose (the demo album until then).")
 set(CPACK_PACKAGE_CONTACT "Lumenfold developers")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Lumenfold developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
@@ -61,7 +83,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The music finds a General MIDI soundfont at run time; without one MIDI
 # music is left out, so it is recommended rather than required.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont | fluid-soundfont-gm")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xss-lock | xautolock")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xss-lock | xautolock")
 # Albums carry a copy of the player, so it ships without debug information.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -23,8 +23,16 @@ TCustomEffect::~TCustomEffect()
     }
 }
 
+void TCustomEffect::ForgetFrames()
+{
+    TCanvasLock lock(FCanvas);
+    FHistoryEffect = -1;
+    FHistory.Clear();
+}
+
 void TCustomEffect::SetPicture(const TBitmap* bitmap)
 {
+    ForgetFrames();
     if (!bitmap || bitmap->Empty()) {
         FPicture.reset();
         return;
@@ -36,6 +44,7 @@ void TCustomEffect::SetPicture(const TBitmap* bitmap)
 
 void TCustomEffect::TakePicture(TBitmap& bitmap)
 {
+    ForgetFrames();
     if (!FPicture)
         FPicture = std::make_unique<TBitmap>();
     TBitmap previous;
@@ -81,7 +90,11 @@ void TCustomEffect::Run()
     }
 }
 
-void TCustomEffect::Start() { SetProgress(FReverse ? 100 : 0); }
+void TCustomEffect::Start()
+{
+    ForgetFrames();
+    SetProgress(FReverse ? 100 : 0);
+}
 
 void TCustomEffect::Animate()
 {
@@ -144,8 +157,24 @@ void TCustomEffect::Stop()
 
 void TCustomEffect::DrawFrame()
 {
-    TCanvasLock lock(FCanvas); // the progress and settings read under the lock
-    lf::DrawFrame(FCanvas, *FPicture, FEffectType, FrameMetrics(FWidth, FHeight, FProgress, FStep));
+    {
+        TCanvasLock lock(FCanvas); // the progress and settings read under the lock
+        const int effect = FEffectType;
+        if (FHistoryEffect != effect || FHistoryChanges != FCanvas.Changes())
+            FHistory.Clear();
+        struct TDrawing {
+            bool& Flag;
+            ~TDrawing() { Flag = false; }
+        };
+        FDrawingFrame = true;
+        TDrawing drawing{FDrawingFrame};
+        FHistoryEffect = -1; // until the frame is whole
+        lf::DrawFrame(FCanvas, *FPicture, effect, FrameMetrics(FWidth, FHeight, FProgress, FStep), FHistory);
+        FHistoryEffect = effect;
+        FHistoryChanges = FCanvas.Changes();
+    }
+    if (OnFrameDrawn)
+        OnFrameDrawn();
 }
 
 } // namespace lf

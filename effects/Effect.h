@@ -19,12 +19,14 @@
 // (busy, stopping, manual, progress) are atomics, written whole and read
 // afresh; the player takes no lock of its own.
 #include "effects/EffectNumbers.h"
+#include "effects/FrameComposer.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Canvas.h"
 #include "platform/threads/Thread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace lf {
@@ -55,6 +57,12 @@ public:
     void Stop();
 
     bool Busy() const { return FBusy; }
+    // True while a frame is being drawn (read under the canvas's lock): a
+    // drawing reported meanwhile is part of a frame, and OnFrameDrawn
+    // follows it.
+    bool DrawingFrame() const { return FDrawingFrame; }
+    // What the last frame drew (under the canvas's lock).
+    const TRegion& LastDrawn() const { return FHistory.Drawn; }
     uint8_t Progress() const { return FProgress; }
     const TBitmap* Picture() const { return FPicture.get(); }
 
@@ -71,6 +79,9 @@ public:
     std::atomic<uint8_t> FEffectType{UnsetEffect};
     std::atomic<uint16_t> FStep{4};   // percent per frame
     std::atomic<uint16_t> FDelay{40}; // least milliseconds per frame
+    // Called on the drawing thread after each frame, the canvas unlocked:
+    // a surface may show the frame now. Set before the first frame.
+    std::function<void()> OnFrameDrawn;
 
 private:
     std::atomic<uint8_t> FProgress{0};
@@ -93,6 +104,16 @@ private:
     void Animate();
     void ThreadDone();
     void DrawFrame();
+    // The next frame draws everything again (a new picture, a new run).
+    void ForgetFrames();
+
+    // What earlier frames left on the canvas, valid while the canvas has
+    // seen no drawing since (its change count) and the effect is the same;
+    // under the canvas's lock.
+    TFrameHistory FHistory;
+    uint64_t FHistoryChanges = 0;
+    int FHistoryEffect = -1;
+    bool FDrawingFrame = false;
 };
 
 // The name the show, the tools and the tests create the player by.

@@ -17,6 +17,18 @@
 // A frame is computed from the effect number, the progress, the step and
 // the sizes alone (and for some region effects from fresh random draws), so
 // any frame can be drawn without a clock.
+//
+// Drawing only what is new (TFrameHistory): since nothing is erased, a pixel
+// that an earlier frame copied from the picture to its own place still holds
+// that picture pixel, and copying it again changes nothing. So a frame that
+// knows those pixels (Revealed) subtracts them from each in-place copy and
+// from its region, and draws the rest; a moved or mirrored copy (the unfold's
+// band, the sliding quadrants) is drawn whole and takes its area out of
+// Revealed again. The pixels come out the same as the whole frame's, and the
+// area drawn (Drawn) is what a surface has to show: about one frame's worth
+// over a transition rather than the revealed area again at every step.
+// Random regions need nothing special: whatever they drew before is in
+// Revealed, wherever this frame's region jitters to.
 #include "effects/FrameComposer.h"
 
 #include "effects/EffectNumbers.h"
@@ -47,6 +59,18 @@ int32_t UnfoldBand(int32_t length, int32_t revealed)
 bool InPlace(const TRect& d, const TRect& r, bool mirrored = false)
 {
     return d == r && !mirrored && d.Left <= d.Right && d.Top <= d.Bottom;
+}
+
+// The effects whose regions are columns of many heights (the vertical
+// comb and ragged splits; not the dissolves, whose tiles are square): banded by rows, such a region is
+// thousands of bands of hundreds of boxes, and subtracting it costs several
+// frames' copying; across the diagonal it is a few hundred bands of a box
+// or two.
+bool ColumnEffect(int effect) { return effect == 15 || effect == 16 || effect == 17; }
+
+TRect Across(const TRect& r)
+{
+    return {std::min(r.Top, r.Bottom), std::min(r.Left, r.Right), std::max(r.Top, r.Bottom), std::max(r.Left, r.Right)};
 }
 
 // Removes all clipping from a canvas when it goes out of scope.
@@ -188,6 +212,126 @@ TBandFrame BandFrame(int effect, const TFrameMetrics& m)
         break;
     }
     return f;
+}
+
+void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetrics& m, TFrameHistory& history)
+{
+    TCanvasLock lock(canvas);
+    history.Drawn = TRegion();
+    const bool band = IsBandEffect(effect), region = IsRegionEffect(effect);
+    if (!band && !region)
+        return;
+    TBitmap& target = canvas.Bitmap();
+    if (canvas.ClipRegion()) {
+        history.Clear();
+        DrawFrame(canvas, picture, effect, m);
+        history.Drawn = TRegion::FromRect(0, 0, target.Width(), target.Height());
+        return;
+    }
+    const TRect pictureArea = ClampTo({0, 0, picture.Width(), picture.Height()}, target.Width(), target.Height());
+    const bool across = region && ColumnEffect(effect);
+    if (history.Across != across) {
+        history.Clear();
+        history.Across = across;
+    }
+    TClipReset reset(canvas); // the clips set below go on every path
+    // Area (banded) copied in place, but for what holds the picture already.
+    auto inPlace = [&](TRegion area) {
+        area.Subtract(history.Revealed);
+        if (area.Empty())
+            return;
+        canvas.IntersectClip(area);
+        canvas.Draw(0, 0, picture);
+        canvas.RemoveClip();
+        history.Revealed.Union(area);
+        history.Drawn.Add(area);
+    };
+    auto inPlaceRect = [&](const TRect& d) {
+        inPlace(TRegion::FromRect(d.Left, d.Top, d.Right, d.Bottom).Cut(pictureArea));
+    };
+    // The same for a column effect's Area, worked out across the diagonal
+    // and drawn through the columns it leaves, unbanded.
+    auto inPlaceAcross = [&](const TRegion& area) {
+        std::vector<TRect> rects = TRegion::TakeRectList();
+        const TRect cut = Across(pictureArea);
+        area.ForEachPiece([&](const TRect& r) {
+            // (FromRects puts corners in order: an empty cut must not go in.)
+            if (const TRect c = Intersection(Across(r), cut); !c.Empty())
+                rects.push_back(c);
+        });
+        TRegion fresh = TRegion::FromRects(rects);
+        TRegion::ReturnRectList(std::move(rects));
+        fresh.Subtract(history.Revealed);
+        if (fresh.Empty())
+            return;
+        history.Revealed.Union(fresh);
+        std::vector<TRect> columns = TRegion::TakeRectList();
+        fresh.ForEachRect([&columns](const TRect& r) { columns.push_back(Across(r)); });
+        TRegion drawn = TRegion::Deferred(std::move(columns));
+        history.Drawn.Add(drawn);
+        canvas.IntersectClip(std::move(drawn));
+        canvas.Draw(0, 0, picture);
+        canvas.RemoveClip();
+    };
+    // A copy from elsewhere: drawn whole, and what it covers holds the
+    // picture's own pixels no longer.
+    auto moved = [&](const TRect& d, const TRect& r, bool mirrorHorizontally, bool mirrorVertically) {
+        if (mirrorHorizontally || mirrorVertically)
+            StretchMirrored(canvas, d, picture, r, mirrorHorizontally, mirrorVertically);
+        else
+            canvas.CopyRect(d, picture.Canvas(), r);
+        // Mirrored, D runs from its old far edge + 1 back over |extent| + 2
+        // pixels (StretchMirrored): two more on that axis's far side.
+        const int32_t mx = mirrorHorizontally ? 2 : 0, my = mirrorVertically ? 2 : 0;
+        const TRect c = {std::min(d.Left, d.Right), std::min(d.Top, d.Bottom), std::max(d.Left, d.Right) + mx,
+                         std::max(d.Top, d.Bottom) + my};
+        const TRegion covered = TRegion::FromRect(c.Left, c.Top, c.Right, c.Bottom);
+        history.Revealed.Subtract(covered);
+        history.Drawn.Add(covered.Cut({0, 0, target.Width(), target.Height()}));
+    };
+    const bool overwritten = m.P == 100 && picture.Width() == target.Width() && picture.Height() == target.Height();
+    if (band && !overwritten) {
+        const TBandFrame frame = BandFrame(effect, m);
+        const bool withFinal = m.P > 0 && m.P < 100;
+        bool allInPlace = !withFinal || InPlace(frame.D, frame.R);
+        for (const TBandCopy& c : frame.Copies)
+            allInPlace = allInPlace && InPlace(c.D, c.R, c.MirrorHorizontally || c.MirrorVertically);
+        if (allInPlace) {
+            // In any order the same pixels: their union at once.
+            std::vector<TRect> rects;
+            for (const TBandCopy& c : frame.Copies)
+                rects.push_back(c.D);
+            if (withFinal)
+                rects.push_back(frame.D);
+            inPlace(TRegion::FromRects(rects).Cut(pictureArea));
+        } else {
+            for (const TBandCopy& c : frame.Copies) {
+                if (InPlace(c.D, c.R, c.MirrorHorizontally || c.MirrorVertically))
+                    inPlaceRect(c.D);
+                else
+                    moved(c.D, c.R, c.MirrorHorizontally, c.MirrorVertically);
+            }
+            if (withFinal) {
+                if (InPlace(frame.D, frame.R))
+                    inPlaceRect(frame.D);
+                else
+                    moved(frame.D, frame.R, false, false);
+            }
+        }
+    }
+    TRegionRef frameRegion; // made at every progress: its random draws are part of the frame
+    if (region)
+        frameRegion = BuildFrameRegion(effect, m);
+    if (m.P == 100 && across) {
+        inPlaceAcross(TRegion::FromRect(pictureArea.Left, pictureArea.Top, pictureArea.Right, pictureArea.Bottom));
+    } else if (m.P == 100) {
+        inPlaceRect(pictureArea);
+    } else if (region && m.P > 0 && frameRegion) {
+        if (across)
+            inPlaceAcross(*frameRegion);
+        else
+            inPlace(frameRegion->Cut(pictureArea));
+    }
 }
 
 void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetrics& m)

@@ -18,6 +18,27 @@ namespace lf {
 // draw what; others draw nothing).
 void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetrics& m);
 
+// What the earlier frames of a transition left on the target. Revealed: the
+// pixels known to hold the picture's own pixel at the same place (drawn in
+// place by an earlier frame, and not drawn over by a moved copy since).
+// Drawn: what the last frame drew, the area a surface has to show anew.
+struct TFrameHistory {
+    TRegion Revealed;
+    TRegion Drawn;
+    // Revealed is held across the diagonal (x for y), for the effects whose
+    // regions are columns.
+    bool Across = false;
+    void Clear() { *this = {}; }
+};
+
+// The same frame as above, pixel for pixel, drawn over the frames History
+// remembers: an in-place copy or a region draws only the part of it that
+// Revealed lacks, so a transition writes each pixel about once. History
+// must tell the truth about the target: cleared when the picture changes or
+// anything else drew there. A clip set before the frame gives the frame
+// above, and History is cleared (Drawn: the whole target).
+void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetrics& m, TFrameHistory& history);
+
 // The effect's name (1 to EffectCount), or nullptr.
 const char* EffectName(int effect);
 

@@ -3,6 +3,7 @@
 // and then to the extension reader. A text running past the end may raise
 // the stream read error; anything else thrown (the extension reader throws
 // nothing), any sanitizer report or a broken invariant below is a fault.
+#include "fuzz/FuzzSupport.h"
 #include "album/AlbumContainer.h"
 #include "album/AlbumExtension.h"
 #include "platform/core/Streams.h"
@@ -14,12 +15,6 @@
 using namespace lf;
 
 namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 uint32_t Get32(const uint8_t* p)
 {
@@ -40,26 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TPresentation presentation = ReadAlbumExtension(stream, album);
     for (const auto& caption : presentation.Captions)
-        Check(caption.size() <= MaxCaptionBytes && CleanCaption(caption) == caption);
+        fuzz::Check(caption.size() <= MaxCaptionBytes && CleanCaption(caption) == caption);
     // What was read is what a writer would store again.
     auto block = EncodePresentation(presentation);
     auto again = DecodePresentation(block.data(), block.size() - (block.empty() ? 0 : ExtensionFooterSize));
-    Check(again && *again == presentation);
+    fuzz::Check(again && *again == presentation);
 
     if (!album.Valid) {
         // Only the signature decides; an invalid album holds nothing.
-        Check(size < 8 || Get32(data + size - 4) != AlbumSignature);
-        Check(album.Header == TAlbumHeader{});
-        Check(presentation == TPresentation{});
-        Check(album.Photos.empty() && album.GeneratorName.empty() && album.GeneratorMaker.empty());
+        fuzz::Check(size < 8 || Get32(data + size - 4) != AlbumSignature);
+        fuzz::Check(album.Header == TAlbumHeader{});
+        fuzz::Check(presentation == TPresentation{});
+        fuzz::Check(album.Photos.empty() && album.GeneratorName.empty() && album.GeneratorMaker.empty());
         return 0;
     }
-    Check(size >= 8 && Get32(data + size - 4) == AlbumSignature);
-    Check(album.Trailer.HeaderOffset == Get32(data + size - 8));
-    Check(album.Photos.size() == album.Header.PhotoCount);
-    Check(MusicExtText(album.Header).size() <= size_t(MusicExtSize));
+    fuzz::Check(size >= 8 && Get32(data + size - 4) == AlbumSignature);
+    fuzz::Check(album.Trailer.HeaderOffset == Get32(data + size - 8));
+    fuzz::Check(album.Photos.size() == album.Header.PhotoCount);
+    fuzz::Check(MusicExtText(album.Header).size() <= size_t(MusicExtSize));
     // A text can only hold bytes that the file has.
-    Check(album.GeneratorName.size() + album.GeneratorMaker.size() <= size);
+    fuzz::Check(album.GeneratorName.size() + album.GeneratorMaker.size() <= size);
 
     // When the whole tail lies in the file with non-negative text lengths,
     // writing back what was read must give the same bytes.
@@ -70,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto tail = EncodeAlbumTail(album.Header, album.GeneratorName, album.GeneratorMaker, album.Photos,
                                         album.Trailer.HeaderOffset);
             if (at + tail.size() == size)
-                Check(std::memcmp(tail.data(), data + at, tail.size()) == 0);
+                fuzz::Check(std::memcmp(tail.data(), data + at, tail.size()) == 0);
         }
     }
     return 0;

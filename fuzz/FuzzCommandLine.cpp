@@ -4,6 +4,7 @@
 // window-handle conversion. The choice is total (the daemon's forms, else one of four modes
 // from the first two characters only); the conversions either give a number
 // or raise an error with the text in quotes.
+#include "fuzz/FuzzSupport.h"
 #include "platform/core/SysUtils.h"
 #include "player/ScreenSaver.h"
 
@@ -13,16 +14,6 @@
 #include <vector>
 
 using namespace lf;
-
-namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,54 +34,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // anything else passes to the mode choice as it is.
     try {
         TAlbumOption album = SplitAlbumOption(args);
-        Check(album.Given == (args.size() >= 2 && args[0] == "--album"));
+        fuzz::Check(album.Given == (args.size() >= 2 && args[0] == "--album"));
         if (album.Given)
-            Check(album.File == args[1] && !album.File.empty() &&
-                  album.Rest == std::vector<std::string>(args.begin() + 2, args.end()));
+            fuzz::Check(album.File == args[1] && !album.File.empty() &&
+                        album.Rest == std::vector<std::string>(args.begin() + 2, args.end()));
         else
-            Check(album.Rest == args && album.File.empty());
+            fuzz::Check(album.Rest == args && album.File.empty());
     } catch (const std::runtime_error&) {
-        Check(!args.empty() && args[0] == "--album" && (args.size() < 2 || args[1].empty()));
+        fuzz::Check(!args.empty() && args[0] == "--album" && (args.size() < 2 || args[1].empty()));
     }
 
     TSaverMode mode = ChooseMode(args);
-    Check(mode == TSaverMode::Configure || mode == TSaverMode::Show || mode == TSaverMode::Preview ||
-          mode == TSaverMode::None || mode == TSaverMode::Hosted || mode == TSaverMode::Help ||
-          mode == TSaverMode::Version);
+    fuzz::Check(mode == TSaverMode::Configure || mode == TSaverMode::Show || mode == TSaverMode::Preview ||
+                mode == TSaverMode::None || mode == TSaverMode::Hosted || mode == TSaverMode::Help ||
+                mode == TSaverMode::Version);
     if (mode == TSaverMode::Help || mode == TSaverMode::Version) {
         // Only the exact options print.
-        Check(args[0] == (mode == TSaverMode::Help ? "--help" : "--version"));
+        fuzz::Check(args[0] == (mode == TSaverMode::Help ? "--help" : "--version"));
     } else if (mode == TSaverMode::Hosted) {
         // Only the daemon's own forms select it, and its window choice either
         // gives a window or raises an error that names the bad text.
         const std::string& a = args[0];
-        Check(a == "--root" || a == "-root" || a == "--window-id" || a == "-window-id");
+        fuzz::Check(a == "--root" || a == "-root" || a == "--window-id" || a == "-window-id");
         std::string env = args.size() > 2 ? args[2] : std::string();
         try {
             THostedTarget target = ChooseHostedTarget(args, env.c_str());
-            Check(target.Window != 0 || env.empty());
+            fuzz::Check(target.Window != 0 || env.empty());
         } catch (const std::runtime_error&) {
         }
     } else if (!args.empty()) {
         // Otherwise only the first two characters decide.
         std::vector<std::string> cut = args;
         cut[0] = cut[0].substr(0, 2);
-        Check(ChooseMode(cut) == mode);
+        fuzz::Check(ChooseMode(cut) == mode);
     }
     if (args.size() > 1) {
         uint32_t id = 0;
         if (ParseWindowId(args[1], id))
-            Check(id != 0);
+            fuzz::Check(id != 0);
     }
 
     std::string handle = args.size() > 1 ? args[1] : std::string();
     try {
         int32_t wnd = StrToInt(handle);
         auto again = TryStrToInt(handle);
-        Check(again && *again == wnd);
+        fuzz::Check(again && *again == wnd);
     } catch (const EConvertError& e) {
-        Check(!TryStrToInt(handle));
-        Check(std::string(e.what()).find("'" + handle + "' is not a valid integer value") != std::string::npos);
+        fuzz::Check(!TryStrToInt(handle));
+        fuzz::Check(std::string(e.what()).find("'" + handle + "' is not a valid integer value") != std::string::npos);
     }
     return 0;
 }

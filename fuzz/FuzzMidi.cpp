@@ -5,6 +5,7 @@
 // is involved. Opening may fail; playing must stay bounded and within the
 // device's own rules (position never past the length, the end reported
 // once).
+#include "fuzz/FuzzSupport.h"
 #include "platform/media/MediaControl.h"
 #include "platform/media/MediaDevice.h"
 
@@ -21,12 +22,6 @@ using namespace lf;
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 constexpr int Rate = 22050, Block = 1024, MaxBlocks = 16;
 
 } // namespace
@@ -42,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     media::TMidiTiming timing;
     bool isMidi = media::ReadMidiTiming(data, size, timing);
     if (isMidi)
-        Check(timing.Seconds >= 0); // NaN fails too
+        fuzz::Check(timing.Seconds >= 0); // NaN fails too
 
     static const std::string path = "/tmp/lf-fuzz-midi-" + std::to_string(getpid()) + ".mid";
     {
@@ -52,22 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t error = 0;
     auto device = media::OpenMidiDevice(path, Rate, error);
     if (!device) {
-        Check(error != 0);
+        fuzz::Check(error != 0);
         return 0;
     }
-    Check(isMidi);
+    fuzz::Check(isMidi);
     std::vector<float> mix(size_t(Block) * 2);
     int ends = 0;
     if (device->Play()) {
         for (int i = 0; i < MaxBlocks && device->Playing(); ++i) {
             if (device->Render(mix.data(), Block) >= 0)
                 ++ends;
-            Check(device->Position() <= device->Length());
+            fuzz::Check(device->Position() <= device->Length());
         }
-        Check(ends <= 1);
-        Check(ends == 0 || !device->Playing());
+        fuzz::Check(ends <= 1);
+        fuzz::Check(ends == 0 || !device->Playing());
     }
     device->SeekToStart();
-    Check(device->Position() == 0);
+    fuzz::Check(device->Position() == 0);
     return 0;
 }

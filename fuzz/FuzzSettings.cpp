@@ -3,6 +3,7 @@
 // (a bad value falls back to its default), then one is written and read
 // back. Reading never fails; a write that succeeds must read back as
 // written, and writing the same again must leave the file as it is.
+#include "fuzz/FuzzSupport.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SysUtils.h"
 #include "settings/Settings.h"
@@ -19,17 +20,11 @@ using namespace lf;
 
 namespace {
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 std::string Folder()
 {
     static std::string dir = [] {
         char name[] = "/tmp/lf-fuzz-settings-XXXXXX";
-        Check(mkdtemp(name) != nullptr);
+        fuzz::Check(mkdtemp(name) != nullptr);
         setenv("XDG_CONFIG_HOME", name, 1);
         return std::string(name);
     }();
@@ -64,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
         return 0; // refused (a line the editor cannot place): nothing replaced
     }
-    Check(ini.ReadInteger(SettingsSection, "PhotoDelay", value + 1) == value);
+    fuzz::Check(ini.ReadInteger(SettingsSection, "PhotoDelay", value + 1) == value);
     // Writing the same value again finds it in place and changes nothing.
     std::string after = ReadAll(path);
     ini.WriteInteger(SettingsSection, "PhotoDelay", value);
-    Check(ReadAll(path) == after);
+    fuzz::Check(ReadAll(path) == after);
     return 0;
 }

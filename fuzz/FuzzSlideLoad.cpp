@@ -4,12 +4,10 @@
 // the fitting into a small view. A load may fail with the stream's or the
 // decoder's error; anything else thrown, a sanitizer report or a fitted
 // photo of the wrong size is a fault.
+#include "fuzz/FuzzSupport.h"
 #include "album/AlbumBrowser.h"
 #include "platform/raster/JpegImage.h"
 #include "platform/core/SysUtils.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,38 +19,18 @@ namespace {
 
 constexpr int32_t ViewWidth = 64, ViewHeight = 48;
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-// One file for every input, rewritten each time: the browser reads a path.
-int File()
-{
-    static int fd = memfd_create("slide-load", MFD_CLOEXEC);
-    return fd;
-}
-
 void CheckShown(TAlbumBrowser& browser)
 {
     TBitmap shown;
     browser.AssignPhotoTo(&shown);
-    Check(shown.Empty() || (shown.Width() == ViewWidth && shown.Height() == ViewHeight));
+    fuzz::Check(shown.Empty() || (shown.Width() == ViewWidth && shown.Height() == ViewHeight));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    int fd = File();
-    Check(fd >= 0 && ftruncate(fd, 0) == 0);
-    for (size_t done = 0; done < size;) {
-        ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
-        Check(n > 0);
-        done += size_t(n);
-    }
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string path = fuzz::FileOf("slide-load", data, size);
     try {
         TScreenBrowser browser(path, ViewWidth, ViewHeight);
         CheckShown(browser);

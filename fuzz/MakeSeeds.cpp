@@ -2,7 +2,8 @@
 // Writes the fuzz targets' first corpora into a folder: a few small inputs
 // of the kind each target reads.
 //   make-seeds [KIND] FOLDER    KIND: container (default), slide-load,
-//                               settings, command-line, midi
+//                               settings, command-line, midi, jpeg-meta,
+//                               album-input, caption
 #include "album/AlbumContainer.h"
 #include "tests/support/AlbumFile.h"
 #include "demo/JpegFile.h"
@@ -122,12 +123,48 @@ std::vector<uint8_t> Midi(uint16_t division, uint8_t tempoHigh)
     return file;
 }
 
+// A segment of Marker with Payload.
+std::vector<uint8_t> Segment(uint8_t marker, const std::string& payload)
+{
+    size_t length = payload.size() + 2;
+    std::vector<uint8_t> out{0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// Jpeg with Segments put right after its SOI.
+std::vector<uint8_t> WithSegments(std::vector<uint8_t> jpeg, const std::vector<std::vector<uint8_t>>& segments)
+{
+    std::vector<uint8_t> inserted;
+    for (const auto& s : segments)
+        inserted.insert(inserted.end(), s.begin(), s.end());
+    jpeg.insert(jpeg.begin() + 2, inserted.begin(), inserted.end());
+    return jpeg;
+}
+
+// EXIF with an orientation and an original date, as a camera writes it.
+std::vector<uint8_t> Exif()
+{
+    std::string tiff(
+        "II*\0\x08\0\0\0\x02\0"
+        "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0"
+        "\x69\x87\x04\0\x01\0\0\0\x26\0\0\0"
+        "\0\0\0\0"
+        "\x01\0\x03\x90\x02\0\x14\0\0\0\x38\0\0\0\0\0\0\0"
+        "2024:05:06 07:08:09\0",
+        76);
+    return Segment(0xE1, std::string("Exif\0\0", 6) + tiff);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s [container|slide-load|settings|command-line|midi] FOLDER\n", argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [container|slide-load|settings|command-line|midi|jpeg-meta|album-input|caption] FOLDER\n",
+            argv[0]);
         return 2;
     }
     std::string kind = argc == 3 ? argv[1] : "container";
@@ -155,6 +192,36 @@ int main(int argc, char** argv)
         preview += '\0';
         Save(dir + "preview", Bytes(preview + " 0x1A"));
         Save(dir + "preview-bad", Bytes(preview + "$zz"));
+    } else if (kind == "jpeg-meta") {
+        std::vector<uint8_t> plain = Jpeg(dir, 16, 12, false), progressive = Jpeg(dir, 24, 16, true);
+        Save(dir + "plain", plain);
+        Save(dir + "camera", WithSegments(plain, {Exif(), Segment(0xFE, "a comment"),
+                                                  Segment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) + "icc")}));
+        // FF 00 with a length that covers the EXIF segment behind it.
+        std::vector<uint8_t> exif = Exif();
+        size_t covered = exif.size() + 2;
+        Save(dir + "hidden-exif",
+             WithSegments(progressive, {{0xFF, 0x00, uint8_t(covered >> 8), uint8_t(covered)}, exif}));
+        Save(dir + "exif-block", std::vector<uint8_t>(exif.begin() + 4, exif.end()));
+    } else if (kind == "album-input") {
+        std::vector<uint8_t> photo = Jpeg(dir, 16, 12, false);
+        std::vector<uint8_t> twelveBits = photo;
+        for (size_t i = 2; i + 4 < twelveBits.size(); i += 2 + size_t(twelveBits[i + 2] << 8 | twelveBits[i + 3]))
+            if (twelveBits[i + 1] == 0xC0) {
+                twelveBits[i + 4] = 12;
+                break;
+            }
+        Save(dir + "album", PhotoAlbum({photo, Jpeg(dir, 8, 20, true)}, Midi(480, 0x07)));
+        Save(dir + "undecodable", PhotoAlbum({twelveBits, {0x89, 'P', 'N', 'G'}, photo}, {}));
+        Save(dir + "presented", Album(32, 3, 24, "Lumenfold Pack", "Lumenfold",
+                                      {.Backdrop = TBackdrop::Blur,
+                                       .Caption = TCaptionKind::Text,
+                                       .Captions = {"Beach", "", "Grand-mère"}}));
+    } else if (kind == "caption") {
+        // View and photo sizes, the caption's kind, then its text.
+        Save(dir + "date", Bytes(std::string("\xF0\x80\xC0\x60\x08\x10\x01", 7) + "2024:05:06 07:08:09"));
+        Save(dir + "name", Bytes(std::string("\xF8\xF0\x60\xF0\x40\x00\x02", 7) + "IMG_2024 Grand-mère 🎂"));
+        Save(dir + "long-text", Bytes(std::string("\x80\x60\x80\x60\x00\x00\x03", 7) + std::string(180, 'W')));
     } else if (kind == "midi") {
         Save(dir + "tune", Midi(480, 0x07));
         Save(dir + "smpte", Midi(0xE728, 0x07)); // 25 frames of 40 ticks

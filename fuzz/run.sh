@@ -6,7 +6,8 @@
 # Findings land in build/fuzz/findings/<target>/; the corpus grows in
 # build/fuzz/corpus/<target>/.
 # Usage: fuzz/run.sh [SECONDS] [JOBS] [TARGET...]
-#   TARGET: album-container, slide-load, settings, command-line, midi
+#   TARGET: album-container, slide-load, settings, command-line, midi,
+#           jpeg-meta, album-input, caption
 #   (default: all of them, one after another)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,13 +15,16 @@ seconds=${1:-60}
 jobs=${2:-1}
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(album-container slide-load settings command-line midi)
+[ ${#targets[@]} -gt 0 ] || targets=(album-container slide-load settings command-line midi jpeg-meta album-input caption)
 out=$PWD/build/fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target make-seeds "${targets[@]/#/fuzz-}"
 
 # The music target plays through the media device without any sound output.
 export SDL_AUDIODRIVER=dummy
+# Leaks inside system libraries we do not own (the caption's fonts through
+# fontconfig), as for the tests.
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 failed=0
 for t in "${targets[@]}"; do
   corpus=$out/corpus/$t findings=$out/findings/$t

@@ -49,8 +49,8 @@ void UseAlbumFile(const std::string& path)
         TFileStream stream(path, TFileMode::OpenRead);
         if (!ReadAlbumContainer(stream).Valid)
             throw Refusal(path, "carries no album");
-    } catch (const EReadError&) {
-        throw Refusal(path, "carries a damaged album");
+    } catch (const EReadError& e) {
+        throw Refusal(path, "carries a damaged album: " + e.Where() + (e.Error() ? ": " + e.Reason() : ""));
     }
     // Absolute: the show and the preview open it after start-up, and the
     // music's file is named after it.

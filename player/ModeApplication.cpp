@@ -3,6 +3,7 @@
 
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/QtMainLoop.h"
+#include "player/ProcessGuards.h"
 #include "player/Termination.h"
 
 #include <exception>
@@ -26,7 +27,7 @@ int TModeApplication::Run(const TModeSteps& steps)
         steps.Open();
     } catch (const std::exception& e) {
         // While the application can still show it.
-        ShowErrorBox(e.what());
+        ReportStartupError(e);
         return 1;
     }
     // It can end while it opens (a termination signal while an error of its

@@ -8,6 +8,7 @@
 #include "player/AlbumSource.h"
 #include "player/DisplayChecks.h"
 #include "player/ModeApplication.h"
+#include "player/ProcessGuards.h"
 #include "player/ScreenSaver.h"
 #include "player/Termination.h"
 #include "settings/OptionDialog.h"
@@ -116,6 +117,19 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
         }
         TPreviewThread thread(uint32_t(wnd), AlbumFileName(), TerminationRequested);
         thread.WaitFor();
+        // An error ends the preview's thread, and the preview with exit
+        // code 0; memory that ran out is the start that failed.
+        if (std::exception_ptr error = thread.FatalException()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                if (RanShortOfMemory(e)) {
+                    std::fprintf(stderr, "lumenfold: %s\n", StartupErrorText(e).c_str());
+                    return 1;
+                }
+            } catch (...) {
+            }
+        }
         return 0;
     } catch (const std::exception& e) {
         // The box goes with the host's window: nobody is left to answer it.
@@ -129,7 +143,7 @@ int RunPreview(int argc, char** argv, const std::vector<std::string>& args)
             if (!host->Watched())
                 CloseErrorBoxes(); // no such window (any longer)
         }
-        ShowErrorBox(e.what());
+        ReportStartupError(e);
         return 1;
     }
 }
@@ -146,7 +160,7 @@ int RunHosted(int argc, char** argv, const std::vector<std::string>& args)
     try {
         target = ChooseHostedTarget(args, std::getenv("XSCREENSAVER_WINDOW"));
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return fail(StartupErrorText(e));
     }
     const char* display = std::getenv("DISPLAY");
     // A Wayland session has no daemon's window to host the show, and

@@ -8,7 +8,8 @@
 namespace lf {
 
 // Exists while a preview process runs: one preview per user and display at
-// a time.
+// a time. The marker is "Vistaloom Screensaver.<uid>.<display>", locked in
+// the user's private folder, where no other user can take it first.
 inline constexpr const char* PreviewMarkerName = "Vistaloom Screensaver";
 
 // Show mode: the full-screen show (the layer-shell show on a Wayland

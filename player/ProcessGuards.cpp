@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/ProcessGuards.h"
 
+#include "platform/core/SysUtils.h"
+#include "platform/qt/ErrorBox.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -84,6 +92,53 @@ bool EnoughDescriptors(std::string& message)
     return false;
 }
 
+namespace {
+
+// The error number of a thread that could not be started, else 0.
+int ThreadShortage(const std::exception& error)
+{
+    auto* system = dynamic_cast<const std::system_error*>(&error);
+    if (!system ||
+        (system->code().category() != std::generic_category() && system->code().category() != std::system_category()))
+        return 0;
+    int code = system->code().value();
+    return code == EAGAIN || code == ENOMEM ? code : 0;
+}
+
+} // namespace
+
+std::string StartupErrorText(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "not enough memory";
+    if (int code = ThreadShortage(error))
+        return std::string("not enough memory to start a thread (") + std::strerror(code) + ")";
+    return ErrorText(error);
+}
+
+bool RanShortOfMemory(const std::exception& error)
+{
+    return dynamic_cast<const std::bad_alloc*>(&error) || ThreadShortage(error);
+}
+
+void ReportStartupError(const std::exception& error)
+{
+    if (RanShortOfMemory(error))
+        std::fprintf(stderr, "lumenfold: %s\n", StartupErrorText(error).c_str());
+    else
+        ShowErrorBox(ErrorText(error));
+}
+
+bool AddressSpaceShort()
+{
+    constexpr size_t Probe = size_t(64) << 20;
+    void* block = ::mmap(nullptr, Probe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED)
+        return true;
+    ::munmap(block, Probe);
+    return false;
+}
+
 void SayCannotOpenDisplay(const char* display)
 {
     std::fprintf(stderr, "lumenfold: cannot open display '%s'\n", display ? display : "");
@@ -102,6 +157,21 @@ void DisplayMessageHandler(QtMsgType type, const QMessageLogContext& context, co
         gNoConnection = true;
     if (type == QtFatalMsg && gNoConnection) {
         SayCannotOpenDisplay(std::getenv("DISPLAY"));
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    // A thread of Qt's own that cannot start (its D-Bus connection's) leaves
+    // Qt waiting for it for ever.
+    if (text.contains(QLatin1String("Thread creation error"))) {
+        std::fprintf(stderr, "lumenfold: not enough memory to start a thread (%s)\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    if ((type == QtFatalMsg || type == QtWarningMsg || type == QtCriticalMsg) && AddressSpaceShort()) {
+        // Qt's own words may blame the installation; the first of them say
+        // what failed.
+        QString first = text.section(QLatin1Char('.'), 0, 0);
+        std::fprintf(stderr, "lumenfold: not enough memory (%s)\n", first.toLocal8Bit().constData());
         std::fflush(stderr);
         ::_exit(1);
     }

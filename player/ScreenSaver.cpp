@@ -51,7 +51,7 @@ static int RunMode(int argc, char** argv, const std::vector<std::string>& args)
         }
         return 0;
     } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+        ReportStartupError(e);
         return 1;
     }
 }
@@ -71,7 +71,7 @@ int RunScreenSaver(int argc, char** argv)
         if (album.Given)
             UseAlbumFile(album.File);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumenfold: %s\n", e.what());
+        std::fprintf(stderr, "lumenfold: %s\n", StartupErrorText(e).c_str());
         return FinishTermination(1);
     }
     std::vector<char*> modeArgv(argv, argv + std::min(argc, 1));

@@ -8,13 +8,12 @@
 #include <QSocketNotifier>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <pthread.h>
-#include <thread>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +23,12 @@ namespace {
 std::atomic<bool> Requested{false};
 std::atomic<int> ReceivedSignal{0}; // the first termination signal
 int SignalPipe[2] = {-1, -1};
-int GracePipe[2] = {-1, -1};
+// Armed by the first termination signal: its end ends the grace period.
+// A timer, not a thread waiting for the signal: the start-up needs no
+// thread, so a process that cannot have one still starts and says so.
+timer_t GraceTimer;
+bool HaveGraceTimer = false;
+constexpr int GraceSignal = SIGALRM;
 QPointer<QSocketNotifier> Notifier;
 std::vector<std::function<void()>> Handlers;
 
@@ -32,21 +36,25 @@ extern "C" void HandleSignal(int number)
 {
     int saved = errno;
     int none = 0;
-    ReceivedSignal.compare_exchange_strong(none, number);
+    bool first = ReceivedSignal.compare_exchange_strong(none, number);
     Requested.store(true);
     char c = 1;
     if (SignalPipe[1] >= 0) [[maybe_unused]]
         auto n = ::write(SignalPipe[1], &c, 1); // async-signal-safe wake-up
-    if (GracePipe[1] >= 0) [[maybe_unused]]
-        auto n = ::write(GracePipe[1], &c, 1);
+    if (first && HaveGraceTimer) {
+        itimerspec grace{};
+        grace.it_value.tv_sec = TerminationGraceMs / 1000;
+        grace.it_value.tv_nsec = long(TerminationGraceMs % 1000) * 1000000;
+        ::timer_settime(GraceTimer, 0, &grace, nullptr); // async-signal-safe
+    }
     errno = saved;
 }
 
-// Ends the process by signal Number's default action (the calling thread's mask
-// must not hold it back).
+// Ends the process by signal Number's default action (the calling thread's
+// mask must not hold it back). Only async-signal-safe calls: the grace
+// period's end calls it from a signal handler.
 [[noreturn]] void DieBy(int number)
 {
-    std::fflush(stderr);
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
@@ -59,15 +67,8 @@ extern "C" void HandleSignal(int number)
     ::_exit(128 + number); // not reached: the default action ends the process
 }
 
-// Waits for the first signal, then gives the clean end its grace period.
-void GraceWatch()
-{
-    char c;
-    while (::read(GracePipe[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(TerminationGraceMs));
-    DieBy(ReceivedSignal.load());
-}
+// The grace period is over: the clean end did not finish in time.
+extern "C" void HandleGraceEnd(int) { DieBy(ReceivedSignal.load()); }
 
 void RunHandlers()
 {
@@ -86,12 +87,14 @@ void InstallTermination()
         return;
     if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         SignalPipe[0] = SignalPipe[1] = -1;
-    if (::pipe2(GracePipe, O_CLOEXEC) == 0) {
-        ::fcntl(GracePipe[1], F_SETFL, O_NONBLOCK);
-        std::thread(GraceWatch).detach();
-    } else {
-        GracePipe[0] = GracePipe[1] = -1;
-    }
+    struct sigaction grace {};
+    grace.sa_handler = HandleGraceEnd;
+    sigemptyset(&grace.sa_mask);
+    sigaction(GraceSignal, &grace, nullptr);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = GraceSignal;
+    HaveGraceTimer = ::timer_create(CLOCK_MONOTONIC, &event, &GraceTimer) == 0;
     struct sigaction sa {};
     sa.sa_handler = HandleSignal;
     sigemptyset(&sa.sa_mask);
@@ -104,8 +107,10 @@ bool TerminationRequested() { return Requested.load(); }
 
 int FinishTermination(int code)
 {
-    if (Requested.load())
+    if (Requested.load()) {
+        std::fflush(stderr);
         DieBy(ReceivedSignal.load());
+    }
     return code;
 }
 

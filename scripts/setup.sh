@@ -14,6 +14,10 @@ PACKAGES=(
   # TIFF, HEIC through libheif); TurboJPEG turns JPEGs upright losslessly;
   # vipsthumbnail is the packing benchmark's reference, exiftool a test's witness
   libvips-dev libheif-dev libturbojpeg0-dev libvips-tools libimage-exiftool-perl
+  # place captions, offline: the GeoNames list of cities that libgeonames
+  # carries (the library GPL-3, its data CC-BY-4.0 by geonames.org, named in
+  # the README and cmake/copyright); the packer finds the nearest city itself
+  libgeonames-dev
   # windows, dialog, event loop; qpa plugins give the xcb and offscreen platforms
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # Qt's native interface (a private header): the show hides the pointer on
@@ -42,6 +46,12 @@ PACKAGES=(
   # the album as a hack of the real xscreensaver daemon; a nested X server
   # whose screen size xrandr can change mid-show (Xvfb's cannot)
   xscreensaver xscreensaver-data xserver-xephyr x11-xserver-utils
+  # the show on GNOME's compositor: a headless mutter, its input through its
+  # remote-desktop interface (Qt's D-Bus module is in qt6-base-dev)
+  mutter
+  # the installed saver under MATE's screen saver, on a session bus of the
+  # test's own (dbus-daemon), its theme chosen with gsettings
+  mate-screensaver dbus libglib2.0-bin
   # bench/show_start.sh decodes its photo alone through libturbojpeg
   libturbojpeg0
   # the benchmark scripts beyond those: bench/pack_bench.sh times the packer

@@ -8,6 +8,11 @@ export LUMENFOLD_WERROR=ON
 # Tests never wait for a person or a sound card.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# No session bus unless a test starts its own (dbus-run-session): with
+# dbus-x11 installed (mate-screensaver needs it) libdbus would otherwise
+# launch one through the X server for every Qt program that asks, slowing
+# its first window by seconds and racing under ThreadSanitizer.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/lumenfold-tests-have-no-bus}
 
 scripts/setup.sh release
 # The layout .clang-format describes, before any test runs.

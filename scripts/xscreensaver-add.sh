@@ -10,7 +10,7 @@ set -euo pipefail
 me=$(basename "$0")
 usage() {
     cat <<EOF
-Usage: $me [--name NAME] [--player PLAYER] [--file FILE] ALBUM
+Usage: $me [--name NAME] [--player PLAYER] [--file FILE] [--select] ALBUM
        $me --remove ALBUM [--player PLAYER] [--file FILE]
 
 Adds the album ALBUM (a program file made by lumenfold-pack) to the
@@ -30,6 +30,10 @@ The file as it was is kept as FILE.bak. An album already in the list is
 left as it is. Choose it in xscreensaver-settings afterwards (Mode: "Only
 One Screen Saver"); a running xscreensaver reads the file again by itself.
 
+--select also makes it xscreensaver's one screen saver: "mode: one" and
+"selected:" its number in the list (a disabled line is enabled); the rest
+of the file stays as it is.
+
 --remove takes the album's line (enabled or disabled) off the list again;
 the album file itself may be gone already. The other lines stay as they
 are; a list left empty is removed, so xscreensaver takes its defaults.
@@ -37,6 +41,7 @@ are; a list left empty is removed, so xscreensaver takes its defaults.
 Options:
   --name NAME     the name xscreensaver-settings shows
                   (default: "Lumenfold: " and the album's name without .scr)
+  --select        show only this album: mode "one", with it selected
   --remove ALBUM  unlist ALBUM instead of adding one
   --player PLAYER list ALBUM as played by PLAYER --album ALBUM; PLAYER
                   must run here and accept the album (checked)
@@ -52,10 +57,11 @@ EOF
 
 fail() { echo "$me: $1" >&2; exit "${2:-2}"; }
 
-name= file= album= remove= player=
+name= file= album= remove= player= select= backed=
 while (($#)); do
     case $1 in
     -h | --help) usage; exit 0 ;;
+    --select) select=1; shift ;;
     --name) (($# >= 2)) || fail "--name needs a value"; name=$2; shift 2 ;;
     --remove)
         (($# >= 2)) || fail "--remove needs the album"
@@ -75,6 +81,7 @@ fi
 [ -n "$album" ] || { usage >&2; exit 2; }
 if [ -n "$remove" ]; then
     [ -z "$name" ] || fail "--name has no meaning with --remove: the album's path picks its line"
+    [ -z "$select" ] || fail "--select has no meaning with --remove"
     # An album already deleted is unlisted all the same.
     album=$(realpath -m -- "$album")
     [ -z "$player" ] || player=$(realpath -m -- "$player")
@@ -122,25 +129,6 @@ if [ -L "$file" ]; then
     file=$(realpath -- "$file") || fail "$file: a link to nowhere" 1
 fi
 
-if [ -n "$remove" ] && [ ! -e "$file" ]; then
-    echo "$me: $album is not listed: there is no $file; nothing changed"
-    exit 0
-fi
-if [ ! -e "$file" ]; then
-    # xscreensaver-settings writes the whole file on its first run; until
-    # then xscreensaver takes its defaults, and a file with only this list
-    # adds the album to them.
-    tmp=$(mktemp "$file.XXXXXX") || fail "cannot write in $(dirname -- "$file")" 1
-    trap 'rm -f "$tmp"' EXIT
-    printf '# XScreenSaver settings; lumenfold-xscreensaver-add listed an album.\n# xscreensaver-settings fills in the rest when it saves.\n\nprograms:\t\t\\\n  %s  \\n\n' "$entry" > "$tmp"
-    chmod 0644 "$tmp"
-    mv -f -- "$tmp" "$file"
-    trap - EXIT
-    echo "$me: made $file, listing \"$name\""
-    exit 0
-fi
-[ -f "$file" ] && [ -r "$file" ] || fail "$file: not a readable file" 1
-
 # The programs resource is one logical line: "programs:" and every following
 # line that the one before ends with a backslash. One entry per line:
 # optional "-" (disabled), visual, "name", then the command. entry() gives
@@ -162,6 +150,74 @@ lists='
         return 1
     }
 '
+
+# With --select: the album's entry (counted from 0 among the list's
+# entries, disabled ones too, as xscreensaver numbers them) becomes the one
+# xscreensaver shows. Its line loses a leading "-"; "mode:" and "selected:"
+# are set where they stand, or added after the list.
+finish() {
+    [ -n "$select" ] || exit 0
+    local tmp
+    tmp=$(mktemp "$file.XXXXXX") || fail "cannot write in $(dirname -- "$file")" 1
+    trap 'rm -f "$tmp"' EXIT
+    awk -v cmd="$command" -v out="$tmp" "$lists"'
+        FNR == NR {
+            lines = FNR
+            if (scan()) {
+                e = entry($0, FNR == first)
+                if (e != "") {
+                    if (e == cmd && !found) { found = 1; index_ = count + 0; at = FNR }
+                    count++
+                }
+            } else if (/^[ \t]*mode[ \t]*:/) modeat = FNR
+            else if (/^[ \t]*selected[ \t]*:/) selectedat = FNR
+            next
+        }
+        FNR == 1 {
+            if (!found) exit 1
+            listend = inlist ? lines : last
+        }
+        FNR == at { line = $0; if (FNR != first) sub(/^[ \t]*-[ \t]*/, "  ", line); print line > out }
+        FNR == modeat { print "mode:\t\tone" > out }
+        FNR == selectedat { print "selected:\t" index_ > out }
+        FNR != at && FNR != modeat && FNR != selectedat { print > out }
+        FNR == listend {
+            if (!modeat) print "mode:\t\tone" > out
+            if (!selectedat) print "selected:\t" index_ > out
+        }' "$file" "$file" || fail "$file: the album is not in the list after all" 1
+    if cmp -s -- "$tmp" "$file"; then
+        echo "$me: xscreensaver shows only \"$name\" already; nothing changed"
+        exit 0
+    fi
+    chmod --reference="$file" "$tmp"
+    [ -n "$backed" ] || cp -p -- "$file" "$file.bak"
+    mv -f -- "$tmp" "$file"
+    trap - EXIT
+    echo "$me: xscreensaver now shows only \"$name\" (mode \"one\")"
+    exit 0
+}
+
+if [ -n "$remove" ] && [ ! -e "$file" ]; then
+    echo "$me: $album is not listed: there is no $file; nothing changed"
+    exit 0
+fi
+if [ ! -e "$file" ]; then
+    # xscreensaver-settings writes the whole file on its first run; until
+    # then xscreensaver takes its defaults, and a file with only this list
+    # adds the album to them.
+    tmp=$(mktemp "$file.XXXXXX") || fail "cannot write in $(dirname -- "$file")" 1
+    trap 'rm -f "$tmp"' EXIT
+    printf '# XScreenSaver settings; lumenfold-xscreensaver-add listed an album.\n# xscreensaver-settings fills in the rest when it saves.\n\nprograms:\t\t\\\n  %s  \\n\n' "$entry" > "$tmp"
+    chmod 0644 "$tmp"
+    mv -f -- "$tmp" "$file"
+    trap - EXIT
+    echo "$me: made $file, listing \"$name\""
+    backed=1
+    finish
+fi
+[ -f "$file" ] && [ -r "$file" ] || fail "$file: not a readable file" 1
+
+
 
 if [ -n "$remove" ]; then
     [ -f "$file" ] && [ -r "$file" ] || fail "$file: not a readable file" 1
@@ -221,8 +277,10 @@ state=$(awk -v cmd="$command" "$lists"'
     }' "$file")
 
 case $state in
-listed) echo "$me: $album is listed in $file already; nothing changed"; exit 0 ;;
-disabled) echo "$me: $album is listed in $file already, but disabled (its line begins with \"-\"); nothing changed"; exit 0 ;;
+listed) [ -n "$select" ] || echo "$me: $album is listed in $file already; nothing changed"; finish ;;
+disabled)
+    [ -n "$select" ] || echo "$me: $album is listed in $file already, but disabled (its line begins with \"-\"); nothing changed"
+    finish ;;
 esac
 read -r _ first last <<<"$state"
 
@@ -254,3 +312,5 @@ cp -p -- "$file" "$file.bak"
 mv -f -- "$tmp" "$file"
 trap - EXIT
 echo "$me: listed \"$name\" in $file (the file as it was is $file.bak)"
+backed=1
+finish

@@ -62,7 +62,7 @@ void TBrowserThread::Execute()
         // the show keeps its last picture and input still ends it. Memory
         // that ran out ends the show itself.
         if (dynamic_cast<const std::bad_alloc*>(&e) && FShow.OnCannotGoOn)
-            FShow.OnCannotGoOn(e.what());
+            FShow.OnCannotGoOn("not enough memory");
         else
             std::fprintf(stderr, "lumenfold: %s\n", e.what());
         throw;

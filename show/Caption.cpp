@@ -22,26 +22,44 @@ constexpr int32_t MinPixelSize = 10;
 
 } // namespace
 
-QString CaptionText(TCaptionKind kind, const std::string& stored, const QLocale& locale)
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The date part alone decides; a camera that never had its clock set
+// writes zeros, which are no date. EXIF's own colons in the date part are
+// taken as well.
+QString DateText(const std::string& stored, const QLocale& locale)
+{
+    QString text = QString::fromStdString(stored.substr(0, 10));
+    if (text.size() == 10 && text[4] == u':' && text[7] == u':') {
+        text[4] = u'-';
+        text[7] = u'-';
+    }
+    QDate date = QDate::fromString(text, u"yyyy-MM-dd");
+    return date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
+}
+
+} // namespace
+
+QString CaptionText(TCaptionKind kind, const std::string& stored, const std::string& place, const QLocale& locale)
 {
     switch (kind) {
     case TCaptionKind::None:
         return {};
-    case TCaptionKind::Date: {
-        // The date part alone decides; a camera that never had its clock
-        // set writes zeros, which are no date. EXIF's own colons in the date
-        // part are taken as well.
-        QString text = QString::fromStdString(stored.substr(0, 10));
-        if (text.size() == 10 && text[4] == u':' && text[7] == u':') {
-            text[4] = u'-';
-            text[7] = u'-';
-        }
-        QDate date = QDate::fromString(text, u"yyyy-MM-dd");
-        return date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
-    }
+    case TCaptionKind::Date:
+        return DateText(stored, locale);
     case TCaptionKind::Name:
     case TCaptionKind::Text:
-        return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+        return FromUtf8(stored);
+    case TCaptionKind::Place:
+        return FromUtf8(place);
+    case TCaptionKind::DatePlace: {
+        // One line: the caption's band is one line high, and a long place
+        // is cut short at its end, the date kept.
+        const QString date = DateText(stored, locale), where = FromUtf8(place);
+        return date.isEmpty() || where.isEmpty() ? date + where : date + QStringLiteral(" \u00B7 ") + where;
+    }
     }
     return {};
 }
@@ -99,8 +117,8 @@ void DrawCaption(TBitmap& bitmap, const TRect& photoRect, const QString& text)
 TAlbumBrowser::TDrawCaption CaptionDrawer()
 {
     return [locale = QLocale::system()](TBitmap& bitmap, const TRect& photoRect, TCaptionKind kind,
-                                        const std::string& caption) {
-        DrawCaption(bitmap, photoRect, CaptionText(kind, caption, locale));
+                                        const std::string& caption, const std::string& place) {
+        DrawCaption(bitmap, photoRect, CaptionText(kind, caption, place, locale));
     };
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Captions: a short text (the date a photo was taken, its name, a line of
-// the album maker's) drawn small into the bottom-right corner of a fitted
+// the album maker's, the place it was taken) drawn small into the bottom-right corner of a fitted
 // photo when it is loaded, light with a dark outline so that it reads on any
 // photo. It keeps right of the photo's middle in a band at its bottom, never
 // over its centre, running on into the backdrop beside a narrow photo; too
@@ -24,11 +24,12 @@ namespace lf {
 
 class TBitmap;
 
-// The text shown for a caption of Kind stored as Stored: a date taken
-// ("YYYY-MM-DD HH:MM:SS") in Locale's short date format; a name or a text as
-// stored (UTF-8). Empty when there is nothing to show, as for a date that is
-// not one.
-QString CaptionText(TCaptionKind kind, const std::string& stored, const QLocale& locale);
+// The text shown for a caption of Kind stored as Stored, with the photo's
+// Place: a date taken ("YYYY-MM-DD HH:MM:SS") in Locale's short date
+// format; a name or a text as stored (UTF-8); the place as stored; the
+// date and the place on one line, "date · place", or either alone. Empty
+// when there is nothing to show, as for a date that is not one.
+QString CaptionText(TCaptionKind kind, const std::string& stored, const std::string& place, const QLocale& locale);
 
 // The caption's text size in pixels for a view ViewHeight pixels high: a
 // fortieth of it, and never below what stays legible.

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace lf {
@@ -75,15 +77,16 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
     FFrame.SetPixelStore(surface.FrameStore());
     FFrame.SetSize(width, height);
     const bool logs = TakeLogs(this);
-    if (logs)
+    if (logs) {
         FFrameLog = OpenLog("LUMENFOLD_FRAME_LOG", true);
-    FFrame.Canvas().OnChanged = [this](const TRect& changed) {
-        int progress = FEffect && FEffect->Busy() ? FEffect->Progress() : -1;
-        if (FFrameLog)
-            LogFrame(progress);
-        if (OnFrame)
-            OnFrame(FFrame, progress);
-        RequestPresent(changed);
+        FPresentLog = OpenLog("LUMENFOLD_PRESENT_LOG", true);
+    }
+    FFrame.Canvas().OnChangedArea = [this](const TRegion& changed) {
+        // A transition's frame is noted once it is whole (FrameDrawn).
+        const bool inFrame = FEffect && FEffect->DrawingFrame();
+        if (!inFrame && OnFrame)
+            OnFrame(FFrame, FEffect && FEffect->Busy() ? FEffect->Progress() : -1);
+        RequestPresent(changed, inFrame);
     };
 
     // The frame delay is a 16-bit field of the player: a delay in the
@@ -91,6 +94,7 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
     // without range checks.
     FEffect =
         MakeEffectPlayer(FFrame.Canvas(), width, height, uint16_t(WrapMul(FSettings.EffectDelay, EffectDelayUnitMs)));
+    WatchFrames(*FEffect);
 
     uint32_t loadStart = GetTickCount();
     FBrowser = std::make_unique<TScreenBrowser>(albumFile, width, height, CaptionDrawer());
@@ -112,8 +116,17 @@ TShow::~TShow() { Close(); }
 
 void TShow::Start()
 {
-    if (!FBrowserThread && !FEnding)
+    if (FBrowserThread || FEnding)
+        return;
+    try {
         FBrowserThread = std::make_unique<TBrowserThread>(*this);
+    } catch (const std::system_error& e) {
+        // Without its pacing thread the show would stand on its first photo
+        // for ever: a thread that cannot be had is memory that ran out.
+        if (!OnCannotGoOn)
+            throw;
+        OnCannotGoOn((std::string("not enough memory to start the show's thread (") + e.what() + ")").c_str());
+    }
     // The music starts once the first picture is on the screen: opening it
     // (a soundfont to load) must not hold the picture back.
 }
@@ -156,7 +169,7 @@ void TShow::Resize(int32_t width, int32_t height)
         FFrame.SetSize(width, height); // black
         FSurfaceWidth = width;
         FSurfaceHeight = height;
-        RequestPresent(TRect{0, 0, width, height});
+        RequestPresent(TRegion::FromRect(0, 0, width, height), false);
     }
     RunHandler([this] { Paint(); });
 }
@@ -164,7 +177,7 @@ void TShow::Resize(int32_t width, int32_t height)
 void TShow::Invalidate(const TRect& area)
 {
     TCanvasLock lock(FFrame.Canvas());
-    RequestPresent(area);
+    RequestPresent(TRegion::FromRect(area.Left, area.Top, area.Right, area.Bottom), false);
 }
 
 void TShow::End()
@@ -214,6 +227,7 @@ void TShow::Close()
     }
     CloseLog(FFrameLog);
     CloseLog(FStartLog);
+    CloseLog(FPresentLog);
     const TShow* self = this;
     LogsOwner.compare_exchange_strong(self, nullptr);
 }
@@ -236,6 +250,7 @@ void TShow::FitToView()
         std::lock_guard effect(FEffectMutex);
         TCanvasLock lock(FFrame.Canvas());
         FEffect = MakeEffectPlayer(FFrame.Canvas(), w, h, FEffect->FDelay.load());
+        WatchFrames(*FEffect);
     }
     FBrowser->Refit(w, h);
     FFittedWidth = w;
@@ -339,29 +354,64 @@ void TShow::LogFrame(int progress)
         std::fprintf(FFrameLog, "%u %d\n", GetTickCount(), progress);
 }
 
-void TShow::RequestPresent(const TRect& changed)
+void TShow::WatchFrames(TEffect& player)
+{
+    player.OnFrameDrawn = [this, &player] { FrameDrawn(player); };
+}
+
+void TShow::FrameDrawn(TEffect& player)
+{
+    // On the drawing thread, the frame whole. The starting frame, where it
+    // draws nothing, is no step of the transition yet.
+    {
+        TCanvasLock lock(FFrame.Canvas());
+        const int progress = player.Progress();
+        if (progress != (player.FReverse ? 100 : 0) || player.LastDrawn().PieceArea() > 0) {
+            if (FFrameLog)
+                LogFrame(progress);
+            if (OnFrame)
+                OnFrame(FFrame, progress);
+        }
+    }
+    if (FSurface.PresentsWhereDrawn())
+        PresentDirty();
+}
+
+void TShow::RequestPresent(const TRegion& changed, bool inFrame)
 {
     // Under the frame's lock on the drawing thread: note what changed and
-    // ask the GUI thread to show it, once per batch of drawings.
-    FDirty = Bounds(FDirty, changed);
+    // have it shown: at the end of the frame where the surface presents on
+    // this thread, else by the GUI thread, once per batch of drawings.
+    FDirty.Add(changed);
+    if (inFrame && FSurface.PresentsWhereDrawn())
+        return;
     if (FPresentPending.exchange(true))
         return;
     QMetaObject::invokeMethod(
         this, [this] { PresentNow(); }, Qt::QueuedConnection);
 }
 
-void TShow::PresentNow()
+void TShow::PresentDirty()
 {
-    TRect dirty;
+    TRegion dirty;
     {
         TCanvasLock lock(FFrame.Canvas());
         FPresentPending = false;
-        dirty = std::exchange(FDirty, TRect{});
+        dirty = std::exchange(FDirty, TRegion());
     }
     // What reaches beyond the frame (an exposure of a bigger window) is
     // cut by the surface (its host, show/ShowHost.h).
-    if (!dirty.Empty())
-        FSurface.Present(FFrame, dirty);
+    const int64_t area = dirty.PieceArea();
+    if (area == 0)
+        return;
+    if (FPresentLog)
+        std::fprintf(FPresentLog, "%u %lld\n", GetTickCount(), static_cast<long long>(area) * 4);
+    FSurface.Present(FFrame, dirty);
+}
+
+void TShow::PresentNow()
+{
+    PresentDirty();
     if (!FBrowserThread)
         return;
     if (FStartLog) {

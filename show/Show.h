@@ -116,16 +116,21 @@ public:
     // ran out): the owner ends it. Unset, the pacing alone ends.
     std::function<void(const char* what)> OnCannotGoOn;
 
-    // Called on the drawing thread under the frame's lock after each drawing,
-    // with the transition's progress (-1 between transitions): the frame as
-    // it is now. For tests that compare what two surfaces were shown.
+    // Called on the drawing thread under the frame's lock after each
+    // drawing between transitions (progress -1) and after each transition
+    // frame (with its progress): the frame as it is now. For tests that
+    // compare what two surfaces were shown.
     std::function<void(const TBitmap& frame, int progress)> OnFrame;
 
 private:
     void SlideChange();
     // The browser's photo to the effect player (Lend), or back.
     void LendPhoto(bool lend);
-    void RequestPresent(const TRect& changed);
+    void RequestPresent(const TRegion& changed, bool inFrame);
+    // The changed area to the surface, on the calling thread.
+    void PresentDirty();
+    void WatchFrames(TEffect& player);
+    void FrameDrawn(TEffect& player);
     void StartMusic();
     void LogFrame(int progress);
 
@@ -149,8 +154,9 @@ private:
     // Keeps End's Stop off an effect player that FitToView replaces.
     mutable std::mutex FEffectMutex;
     std::atomic<bool> FPresentPending{false};
-    // Drawn since the last present; under the frame's lock.
-    TRect FDirty;
+    // Drawn since the last present, the exact area as rectangles that may
+    // overlap; under the frame's lock.
+    TRegion FDirty;
     // Between the browser and the effect player while the photo is lent:
     // empty otherwise (pacing thread, under the frame's lock).
     TBitmap FPicture;
@@ -158,8 +164,11 @@ private:
     bool FMusicAllowed = true;
     bool FMusicStarted = false;
     // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition
-    // frame (its first drawing) goes to that file, for the pacing benchmark.
+    // frame (once it is drawn) goes to that file, for the pacing benchmark;
+    // with LUMENFOLD_PRESENT_LOG set, the time and the bytes of each present
+    // (the rectangles handed to the surface), for the CPU benchmark.
     FILE* FFrameLog = nullptr;
+    FILE* FPresentLog = nullptr;
     int FLoggedProgress = -1;
     // With LUMENFOLD_START_LOG set: how long photo 0 took to load (file,
     // container, decode and fit) and when it was first on the screen (the

@@ -2,6 +2,7 @@
 #include "show/ShowHost.h"
 
 #include "platform/qt/ErrorBox.h"
+#include "platform/raster/Canvas.h"
 #include "show/FatalError.h"
 
 #include <utility>
@@ -65,11 +66,15 @@ void TShowHost::EndShow()
     ShowEnded();
 }
 
-void TShowHost::Present(TBitmap& frame, const TRect& changed)
+void TShowHost::Present(TBitmap& frame, const TRegion& changed)
 {
-    // The frame changes its size on this thread alone: reading it needs no lock.
-    const TRect area = ClampTo(changed, frame.Width(), frame.Height());
-    if (!area.Empty())
+    // The frame changes its size on the GUI thread, under its lock.
+    TRegion area;
+    {
+        TCanvasLock lock(frame.Canvas());
+        area = changed.Cut({0, 0, frame.Width(), frame.Height()});
+    }
+    if (area.PieceArea() > 0)
         PresentArea(frame, area);
 }
 

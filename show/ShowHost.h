@@ -24,7 +24,8 @@
 //     PointerAt
 //     ShowEnded         <------
 //
-// All of it on the GUI thread.
+// All of it on the GUI thread, but for the presents of a surface that
+// presents where the frames are drawn (PresentsWhereDrawn).
 #include "show/PointerRule.h"
 #include "show/Show.h"
 #include "show/ShowSurface.h"
@@ -70,13 +71,22 @@ public:
     // where it was first seen.
     void KeyPressed(const TKeyPress& key);
     void PointerAt(int32_t x, int32_t y);
+    // Where the pointer stands as the surface comes up, for a surface that
+    // can ask its window system: the reference of the pointer rule, which
+    // otherwise takes the first position reported.
+    void PointerStartsAt(int32_t x, int32_t y) { FPointerRule.StartsAt(x, y); }
     // Stops the show (a running transition within a frame), then ends the
     // surface (ShowEnded). For input, a termination signal, a host's window
     // gone.
     void EndShow();
 
     // Changed, cut to Frame, goes to PresentArea unless nothing is left.
-    void Present(TBitmap& frame, const TRect& changed) final;
+    void Present(TBitmap& frame, const TRegion& changed) final;
+    void Present(TBitmap& frame, const TRect& changed)
+    {
+        if (!changed.Empty())
+            Present(frame, TRegion::FromRect(changed.Left, changed.Top, changed.Right, changed.Bottom));
+    }
 
 protected:
     // Makes the show of AlbumFile at the surface's size (which it must know
@@ -96,10 +106,11 @@ protected:
     // destructor calls it for every other surface.
     void DropShow();
 
-    // Area (inside Frame, never empty) is to be shown. Frame's canvas is not
-    // locked: drawing may go on meanwhile, and the surface locks what it
-    // reads.
-    virtual void PresentArea(TBitmap& frame, const TRect& area) = 0;
+    // Area (inside Frame, never empty; rectangles that may overlap) is to
+    // be shown, exactly that. On the GUI thread, or on the drawing thread
+    // when PresentsWhereDrawn. Frame's canvas is not locked: drawing may go
+    // on meanwhile, and the surface locks what it reads.
+    virtual void PresentArea(TBitmap& frame, const TRegion& area) = 0;
     // After EndShow has stopped the show: the surface's own end.
     virtual void ShowEnded() {}
 

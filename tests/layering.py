@@ -45,6 +45,8 @@ ALLOWED = {
     "album/AlbumWriter": (CORE | CONTAINER, set()),
     "album/Presentation": (CORE | {"album/Presentation"}, set()),
     "albumkit": (ALBUMKIT, {"jpeg", "vips"}),
+    # The list of cities stays behind the gazetteer: the rest asks it for names.
+    "albumkit/Places": (ALBUMKIT, {"jpeg", "vips", "geonames"}),
     "effects": (RASTER | THREADS | {"effects"}, set()),
     "settings": (CORE | {"settings"}, set()),
     # The dialog alone is a Qt widget.
@@ -72,7 +74,7 @@ ALLOWED = {
     # panes. Panes are widgets of their own: they never include the window.
     "maker/document": (QT | ALBUMKIT | {"effects", "settings", "maker/document"}, {"qt", "vips"}),
     "maker/ui/panes": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "demo/DemoPhotos", "maker/document",
-                                                    "maker/ui/panes"}, {"qt"}),
+                                                    "saver/Session", "maker/ui/panes"}, {"qt"}),
     "maker/ui": (PLATFORM | SHOW | ALBUMKIT | {"surfaces/qt", "maker/document", "maker/ui"}, {"qt"}),
     "maker/main": (PLATFORM | ALBUMKIT | {"maker"}, {"qt"}),
 }
@@ -88,6 +90,7 @@ SYSTEM = [
     ("pixman", re.compile(r"^pixman")),
     ("jpeg", re.compile(r"^(jpeglib|jerror|jconfig|jmorecfg|turbojpeg)\.h$")),
     ("vips", re.compile(r"^vips/")),
+    ("geonames", re.compile(r"^geonames\.h$")),
     ("wayland", re.compile(r"^wayland-|-client\.h$")),
     ("xkb", re.compile(r"^xkbcommon/")),
 ]
@@ -173,6 +176,9 @@ def self_test():
         ("albumkit/Photo.cpp", "#include <vips/vips.h>", False),
         ("albumkit/Photo.cpp", '#include "show/Show.h"', True),
         ("albumkit/Packer.cpp", '#include "tools/pack/Progress.h"', True),
+        ("albumkit/Places.cpp", "#include <geonames.h>", False),
+        ("albumkit/Packer.cpp", "#include <geonames.h>", True),
+        ("maker/document/PhotoList.cpp", "#include <geonames.h>", True),
         ("tools/pack/PackMain.cpp", "#include <SDL.h>", True),
         ("tools/pack/PackMain.cpp", "#include <xcb/xcb.h>", True),
         ("tools/pack/PackMain.cpp", '#include "albumkit/Packer.h"', False),

@@ -64,6 +64,15 @@ TAlbumDocument::TAlbumDocument(QObject* parent)
     FPhotos.OnError = [this](const QString& text) { Q_EMIT Error(text); };
     connect(&FPhotos, &TPhotoList::Changed, this, &TAlbumDocument::Changed);
     connect(&FUndo, &QUndoStack::cleanChanged, this, &TAlbumDocument::Changed);
+    connect(this, &TAlbumDocument::OptionsChanged, this, &TAlbumDocument::ShowFacts);
+}
+
+// The grid shows what the options will store: the places of a place
+// caption, the pairs of portrait pairs.
+void TAlbumDocument::ShowFacts()
+{
+    const TCaptionKind caption = FOptions.Caption;
+    FPhotos.ShowFacts(caption == TCaptionKind::Place || caption == TCaptionKind::DatePlace, FOptions.Pairs);
 }
 
 TAlbumDocument::~TAlbumDocument()

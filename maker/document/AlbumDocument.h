@@ -78,6 +78,7 @@ private:
     friend class TSetOptionsCommand;
     void ApplyOptions(const TMakerOptions& options);
     void SaveDone(bool cancelled, const QString& error, const QString& path);
+    void ShowFacts();
     bool ReadsFrom(const QString& path) const;
 
     TThumbnailer FThumbnailer;

@@ -45,6 +45,10 @@ TOpenedAlbum OpenAlbum(const QString& path)
     const TPresentation presentation = pack::ReadAlbumInputPresentation(file, *album);
     opened.Options.Backdrop = presentation.Backdrop;
     opened.Options.Caption = presentation.Caption;
+    opened.Options.Shuffle = presentation.Shuffle;
+    opened.Options.Pairs = !presentation.PairedWithNext.empty();
+    opened.Options.EveryScreen = presentation.EveryScreen;
+    opened.Options.Motion = presentation.Motion;
     return opened;
 }
 
@@ -58,11 +62,16 @@ pack::TPackOptions SaveOptions(const QString& output, const std::vector<pack::TP
     if (options.Music.empty())
         o.MusicAlbum = options.MusicAlbum;
     o.PhotoOrder = options.PhotoOrder;
+    o.Shuffle = options.Shuffle;
     o.EffectOrder = options.EffectOrder;
     o.Effects = options.Effects;
     o.Photo = {options.MaxWidth, options.MaxHeight, options.Quality, options.KeepMetadata};
     o.GeneratorName = "lumenfold-maker"; // the maker by the name it runs as; the rest as lumenfold-pack
-    o.Presentation = TPresentation{options.Backdrop, options.Caption, {}};
+    o.Presentation = TPresentation{.Backdrop = options.Backdrop,
+                                   .Caption = options.Caption,
+                                   .EveryScreen = options.EveryScreen,
+                                   .Motion = options.Motion};
+    o.Pairs = options.Pairs;
     return o;
 }
 

@@ -13,6 +13,7 @@ namespace lf::maker {
 struct TMakerOptions {
     std::vector<uint8_t> Effects;            // in the order the show takes them
     uint8_t PhotoOrder = 1, EffectOrder = 1; // TOrder codes: 0 random, 1 forward, 2 backward
+    bool Shuffle = false;                    // the random photo order as a fair shuffle
     std::string Music;                       // a sound file; empty: MusicAlbum's, else none
     std::string MusicAlbum;                  // the opened album whose music is kept
     int MaxWidth = 0, MaxHeight = 0;         // 0: keep the size
@@ -22,6 +23,9 @@ struct TMakerOptions {
     // its own); Text only comes from an opened album.
     TBackdrop Backdrop = TBackdrop::Black;
     TCaptionKind Caption = TCaptionKind::None;
+    // Portrait pairs (chosen when saving), every monitor its own photo, the
+    // slow pan.
+    bool Pairs = false, EveryScreen = false, Motion = false;
     bool operator==(const TMakerOptions&) const = default;
 };
 

@@ -102,6 +102,7 @@ TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* par
     : QAbstractListModel(parent), FThumbnailer(thumbnailer), FUndo(undo)
 {
     connect(&FThumbnailer, &TThumbnailer::Ready, this, &TPhotoList::ThumbnailReady);
+    FFactReader.OnReady = [this](const QString& key, const TShownFacts& facts) { FactsReady(key, facts); };
 }
 
 int TPhotoList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
@@ -124,6 +125,11 @@ QVariant TPhotoList::data(const QModelIndex& index, int role) const
                                  : QString::fromStdString(item.Source.Path) + QStringLiteral("\nLeft out: ") + problem;
     case ProblemRole:
         return problem;
+    case PlaceRole:
+        return FShowPlaces ? ShownPlace(item) : QString();
+    case PairRole:
+        return FShowPairs && size_t(index.row()) < FPairParts.size() ? int(FPairParts[size_t(index.row())])
+                                                                     : int(Alone);
     case Qt::DecorationRole: {
         auto found = FThumbnails.find(key);
         if (found == FThumbnails.end())
@@ -333,7 +339,10 @@ void TPhotoList::SetItems(std::vector<TPhotoItem> items)
     FRows.clear();
     for (size_t row = 0; row < FItems.size(); ++row)
         FRows[PhotoKey(FItems[row].Source)].append(int(row));
+    FPairParts.assign(FItems.size(), Alone);
     endResetModel();
+    RequestFacts();
+    ChoosePairs();
     Q_EMIT Changed();
 }
 
@@ -387,8 +396,87 @@ void TPhotoList::ThumbnailReady(const QString& key, const QImage& image, const Q
     // view a pass over every row, per thumbnail.
     for (int row : FRows.value(key))
         Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole, ProblemRole});
-    if (image.isNull())
+    if (image.isNull()) {
+        ChoosePairs();    // a photo left out pairs with no other
         Q_EMIT Changed(); // the count of usable photos fell
+    }
+}
+
+// The places and the pairs. The facts come in any order, a few at a time:
+// the pairs are chosen again over the whole list at each, which for the
+// largest grids is a pass over some thousand records, and only the rows
+// whose part changed are repainted.
+
+void TPhotoList::ShowFacts(bool places, bool pairs)
+{
+    if (places == FShowPlaces && pairs == FShowPairs)
+        return;
+    const bool relayout = places != FShowPlaces; // the cells grow a line, or lose it
+    if (relayout)
+        Q_EMIT layoutAboutToBeChanged();
+    FShowPlaces = places, FShowPairs = pairs;
+    RequestFacts();
+    if (relayout)
+        Q_EMIT layoutChanged();
+    else if (!FItems.empty())
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {PairRole});
+}
+
+QString TPhotoList::ShownPlace(const TPhotoItem& item) const
+{
+    return QString::fromStdString(item.Source.Place ? *item.Source.Place : FFacts.value(PhotoKey(item.Source)).Place);
+}
+
+void TPhotoList::RequestFacts()
+{
+    if (!FShowPlaces && !FShowPairs)
+        return;
+    for (const auto& item : FItems)
+        if (item.Problem.isEmpty())
+            FFactReader.Request(PhotoKey(item.Source), item.Source);
+}
+
+void TPhotoList::FactsReady(const QString& key, const TShownFacts& facts)
+{
+    FFacts.insert(key, facts);
+    for (int row : FRows.value(key))
+        Q_EMIT dataChanged(index(row), index(row), {PlaceRole});
+    ChoosePairs();
+}
+
+void TPhotoList::ChoosePairs()
+{
+    std::vector<size_t> rows; // the usable ones, as saving takes them
+    std::vector<pack::TPairFacts> facts;
+    for (size_t row = 0; row < FItems.size(); ++row) {
+        const TPhotoItem& item = FItems[row];
+        const QString key = PhotoKey(item.Source);
+        if (!item.Problem.isEmpty() || FProblems.contains(key))
+            continue;
+        rows.push_back(row);
+        facts.push_back(FFacts.value(key).Pair);
+    }
+    std::vector<TPairPart> parts(FItems.size(), Alone);
+    const std::vector<uint8_t> pairs = pack::ChoosePairs(facts);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i] && i + 1 < rows.size())
+            parts[rows[i]] = PairFirst, parts[rows[i + 1]] = PairSecond;
+    for (size_t row = 0; row < parts.size(); ++row)
+        if (row < FPairParts.size() && parts[row] != FPairParts[row]) {
+            FPairParts[row] = parts[row];
+            if (FShowPairs)
+                Q_EMIT dataChanged(index(int(row)), index(int(row)), {PairRole});
+        }
+    FPairParts = std::move(parts);
+}
+
+void TPhotoList::ClearPlace(QList<int> rows)
+{
+    std::vector<TPhotoItem> after = FItems;
+    for (int row : rows)
+        if (row >= 0 && size_t(row) < after.size() && !ShownPlace(after[size_t(row)]).isEmpty())
+            after[size_t(row)].Source.Place = std::string();
+    Push(std::move(after), rows.size() == 1 ? tr("Clear the place") : tr("Clear %1 places").arg(rows.size()));
 }
 
 } // namespace lf::maker

@@ -6,6 +6,7 @@
 // command on the document's stack; a drop of files (text/uri-list) adds,
 // a drag inside the view moves. Reading the model asks for nothing: the
 // view asks for the thumbnails of the rows it shows.
+#include "maker/document/FactReader.h"
 #include "albumkit/Inputs.h"
 
 #include <QAbstractListModel>
@@ -51,6 +52,14 @@ public:
 
     // The view's role for a problem mark.
     static constexpr int ProblemRole = Qt::UserRole + 1;
+    // The place its captions will show (a QString; empty: none), while
+    // places are shown.
+    static constexpr int PlaceRole = Qt::UserRole + 2;
+    // Its part in a portrait pair (TPairPart as an int), while pairs are
+    // shown: as saving would choose them over the usable photos, from the
+    // facts read so far.
+    static constexpr int PairRole = Qt::UserRole + 3;
+    enum TPairPart { Alone = 0, PairFirst = 1, PairSecond = 2 };
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -95,6 +104,17 @@ public:
     // Asks for every thumbnail still missing, after those on screen.
     void RequestAll();
 
+    // What the grid shows beside the thumbnails: the places (for a place
+    // caption) and the pairs (for portrait pairs); each photo's facts are
+    // read off the GUI thread once either is on.
+    void ShowFacts(bool places, bool pairs);
+    bool PlacesShown() const { return FShowPlaces; }
+    // One undo step: the rows' photos that have a place show none and save
+    // none.
+    void ClearPlace(QList<int> rows);
+    // Waits for the facts asked for (tests).
+    void WaitForFacts() { FFactReader.WaitForDone(); }
+
     // Where a folder's listing error is shown.
     std::function<void(const QString&)> OnError;
     // Files dropped onto the list, to add before Row; unset: added at once.
@@ -112,6 +132,11 @@ private:
     // Usable as far as is known, and no thumbnail in yet.
     bool Wanted(const TPhotoItem& item) const;
     void ThumbnailReady(const QString& key, const QImage& image, const QString& problem);
+    QString ShownPlace(const TPhotoItem& item) const;
+    void RequestFacts();
+    void FactsReady(const QString& key, const TShownFacts& facts);
+    // Works the pair parts out again; the rows whose part changed are told.
+    void ChoosePairs();
 
     TThumbnailer& FThumbnailer;
     std::vector<TPhotoItem> FItems;
@@ -119,6 +144,10 @@ private:
     QHash<QString, QImage> FThumbnails;
     QHash<QString, QString> FProblems; // found while thumbnailing
     QUndoStack& FUndo;
+    bool FShowPlaces = false, FShowPairs = false;
+    QHash<QString, TShownFacts> FFacts;
+    std::vector<TPairPart> FPairParts; // per row
+    TFactReader FFactReader;
 };
 
 } // namespace lf::maker

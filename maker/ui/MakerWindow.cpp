@@ -26,6 +26,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -111,7 +113,19 @@ TMakerWindow::TMakerWindow(QWidget* parent) : QMainWindow(parent), FDocument(std
     auto* dock = new QDockWidget(tr("Photo options"), this);
     dock->setObjectName("OptionsDock");
     dock->setFeatures(QDockWidget::DockWidgetMovable);
-    dock->setWidget(new TOptionsPane(*FDocument));
+    // Scrolled when the screen is too short for all of it, so that the
+    // window never needs more than its screen has.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("OptionsScroll");
+    scroll->setAccessibleName(tr("Photo options"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* options = new TOptionsPane(*FDocument);
+    scroll->setWidget(options);
+    // As wide as the form wants, the scroll bar beside it.
+    scroll->setMinimumWidth(options->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    dock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     ShowOptions();
 
@@ -338,6 +352,9 @@ void TMakerWindow::BuildPhotosMenu()
               [this] { Photos().Sort(TPhotoList::TSort::Name); });
     AddAction(photos, tr("Sort by date &taken"), "SortByDate", {QKeySequence(tr("Ctrl+Shift+T"))},
               [this] { Photos().Sort(TPhotoList::TSort::Date); });
+    photos->addSeparator();
+    AddAction(photos, tr("&Clear the place of the selected photos"), "ClearPlace", {QKeySequence(tr("Ctrl+Shift+L"))},
+              [this] { Photos().ClearPlace(SelectedRows()); });
 }
 
 // The commands a new user looks for first, in sight: the empty window's
@@ -372,6 +389,7 @@ void TMakerWindow::BuildPanes()
         o.Effects = FTransitions->ChosenEffects();
         o.EffectOrder = FTransitions->EffectOrder();
         o.PhotoOrder = FTransitions->PhotoOrder();
+        o.Shuffle = FTransitions->PhotoShuffle();
         FDocument->SetOptions(o);
     });
     connect(FTiming, &TTimingBox::Changed, this, &TMakerWindow::UpdatePreviewSettings);
@@ -417,7 +435,7 @@ void TMakerWindow::ShowOptions()
     const QSignalBlocker b1(FTransitions), b2(FMusic);
     FTransitions->SetChosenEffects(o.Effects);
     FTransitions->SetEffectOrder(o.EffectOrder);
-    FTransitions->SetPhotoOrder(o.PhotoOrder);
+    FTransitions->SetPhotoOrder(o.PhotoOrder, o.Shuffle);
     if (QString::fromStdString(o.Music) != FMusic->MusicFile())
         FMusic->SetMusicFile(QString::fromStdString(o.Music));
 }

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lf {
 
@@ -89,6 +91,33 @@ private:
 };
 
 } // namespace
+
+int ResolveLinks(const std::string& path, std::string& target, bool& linked)
+{
+    target = path;
+    linked = false;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0; // anything else shows up when the file is opened
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            return errno;
+        if (size_t(n) == buf.size())
+            return ENAMETOOLONG; // it grew meanwhile
+        std::string to(buf.data(), size_t(n));
+        if (to.empty())
+            return ENOENT;
+        if (to.front() != '/') {
+            size_t slash = target.rfind('/');
+            to = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + to;
+        }
+        target = to;
+        linked = true;
+    }
+    return ELOOP;
+}
 
 int ReplaceFileAt(int dir, const std::string& name, std::string_view bytes, const TReplaceOptions& options)
 {

@@ -38,6 +38,12 @@ struct TReplaceOptions {
     TTempName TempName = TTempName::Unique;
 };
 
+// The file that a write through Path changes: Path itself, or where its
+// chain of links ends (even when nothing is there yet); Linked tells which.
+// Returns 0, or the error number of what could not be followed (ELOOP for
+// a chain of more than 40 links).
+int ResolveLinks(const std::string& path, std::string& target, bool& linked);
+
 // Replaces Name in the directory open as Dir (O_RDONLY, so that it can be
 // synced) with Bytes. Returns 0, or the error number of the call that
 // failed; the old file is then untouched and nothing new is left in Dir.

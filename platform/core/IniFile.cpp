@@ -6,7 +6,6 @@
 #include "platform/core/SysUtils.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -52,7 +51,10 @@ std::string GetWindowsDir()
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A carriage return counts as a blank: lines end at line feeds, and a
+// stray CR before one (or two, as an editor may leave) belongs to no name
+// or value, as for the private-profile reader this file format comes from.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view Trim(std::string_view s)
 {
@@ -108,8 +110,13 @@ public:
         std::string_view t = Trim(Line(i));
         if (t.empty() || t.front() != '[')
             return std::nullopt;
-        t.remove_prefix(1);
-        return Trim(t.substr(0, t.find(']')));
+        // Without its closing bracket the line names no section, for the
+        // private-profile reader as for this one: keys written under it
+        // would be lost to that reader.
+        size_t close = t.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        return Trim(t.substr(1, close - 1));
     }
 
     std::optional<std::string_view> KeyName(size_t i) const
@@ -173,20 +180,27 @@ public:
         } else if (place.Section) {
             const TLine& l = FLines[place.LastFilled];
             std::string insert = key + '=' + value + nl;
-            // The file's last line without a line feed (a lone "\r" is no
-            // terminator either): break it first, or the key would join it.
+            // The file's last line without a line feed: break it first, or
+            // the key would join it. A lone "\r" there is no terminator
+            // either, and is made one ("\r\n") rather than followed by
+            // another CR.
             if (l.Next == FText.size() && (l.Next == 0 || FText[l.Next - 1] != '\n'))
-                insert = nl + insert;
+                insert = LineBreakAfter(l.Next, nl) + insert;
             out.insert(l.Next, insert);
         } else {
             if (!out.empty() && out.back() != '\n')
-                out += nl;
+                out += LineBreakAfter(out.size(), nl);
             out += '[' + section + ']' + nl + key + '=' + value + nl;
         }
         return out;
     }
 
 private:
+    // What ends a last line that stops at End without a line feed.
+    std::string LineBreakAfter(size_t end, const std::string& nl) const
+    {
+        return end > 0 && FText[end - 1] == '\r' ? "\n" : nl;
+    }
     std::string_view Line(size_t i) const
     {
         return std::string_view(FText).substr(FLines[i].Begin, FLines[i].End - FLines[i].Begin);
@@ -247,35 +261,6 @@ int MakeDirs(const std::string& dir)
     return 0;
 }
 
-// The file that writes to Path change: Path itself, or where its chain of
-// links ends (even when nothing is there yet). Linked tells which.
-TWriteFault ResolveLinks(const std::string& path, std::string& target, bool& linked)
-{
-    target = path;
-    linked = false;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return {}; // anything else shows up when the file is read
-        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        ssize_t n = readlink(target.c_str(), buf.data(), buf.size());
-        if (n < 0)
-            return TWriteFault::Of(errno);
-        if (size_t(n) == buf.size())
-            return TWriteFault::Of(ENAMETOOLONG); // it grew meanwhile
-        std::string to(buf.data(), size_t(n));
-        if (to.empty())
-            return TWriteFault::Of(ENOENT);
-        if (to.front() != '/') {
-            size_t slash = target.rfind('/');
-            to = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + to;
-        }
-        target = to;
-        linked = true;
-    }
-    return TWriteFault::Of(ELOOP);
-}
-
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 TWriteFault WriteEntries(const std::vector<TIniEntry>& entries, const std::string& fileName)
@@ -289,8 +274,8 @@ TWriteFault WriteEntries(const std::vector<TIniEntry>& entries, const std::strin
     // Through a link, the file it points to is replaced and the link stays.
     std::string target;
     bool linked;
-    if (TWriteFault fault = ResolveLinks(fileName, target, linked))
-        return fault;
+    if (int error = ResolveLinks(fileName, target, linked))
+        return TWriteFault::Of(error);
     size_t slash = target.rfind('/');
     std::string dirName = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);

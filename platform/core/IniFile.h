@@ -2,10 +2,12 @@
 #pragma once
 // Private-profile (INI) files, read and written one key at a time.
 //
-// A file is lines: "[Section]" starts a section, "Key=Value" is a key in the
-// section above it, anything else (comments, blank lines) is kept untouched.
-// Section and key names are trimmed of blanks and compared without regard to
-// ASCII case; the first match wins. A write replaces only the line of its key
+// A file is lines, each ended by a line feed: "[Section]" (with its closing
+// bracket) starts a section, "Key=Value" is a key in the section above it,
+// anything else (comments, blank lines) is kept untouched. Section and key
+// names and values are trimmed of blanks (spaces, tabs and carriage
+// returns) and names compared without regard to ASCII case; the first match
+// wins. A write replaces only the line of its key
 // (or adds one line, or a section and its line) and leaves every other byte
 // of the file as it was.
 //

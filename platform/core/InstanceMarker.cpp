@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/InstanceMarker.h"
 
+#include "platform/core/PrivateDir.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace lf {
@@ -23,33 +24,37 @@ std::string Sanitized(const std::string& scope)
     return out;
 }
 
+// A file name holds at most 255 bytes.
+constexpr size_t MaxName = 200;
+
 } // namespace
 
 TInstanceMarker::TInstanceMarker(const std::string& name, const std::string& scope)
 {
-    FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FSocket < 0)
-        return; // no marker to be had: go on as if it were new
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    // Abstract namespace: a leading NUL byte, no file anywhere.
-    std::string id = name + "." + std::to_string(::getuid());
+    // A folder of its own inside the user's private one: the music written
+    // there is named after albums, which could be named like a marker.
+    std::string path, reason;
+    TFileDescriptor runtime = OpenRuntimeDirectory("lumenfold", path, reason);
+    if (!runtime.Valid())
+        return;
+    TFileDescriptor markers = OpenPrivateDirectory(path, "markers", reason);
+    if (!markers.Valid())
+        return;
+    std::string file = name + "." + std::to_string(::geteuid());
     if (!scope.empty())
-        id += "." + Sanitized(scope);
-    size_t len = std::min(id.size(), sizeof addr.sun_path - 1);
-    std::memcpy(addr.sun_path + 1, id.data(), len);
-    auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + len);
-    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&addr), size) != 0) {
-        FAlreadyExists = errno == EADDRINUSE;
-        ::close(FSocket);
-        FSocket = -1;
+        file += "." + Sanitized(scope);
+    file.resize(std::min(file.size(), MaxName));
+    FLock = TFileDescriptor(
+        ::openat(markers.Get(), file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!FLock.Valid())
+        return;
+    while (::flock(FLock.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        FAlreadyExists = errno == EWOULDBLOCK;
+        FLock.Close();
+        return;
     }
-}
-
-TInstanceMarker::~TInstanceMarker()
-{
-    if (FSocket >= 0)
-        ::close(FSocket);
 }
 
 } // namespace lf

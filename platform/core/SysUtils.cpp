@@ -19,12 +19,22 @@ std::string EStreamError::TextWithReason() const
 }
 
 EReadError::EReadError(int error) : EStreamError("Stream read error", error) {}
+EReadError::EReadError(int error, const std::string& where)
+    : EStreamError(where.empty() ? "Stream read error" : "Stream read error: " + where, error), FWhere(where)
+{}
 EWriteError::EWriteError(int error) : EStreamError("Stream write error", error) {}
 EFOpenError::EFOpenError(const std::string& path, int error) : EStreamError("Cannot open file " + path, error) {}
 EFCreateError::EFCreateError(const std::string& path, int error) : EStreamError("Cannot create file " + path, error) {}
 EConvertError::EConvertError(std::string_view text)
     : Exception("'" + std::string(text) + "' is not a valid integer value")
 {}
+
+std::string ErrorText(const std::exception& error)
+{
+    if (auto* stream = dynamic_cast<const EStreamError*>(&error))
+        return stream->TextWithReason();
+    return error.what();
+}
 
 std::string ExeName()
 {

@@ -34,6 +34,13 @@ private:
 class EReadError : public EStreamError {
 public:
     explicit EReadError(int error = 0);
+    // "Stream read error: Where": which file, which block and what went
+    // wrong, for the reader that knows them; Where() gives them back.
+    EReadError(int error, const std::string& where);
+    const std::string& Where() const { return FWhere; }
+
+private:
+    std::string FWhere;
 };
 class EWriteError : public EStreamError {
 public:
@@ -51,6 +58,10 @@ class EConvertError : public Exception {
 public:
     explicit EConvertError(std::string_view text);
 };
+
+// The text to show for Error: a stream error's with the system's reason
+// (TextWithReason), any other's what().
+std::string ErrorText(const std::exception& error);
 
 // Full path of the running executable (what the system reports for the
 // program itself, not argv[0], so a packed album is found however started).

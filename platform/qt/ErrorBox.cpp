@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/ErrorBox.h"
 
+#include "platform/core/SysUtils.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -69,7 +71,7 @@ void RunHandler(const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+        ShowErrorBox(ErrorText(e));
     }
 }
 

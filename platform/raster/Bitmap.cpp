@@ -63,6 +63,7 @@ void TBitmap::Release()
     FImage = nullptr;
     FPixels = nullptr;
     FWidth = FHeight = 0;
+    ++FCanvas->FChanges; // whatever was drawn is gone
 }
 
 void TBitmap::SetSize(int32_t width, int32_t height)
@@ -93,6 +94,7 @@ void TBitmap::Assign(const TBitmap& source)
     FFormat = source.FFormat;
     if (FPixels)
         std::memcpy(FPixels, source.FPixels, size_t(FWidth) * size_t(FHeight) * 4);
+    ++FCanvas->FChanges;
 }
 
 void TBitmap::TakeOver(TBitmap& source)
@@ -106,6 +108,7 @@ void TBitmap::TakeOver(TBitmap& source)
     std::swap(FStore, source.FStore);
     std::swap(FImage, source.FImage);
     FFormat = source.FFormat;
+    ++source.FCanvas->FChanges;
 }
 
 void TBitmap::SetPixelStore(std::shared_ptr<TPixelStore> store)

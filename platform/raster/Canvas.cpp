@@ -54,8 +54,12 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::Changed(const TRect& bounds)
 {
+    ++FChanges;
     if (OnChanged)
         OnChanged(bounds);
+    if (OnChangedArea)
+        OnChangedArea(FClip ? FClip->Cut(bounds)
+                            : TRegion::FromRect(bounds.Left, bounds.Top, bounds.Right, bounds.Bottom));
 }
 
 void TCanvas::FillRect(const TRect& rect, uint32_t color)
@@ -177,6 +181,14 @@ void TCanvas::CopyUnion(const TBitmap& source, const std::vector<TRect>& rects)
             CopyTranslated(c, source, 0, 0);
     } else {
         FSweep->CopyUnion(FOwner, bounds, source, parts);
+    }
+    if (OnChangedArea && !FClip) {
+        // The union itself, not its bounds.
+        ++FChanges;
+        if (OnChanged)
+            OnChanged(bounds);
+        OnChangedArea(TRegion::FromRects(parts));
+        return;
     }
     Changed(bounds);
 }

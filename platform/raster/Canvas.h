@@ -90,8 +90,16 @@ public:
     // Called after every drawing operation with the changed bounds, so that
     // a window can schedule showing its framebuffer. Runs under the lock.
     std::function<void(const TRect&)> OnChanged;
+    // The same with the exact area: the bounds cut by the clip, so that a
+    // frame drawn through a region reports that region and no more.
+    std::function<void(const TRegion&)> OnChangedArea;
+
+    // How many drawings the bitmap has seen, and new pixels (a new size)
+    // count too: whoever drew last can tell whether anyone drew since.
+    uint64_t Changes() const { return FChanges; }
 
 private:
+    friend class TBitmap;
     void Changed(const TRect& bounds);
     // Copies source pixel (x + OX, y + OY) to every (x, y) of Area that the
     // clip lets through and the source has, band by band.
@@ -100,6 +108,7 @@ private:
     TBitmap& FOwner;
     std::recursive_mutex FMutex;
     std::optional<TRegion> FClip;
+    uint64_t FChanges = 0;
     // The copies through a deferred clip or a union, with their working
     // lists (used under the lock).
     std::unique_ptr<canvas::TClipSweep> FSweep;

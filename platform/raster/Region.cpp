@@ -4,6 +4,7 @@
 #include "platform/raster/RegionNative.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -279,6 +280,93 @@ void TRegion::Intersect(const TRegion& other)
         FLayers.insert(FLayers.end(), other.FLayers.begin(), other.FLayers.end());
     else
         FLayers.push_back(other.Rects());
+}
+
+void TRegion::Subtract(const TRegion& other)
+{
+    Band();
+    pixman_region32_subtract(Raw(), Raw(), other.Bands());
+}
+
+void TRegion::Add(const TRegion& other)
+{
+    if (&other == this)
+        return;
+    if (other.FLayers.size() != 1 && FLayers.size() != 1) {
+        Union(other);
+        return;
+    }
+    std::vector<TRect> list;
+    if (FLayers.size() == 1) {
+        list = std::move(FLayers[0]);
+    } else {
+        list = TakeRectList();
+        ForEachPiece([&list](const TRect& r) { list.push_back(r); });
+    }
+    other.ForEachPiece([&list](const TRect& r) { list.push_back(r); });
+    TRegion joined = Deferred(std::move(list));
+    *this = std::move(joined);
+}
+
+TRegion TRegion::Cut(const TRect& r) const
+{
+    TRegion out;
+    const int32_t l = std::min(r.Left, r.Right), t = std::min(r.Top, r.Bottom);
+    const int32_t w = std::max(r.Left, r.Right) - l, h = std::max(r.Top, r.Bottom) - t;
+    if (w <= 0 || h <= 0)
+        return out;
+    if (FLayers.size() == 1) {
+        const TRect cut{l, t, l + w, t + h};
+        std::vector<TRect> list = TakeRectList();
+        for (const TRect& piece : FLayers[0]) {
+            const TRect ordered{std::min(piece.Left, piece.Right), std::min(piece.Top, piece.Bottom),
+                                std::max(piece.Left, piece.Right), std::max(piece.Top, piece.Bottom)};
+            const TRect c = Intersection(ordered, cut);
+            if (!c.Empty())
+                list.push_back(c);
+        }
+        return Deferred(std::move(list));
+    }
+    pixman_region32_intersect_rect(out.Raw(), Bands(), l, t, unsigned(w), unsigned(h));
+    return out;
+}
+
+TRect TRegion::Extents() const
+{
+    if (Empty())
+        return {};
+    const pixman_box32_t* e = pixman_region32_extents(Bands());
+    return {e->x1, e->y1, e->x2, e->y2};
+}
+
+int64_t TRegion::Area() const
+{
+    int64_t area = 0;
+    ForEachRect([&area](const TRect& r) { area += int64_t(r.Width()) * r.Height(); });
+    return area;
+}
+
+int64_t TRegion::PieceArea() const
+{
+    int64_t area = 0;
+    ForEachPiece([&area](const TRect& r) {
+        if (!r.Empty())
+            area += int64_t(r.Width()) * r.Height();
+    });
+    return area;
+}
+
+const unsigned char* TRegion::Boxes(size_t& count) const
+{
+    static_assert(sizeof(pixman_box32_t) == sizeof(TRect) && offsetof(pixman_box32_t, x1) == offsetof(TRect, Left) &&
+                      offsetof(pixman_box32_t, y1) == offsetof(TRect, Top) &&
+                      offsetof(pixman_box32_t, x2) == offsetof(TRect, Right) &&
+                      offsetof(pixman_box32_t, y2) == offsetof(TRect, Bottom),
+                  "a pixman box reads as a rectangle");
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(Bands(), &n);
+    count = size_t(n);
+    return reinterpret_cast<const unsigned char*>(boxes);
 }
 
 bool TRegion::Empty() const { return !pixman_region32_not_empty(Bands()); }

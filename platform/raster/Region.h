@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,47 @@ public:
 
     void Union(const TRegion& other);     // this := this OR other
     void Intersect(const TRegion& other); // this := this AND other; stays deferred if either is
+    void Subtract(const TRegion& other);  // this := this AND NOT other (banded)
+    // this := this OR other without banding either: where one is deferred
+    // (one list), the result is the one list of both's rectangles, which
+    // may overlap. For collecting what changed, where overlaps cost little.
+    void Add(const TRegion& other);
+    // This AND the rectangle (corners in any order): a deferred list stays
+    // one, each of its rectangles cut; otherwise banded.
+    TRegion Cut(const TRect& r) const;
+    // Calls F(rect) for rectangles whose union is the region: a deferred
+    // list's own (which may overlap), else the bands'.
+    template <typename F>
+    void ForEachPiece(F f) const
+    {
+        if (FLayers.size() == 1) {
+            for (const TRect& r : FLayers[0])
+                f(r);
+            return;
+        }
+        ForEachRect(f);
+    }
+    // The smallest rectangle holding every pixel (empty for none).
+    TRect Extents() const;
+    // Pixels inside.
+    int64_t Area() const;
+    // The pieces' areas added up (ForEachPiece; overlaps count twice), what
+    // sending the pieces one by one sends; 0 means no pixel, and unlike
+    // Empty it bands nothing.
+    int64_t PieceArea() const;
+    // Calls F(rect) for each rectangle of the bands, top to bottom and left
+    // to right, without a copy of them.
+    template <typename F>
+    void ForEachRect(F f) const
+    {
+        size_t n = 0;
+        const unsigned char* boxes = Boxes(n);
+        for (size_t i = 0; i < n; ++i) {
+            TRect r;
+            std::memcpy(&r, boxes + i * sizeof(TRect), sizeof(TRect));
+            f(r);
+        }
+    }
 
     // The lists of a deferred region (empty when banded).
     bool IsDeferred() const { return !FLayers.empty(); }
@@ -82,6 +124,8 @@ public:
     bool operator==(const TRegion& other) const;
 
 private:
+    // The bands' rectangles in place: pixman's boxes, laid out as TRect.
+    const unsigned char* Boxes(size_t& count) const;
     // The banded region (built first when deferred), for the raster layer's
     // own drawing code (RegionNative.h).
     friend pixman_region32_t* NativeRegion(const TRegion& region);

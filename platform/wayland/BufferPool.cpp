@@ -80,6 +80,12 @@ void TBufferPool::Miss(const TRect& area)
         buffer->Missed.Add(area);
 }
 
+void TBufferPool::Miss(const TDamage& area)
+{
+    for (auto& buffer : FBuffers)
+        buffer->Missed.Add(area);
+}
+
 bool TBufferPool::OfSize(int32_t width, int32_t height) const
 {
     return !FBuffers.empty() && FBuffers.front()->Width() == width && FBuffers.front()->Height() == height;

@@ -72,6 +72,7 @@ public:
     void Retire();
     // Area changed: every buffer misses it until it is filled.
     void Miss(const TRect& area);
+    void Miss(const TDamage& area);
     // Whether there are buffers, and of Width x Height.
     bool Empty() const { return FBuffers.empty(); }
     bool OfSize(int32_t width, int32_t height) const;

@@ -23,6 +23,12 @@ public:
 
     // The area grows by Area (nothing when it is empty).
     void Add(const TRect& area);
+    // The area grows by all of Rects (in any order, overlapping or not, the
+    // empty ones adding nothing) and by Other, in one sweep down the rows:
+    // for a frame's thousands of rectangles, where one by one would cost
+    // their number times the bands'.
+    void Add(const std::vector<TRect>& rects);
+    void Add(const TDamage& other);
     void Clear() { FBands.clear(); }
     bool Empty() const { return FBands.empty(); }
 

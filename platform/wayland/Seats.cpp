@@ -4,6 +4,8 @@
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandProxies.h"
 
+#include "relative-pointer-client.h"
+
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ struct TSeats::TSeat {
     const uint32_t Name;
     wl_seat* Seat = nullptr;
     wl_pointer* Pointer = nullptr;
+    zwp_relative_pointer_v1* Relative = nullptr;
     wl_keyboard* Keyboard = nullptr;
     // The user's surface the pointer is over (the compositor said so).
     wl_surface* PointerOn = nullptr;
@@ -44,6 +47,9 @@ struct TSeats::TSeat {
     }
     void DropPointer()
     {
+        if (Relative)
+            zwp_relative_pointer_v1_destroy(Relative);
+        Relative = nullptr;
         DropProxy(Pointer);
         PointerOn = nullptr;
     }
@@ -93,7 +99,23 @@ struct TSeatListeners {
     {
         Of(data).Keys.Modifiers(depressed, latched, locked, group);
     }
+    static void RelativeMotion(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, wl_fixed_t dx, wl_fixed_t dy,
+                               wl_fixed_t, wl_fixed_t)
+    {
+        // Sent only to the client the pointer is over, after the enter that
+        // brought it there.
+        TSeat& seat = Of(data);
+        if (seat.PointerOn)
+            seat.Owner.FEvents.PointerMoved(wl_fixed_to_double(dx), wl_fixed_to_double(dy));
+    }
     static void Capabilities(void* data, wl_seat*, uint32_t capabilities);
+    static void FollowRelative(TSeat& seat)
+    {
+        if (!seat.Owner.FRelative || !seat.Pointer || seat.Relative)
+            return;
+        seat.Relative = zwp_relative_pointer_manager_v1_get_relative_pointer(seat.Owner.FRelative, seat.Pointer);
+        zwp_relative_pointer_v1_add_listener(seat.Relative, &Relative, &seat);
+    }
 
     // For a pointer of version 5 or below: where it goes; nothing else.
     static constexpr wl_pointer_listener Pointer = {
@@ -108,6 +130,7 @@ struct TSeatListeners {
         .axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {},
         .axis_value120 = nullptr,
     };
+    static constexpr zwp_relative_pointer_v1_listener Relative = {.relative_motion = RelativeMotion};
     static constexpr wl_keyboard_listener Keyboard = {
         .keymap = Keymap,
         .enter = [](void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {},
@@ -131,6 +154,7 @@ void TSeatListeners::Capabilities(void* data, wl_seat*, uint32_t capabilities)
     if (pointer && !seat.Pointer) {
         seat.Pointer = wl_seat_get_pointer(seat.Seat);
         wl_pointer_add_listener(seat.Pointer, &Pointer, &seat);
+        FollowRelative(seat);
     } else if (!pointer) {
         seat.DropPointer();
     }
@@ -151,6 +175,8 @@ TSeats::TSeats(TSeatEvents& events, TSeatDevices devices) : FEvents(events), FDe
 TSeats::~TSeats()
 {
     FSeats.clear();
+    if (FRelative)
+        zwp_relative_pointer_manager_v1_destroy(FRelative);
     if (FXkb)
         xkb_context_unref(FXkb);
 }
@@ -163,6 +189,17 @@ void TSeats::Add(wl_registry* registry, uint32_t name, uint32_t version)
     FSeats.push_back(std::move(seat));
 }
 
+bool TSeats::AddRelativePointers(wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    if (!IsInterface(interface, zwp_relative_pointer_manager_v1_interface) || FRelative)
+        return false;
+    FRelative = BindGlobal<zwp_relative_pointer_manager_v1>(registry, name, zwp_relative_pointer_manager_v1_interface,
+                                                            version, 1);
+    for (const auto& seat : FSeats)
+        TSeatListeners::FollowRelative(*seat);
+    return true;
+}
+
 bool TSeats::Remove(uint32_t name)
 {
     return std::erase_if(FSeats, [name](const auto& seat) { return seat->Name == name; }) > 0;
@@ -170,9 +207,12 @@ bool TSeats::Remove(uint32_t name)
 
 void TSeats::MoveToQueue(wl_event_queue* queue)
 {
+    // Relative pointers made later come on their manager's queue.
+    MoveProxy(FRelative, queue);
     for (const auto& seat : FSeats) {
         MoveProxy(seat->Seat, queue);
         MoveProxy(seat->Pointer, queue);
+        MoveProxy(seat->Relative, queue);
         MoveProxy(seat->Keyboard, queue);
     }
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The compositor's seats and the devices on them, as they come and go: a
-// pointer, hidden over the user's own surfaces and followed there, and a
-// keyboard whose keys are told apart by the seat's keymap.
+// pointer, hidden over the user's own surfaces and followed there (also as
+// the distances it moves, where the compositor offers relative pointers),
+// and a keyboard whose keys are told apart by the seat's keymap.
 //
 // The seats may live on a connection somebody else owns: their objects are
 // on the queue of the registry they were bound from, until MoveToQueue.
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+struct zwp_relative_pointer_manager_v1;
 
 namespace lf {
 
@@ -35,6 +38,11 @@ public:
     // The pointer is at X, Y (Surface's logical pixels) over Surface, one of
     // the user's: where it entered, or moved to.
     virtual void PointerAt(wl_surface* /*surface*/, double /*x*/, double /*y*/) {}
+    // The pointer moved by DX, DY (logical pixels, as it moved on the
+    // screen) over one of the user's surfaces, or onto one: the whole of a
+    // move, also of one that brought it there from elsewhere. Only with
+    // relative pointers (AddRelativePointers).
+    virtual void PointerMoved(double /*dx*/, double /*dy*/) {}
     virtual void KeyPressed(const TSeatKey& /*key*/) {}
 
 protected:
@@ -50,6 +58,10 @@ public:
 
     // A wl_seat global: bound and listened to.
     void Add(wl_registry* registry, uint32_t name, uint32_t version);
+    // The relative-pointer global (zwp_relative_pointer_manager_v1), when
+    // Interface names it: bound, and every pointer's moves heard as
+    // distances too (PointerMoved). Whether it was that global.
+    bool AddRelativePointers(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     // Global Name went: whether it was one of the seats.
     bool Remove(uint32_t name);
     size_t Count() const { return FSeats.size(); }
@@ -65,6 +77,8 @@ private:
     const TSeatDevices FDevices;
     // Where the keymaps are compiled (null without keyboards).
     xkb_context* FXkb = nullptr;
+    // Where the pointers' relative pointers come from (null without).
+    zwp_relative_pointer_manager_v1* FRelative = nullptr;
     std::vector<std::unique_ptr<TSeat>> FSeats;
 };
 

@@ -140,6 +140,7 @@ bool TX11Window::ReadEvents()
 
 bool TX11Window::Exists()
 {
+    std::lock_guard lock(FMutex);
     if (!FConnection || xcb_connection_has_error(FConnection))
         return false;
     xcb_generic_error_t* error = nullptr;
@@ -153,6 +154,7 @@ bool TX11Window::Exists()
 
 std::optional<TRect> TX11Window::Geometry()
 {
+    std::lock_guard lock(FMutex);
     if (!FConnection)
         return std::nullopt;
     xcb_generic_error_t* error = nullptr;
@@ -197,6 +199,7 @@ bool TX11Window::ShareMemory(size_t bytes)
 
 std::shared_ptr<TPixelStore> TX11Window::SharedPixelStore()
 {
+    std::lock_guard lock(FMutex);
     if (!FPixelStore)
         FPixelStore = std::make_shared<TSharedPixels>(FShmFailed ? nullptr : FConnection);
     return FPixelStore;
@@ -204,6 +207,7 @@ std::shared_ptr<TPixelStore> TX11Window::SharedPixelStore()
 
 bool TX11Window::CreateChild(uint32_t parent, const TRect& rect)
 {
+    std::lock_guard lock(FMutex);
     if (!FConnection || FWindow != 0)
         return false;
     uint32_t window = xcb_generate_id(FConnection);
@@ -228,6 +232,7 @@ bool TX11Window::CreateChild(uint32_t parent, const TRect& rect)
 
 void TX11Window::SetBounds(const TRect& rect)
 {
+    std::lock_guard lock(FMutex);
     if (!FConnection || !FOwnWindow)
         return;
     const uint32_t values[] = {uint32_t(rect.Left), uint32_t(rect.Top), uint32_t(std::max(rect.Width(), 1)),
@@ -251,6 +256,7 @@ void TX11Window::BlackBackground(uint32_t window)
 
 bool TX11Window::Watch()
 {
+    std::lock_guard lock(FMutex);
     if (!FConnection)
         return false;
     // Our own interest only: every client has its own event mask on a
@@ -267,6 +273,7 @@ int TX11Window::FileDescriptor() const { return FConnection ? xcb_get_file_descr
 
 std::vector<TX11Event> TX11Window::TakeEvents()
 {
+    std::lock_guard lock(FMutex);
     if (FConnection)
         ReadEvents();
     std::vector<TX11Event> events(FQueue.begin(), FQueue.end());
@@ -386,6 +393,84 @@ bool TX11Window::RoundTrip()
 
 bool TX11Window::PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y)
 {
+    std::lock_guard lock(FMutex);
+    return PutBitmapLocked(bitmap, source, x, y);
+}
+
+bool TX11Window::EventsWaiting()
+{
+    std::lock_guard lock(FMutex);
+    return !FQueue.empty();
+}
+
+void TX11Window::SetClip(const std::vector<TRect>& rects)
+{
+    if (rects.empty()) {
+        const uint32_t none[] = {XCB_NONE};
+        xcb_change_gc(FConnection, FGC, XCB_GC_CLIP_MASK, none);
+        return;
+    }
+    std::vector<xcb_rectangle_t> clip;
+    clip.reserve(rects.size());
+    for (const TRect& r : rects)
+        clip.push_back({int16_t(r.Left), int16_t(r.Top), uint16_t(r.Width()), uint16_t(r.Height())});
+    xcb_set_clip_rectangles(FConnection, XCB_CLIP_ORDERING_UNSORTED, FGC, 0, 0, uint32_t(clip.size()), clip.data());
+}
+
+bool TX11Window::PutArea(const TBitmap& bitmap, const TRegion& area)
+{
+    std::lock_guard lock(FMutex);
+    if (!FConnection || bitmap.Empty())
+        return false;
+    const TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
+    std::vector<TRect> rects;
+    area.ForEachPiece([&](const TRect& r) {
+        if (const TRect c = Intersection(r, whole); !c.Empty())
+            rects.push_back(c);
+    });
+    if (rects.empty())
+        return true;
+    if (!LookUpVisual())
+        return false;
+    if (!FGC) {
+        FGC = xcb_generate_id(FConnection);
+        xcb_create_gc(FConnection, FGC, FWindow, 0, nullptr);
+    }
+    const bool inPlace = FPixelStore && bitmap.PixelStore() == FPixelStore.get() && DirectLayout() &&
+                         FPixelStore->SegmentOf(bitmap.ScanLine(0));
+    if (!inPlace) {
+        // Not in memory the server reads: each rectangle on its own.
+        bool ok = true;
+        for (const TRect& r : rects) {
+            if (OnSent)
+                OnSent(r);
+            ok = PutBitmapLocked(bitmap, r, r.Left, r.Top) && ok;
+        }
+        return ok;
+    }
+    // One copy of the extent through a clip of exactly the area: the server
+    // reads and writes only the area's pixels. A clip request holds a few
+    // thousand rectangles at most without big requests: more go in groups.
+    constexpr size_t ClipGroup = 8000;
+    for (size_t first = 0; first < rects.size(); first += ClipGroup) {
+        const std::vector<TRect> group(rects.begin() + long(first),
+                                       rects.begin() + long(std::min(rects.size(), first + ClipGroup)));
+        TRect extent;
+        for (const TRect& r : group) {
+            extent = Bounds(extent, r);
+            if (OnSent)
+                OnSent(r);
+        }
+        SetClip(group.size() == 1 ? std::vector<TRect>{} : group);
+        PutInPlace(bitmap, extent, extent.Left, extent.Top);
+    }
+    if (rects.size() > 1)
+        SetClip({});
+    return RoundTrip();
+}
+
+bool TX11Window::PutBitmapLocked(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y)
+{
     if (!FConnection || bitmap.Empty())
         return false;
     // Never a pixel outside the bitmap, whatever the caller asks for.
@@ -414,7 +499,7 @@ bool TX11Window::PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x
         // through the socket from now on.
         ReleaseMemory();
         FShmFailed = true;
-        return PutBitmap(bitmap, area, x, y);
+        return PutBitmapLocked(bitmap, area, x, y);
     }
     return ok;
 }

@@ -10,11 +10,17 @@
 // size changing, parts of it exposed, its destruction. The owner polls the
 // connection's descriptor and takes the events; the window is never ours
 // to change, so nothing but our own interest in its events is set on it.
+//
+// Threads: any, one at a time (a lock of its own): the GUI thread takes
+// the events while the pacing thread copies frames.
 #include "platform/raster/Bitmap.h"
+#include "platform/raster/Region.h"
 #include "platform/core/Rect.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +66,18 @@ public:
     bool PutBitmap(const TBitmap& bitmap, int32_t x, int32_t y);
     // The same for the Source rectangle of Bitmap (cut to the bitmap).
     bool PutBitmap(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y);
+    // Area of Bitmap (rectangles that may overlap, cut to the bitmap) to
+    // the same place of the window, and nothing else: from memory shared
+    // with the server, one copy of the area's extent through clip
+    // rectangles of exactly the area (a few when the rectangles are very
+    // many); through the socket, a copy per rectangle.
+    bool PutArea(const TBitmap& bitmap, const TRegion& area);
+    // Events read from the connection (by a copy's round trip) that
+    // TakeEvents has not handed over yet.
+    bool EventsWaiting();
+    // Called with each rectangle sent, as the server is asked to draw it:
+    // for tests that count what a surface presented.
+    std::function<void(const TRect&)> OnSent;
 
     // Whole copies of the common 24-bit layout go through shared memory
     // when the server can share it with us (on by default); off, every copy
@@ -116,6 +134,10 @@ private:
     // Waits until the server has done what was sent; false if it raised an
     // error or the connection is lost.
     bool RoundTrip();
+    bool PutBitmapLocked(const TBitmap& bitmap, const TRect& source, int32_t x, int32_t y);
+    // Sets the GC's clip to Rects (none when empty).
+    void SetClip(const std::vector<TRect>& rects);
+    std::recursive_mutex FMutex;
     xcb_connection_t* FConnection = nullptr;
     uint32_t FWindow;
     bool FOwnWindow = false;

@@ -22,6 +22,25 @@ QRect LogicalArea(const TRect& device, double pixelRatio)
     return QRect(left, top, right - left, bottom - top);
 }
 
+QRegion LogicalArea(const TRegion& device, double pixelRatio)
+{
+    // Qt takes bands as they are; the rectangles of a list that may
+    // overlap, or rounded to another pixel size, are joined into bands first.
+    QList<QRect> rects;
+    if (pixelRatio == 1 && !device.IsDeferred()) {
+        device.ForEachRect([&rects](const TRect& r) { rects.push_back(QRect(r.Left, r.Top, r.Width(), r.Height())); });
+        QRegion region;
+        region.setRects(rects.constData(), int(rects.size()));
+        return region;
+    }
+    std::vector<TRect> logical;
+    device.ForEachPiece([&](const TRect& r) {
+        const QRect q = LogicalArea(r, pixelRatio);
+        logical.push_back({q.left(), q.top(), q.left() + q.width(), q.top() + q.height()});
+    });
+    return LogicalArea(TRegion::FromRects(logical), 1);
+}
+
 void PaintFrame(QWidget& widget, TBitmap& frame, double pixelRatio)
 {
     if (frame.Empty())
@@ -35,7 +54,7 @@ void PaintFrame(QWidget& widget, TBitmap& frame, double pixelRatio)
     painter.drawImage(0, 0, image);
 }
 
-void TFramePainter::Present(const TRect& area, double pixelRatio)
+void TFramePainter::Present(const TRegion& area, double pixelRatio)
 {
     FPresenting = true;
     FWidget.repaint(LogicalArea(area, pixelRatio));

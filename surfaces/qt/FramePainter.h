@@ -4,8 +4,10 @@
 // present through Qt's own backing store (the embedded widget, the
 // full-screen windows where no window of our own shows the frame).
 #include "platform/core/Rect.h"
+#include "platform/raster/Region.h"
 
 #include <QRect>
+#include <QRegion>
 
 class QWidget;
 
@@ -16,6 +18,7 @@ class TShow;
 
 // Device pixels to the widget's logical ones, rounded outwards.
 QRect LogicalArea(const TRect& device, double pixelRatio);
+QRegion LogicalArea(const TRegion& device, double pixelRatio);
 // Inside a paint event of Widget: the whole frame at (0, 0), read under the
 // frame's lock.
 void PaintFrame(QWidget& widget, TBitmap& frame, double pixelRatio);
@@ -27,8 +30,8 @@ void PaintFrame(QWidget& widget, TBitmap& frame, double pixelRatio);
 class TFramePainter {
 public:
     explicit TFramePainter(QWidget& widget) : FWidget(widget) {}
-    // Area of the frame (device pixels) to the screen now.
-    void Present(const TRect& area, double pixelRatio);
+    // Area of the frame (device pixels) to the screen now, exactly that.
+    void Present(const TRegion& area, double pixelRatio);
     // From the widget's paint event.
     void Paint(TShow& show, double pixelRatio);
 

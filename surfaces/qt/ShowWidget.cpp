@@ -32,7 +32,7 @@ bool TShowWidget::Play(const std::string& albumFile, const TShowSettings& settin
 int32_t TShowWidget::SurfaceWidth() const { return int32_t(std::lround(width() * devicePixelRatioF())); }
 int32_t TShowWidget::SurfaceHeight() const { return int32_t(std::lround(height() * devicePixelRatioF())); }
 
-void TShowWidget::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, devicePixelRatioF()); }
+void TShowWidget::PresentArea(TBitmap&, const TRegion& area) { FPainter.Present(area, devicePixelRatioF()); }
 
 void TShowWidget::paintEvent(QPaintEvent* event)
 {

@@ -31,7 +31,7 @@ public:
     int32_t SurfaceHeight() const override;
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
+
 namespace lf {
 
 TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettings& settings)
@@ -25,12 +27,15 @@ TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettin
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
-    FWaylandCursor = std::make_unique<TWaylandCursor>([this] {
-        std::vector<QWindow*> windows{windowHandle()};
-        for (const auto& cover : FCovers)
-            windows.push_back(cover->windowHandle());
-        return windows;
-    });
+    FWaylandCursor = std::make_unique<TWaylandCursor>(
+        [this] {
+            std::vector<QWindow*> windows{windowHandle()};
+            for (const auto& cover : FCovers)
+                windows.push_back(cover->windowHandle());
+            return windows;
+        },
+        [this](double dx, double dy) { PointerTravelled(dx, dy); });
+    FTravel.StartsAt(0, 0);
     WatchScreens(*this, [this] { FollowScreens(); });
     FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
     if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay)) {
@@ -48,6 +53,7 @@ TFullScreenShow::~TFullScreenShow()
 {
     FInput.reset();
     FormClose();
+    FCovers.clear();
 }
 
 int32_t TFullScreenShow::SurfaceWidth() const
@@ -119,7 +125,17 @@ void TFullScreenShow::FollowScreens()
     PlaceCovers();
 }
 
-void TFullScreenShow::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, FPixelRatio); }
+void TFullScreenShow::PointerTravelled(double dx, double dy)
+{
+    if (!FStarted || Closing())
+        return;
+    FTravelX += dx;
+    FTravelY += dy;
+    if (FTravel.Moved(int32_t(std::lround(FTravelX)), int32_t(std::lround(FTravelY))))
+        EndShow();
+}
+
+void TFullScreenShow::PresentArea(TBitmap&, const TRegion& area) { FPainter.Present(area, FPixelRatio); }
 
 void TFullScreenShow::paintEvent(QPaintEvent*)
 {
@@ -135,15 +151,24 @@ void TFullScreenShow::paintEvent(QPaintEvent*)
 
 void TFullScreenShow::ShowEnded()
 {
-    FCovers.clear();
+    HideCovers();
     close();
+}
+
+// Hidden, not deleted: the key that ends the show may be on its way to a
+// cover (mutter gives the keyboard to the window mapped last), and Qt goes
+// on delivering it after the filter has ended the show.
+void TFullScreenShow::HideCovers()
+{
+    for (const auto& cover : FCovers)
+        cover->hide();
 }
 
 void TFullScreenShow::closeEvent(QCloseEvent*) { FormClose(); }
 
 void TFullScreenShow::FormClose()
 {
-    FCovers.clear();
+    HideCovers();
     CloseShow();
     FCursor.Restore();
 }

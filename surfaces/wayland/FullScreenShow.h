@@ -12,6 +12,14 @@
 // fits itself to the size the compositor gives, and the pointer is known
 // only from the events on our windows. The input rules are the host's
 // (show/ShowHost.h); Qt paints the frame.
+//
+// The pointer's place is where it entered or moved, and its first place the
+// reference of the 5-pixel rule: a compositor that sends no enter to a
+// window mapped under a resting pointer (mutter, GNOME's) then makes the
+// first move the reference, however far it went. Where relative pointers
+// are offered, the distance travelled since the show came up is held to
+// the same rule as well, so that one jump of the pointer ends the show
+// there too.
 #include "show/ShowHost.h"
 #include "surfaces/qt/BlankCursor.h"
 #include "surfaces/qt/FramePainter.h"
@@ -46,7 +54,7 @@ public:
     int32_t SurfaceHeight() const override;
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
     void ShowEnded() override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -55,7 +63,9 @@ protected:
 
 private:
     void PlaceCovers();
+    void HideCovers();
     void FollowScreens();
+    void PointerTravelled(double dx, double dy);
 
     TFramePainter FPainter{*this};
     TBlankCursor FCursor;
@@ -65,6 +75,10 @@ private:
     qreal FPixelRatio = 1;
     bool FShown = false;
     bool FStarted = false;
+    // How far the pointer went since the show started, and the rule that
+    // measures it from nothing.
+    double FTravelX = 0, FTravelY = 0;
+    TPointerRule FTravel;
     // Where the album asks for every screen: the group of this window's
     // show and those of the other outputs, and what they play. It goes
     // after the covers.

@@ -46,7 +46,7 @@ public:
     }
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
 
 private:
     TLayerShow::TState& FOwner;
@@ -157,13 +157,23 @@ TLayer::TLayer(TLayerShow::TState& owner, TOutput& output)
 void TLayer::LayerConfigured() { Owner.LayerConfigured(*this); }
 void TLayer::LayerClosed() { Owner.LayerClosed(*this); }
 
-void TLayerMember::PresentArea(TBitmap&, const TRect& area)
+// The damage is exactly the area: what the buffers copy, and what the
+// compositor is told changed.
+void PresentOn(TLayerShow::TState& owner, TLayer& layer, const TRegion& area)
 {
-    if (Closing())
-        return;
-    FLayer.Buffers.Miss(area);
-    FLayer.Damage.Add(area);
-    FOwner.FlushShow(FLayer);
+    std::vector<TRect> rects;
+    area.ForEachPiece([&rects](const TRect& r) { rects.push_back(r); });
+    TDamage changed;
+    changed.Add(rects);
+    layer.Buffers.Miss(changed);
+    layer.Damage.Add(changed);
+    owner.FlushShow(layer);
+}
+
+void TLayerMember::PresentArea(TBitmap&, const TRegion& area)
+{
+    if (!Closing())
+        PresentOn(FOwner, FLayer, area);
 }
 
 } // namespace
@@ -449,14 +459,11 @@ void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
     }
 }
 
-void TLayerShow::PresentArea(TBitmap&, const TRect& area)
+void TLayerShow::PresentArea(TBitmap&, const TRegion& area)
 {
     TLayer* layer = FState->ShowLayer();
-    if (!layer || Closing())
-        return;
-    layer->Buffers.Miss(area);
-    layer->Damage.Add(area);
-    FState->FlushShow(*layer);
+    if (layer && !Closing())
+        PresentOn(*FState, *layer, area);
 }
 
 void TLayerShow::ShowEnded()

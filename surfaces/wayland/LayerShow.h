@@ -54,7 +54,7 @@ public:
     struct TState;
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
     // The surfaces off the screen at once, and the event loop ended; the
     // surfaces go with this object.
     void ShowEnded() override;

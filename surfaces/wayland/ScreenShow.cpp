@@ -62,7 +62,7 @@ void TScreenShow::showEvent(QShowEvent*)
     RunHandler([this] { StartShow(); });
 }
 
-void TScreenShow::PresentArea(TBitmap&, const TRect& area) { FPainter.Present(area, FPixelRatio); }
+void TScreenShow::PresentArea(TBitmap&, const TRegion& area) { FPainter.Present(area, FPixelRatio); }
 
 void TScreenShow::paintEvent(QPaintEvent*)
 {

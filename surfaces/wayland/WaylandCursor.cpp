@@ -11,11 +11,13 @@
 namespace lf {
 
 struct TWaylandCursor::TState final : TWaylandGlobals, TSeatEvents {
-    TState(std::function<std::vector<QWindow*>()> windows, wl_display* display)
-        : Windows(std::move(windows)), Connection(display)
+    TState(std::function<std::vector<QWindow*>()> windows, std::function<void(double, double)> moved,
+           wl_display* display)
+        : Windows(std::move(windows)), Moved(std::move(moved)), Connection(display)
     {}
 
     std::function<std::vector<QWindow*>()> Windows;
+    std::function<void(double, double)> Moved;
     TWaylandConnection Connection;
     TSeats Seats{*this, TSeatDevices::Pointer};
 
@@ -23,7 +25,10 @@ struct TWaylandCursor::TState final : TWaylandGlobals, TSeatEvents {
     {
         if (IsInterface(interface, wl_seat_interface))
             Seats.Add(registry, name, version);
+        else if (Moved)
+            Seats.AddRelativePointers(registry, name, interface, version);
     }
+    void PointerMoved(double dx, double dy) override { Moved(dx, dy); }
     void GlobalRemove(uint32_t name) override { Seats.Remove(name); }
     bool Ours(wl_surface* surface) override
     {
@@ -50,8 +55,9 @@ wl_display* QtDisplay()
 
 } // namespace
 
-TWaylandCursor::TWaylandCursor(std::function<std::vector<QWindow*>()> windows)
-    : FState(std::make_unique<TState>(std::move(windows), QtDisplay()))
+TWaylandCursor::TWaylandCursor(std::function<std::vector<QWindow*>()> windows,
+                               std::function<void(double dx, double dy)> moved)
+    : FState(std::make_unique<TState>(std::move(windows), std::move(moved), QtDisplay()))
 {
     TWaylandConnection& connection = FState->Connection;
     if (!connection.Connected())

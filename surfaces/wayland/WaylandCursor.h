@@ -10,6 +10,12 @@
 // show's windows with no cursor image. Any pointer object of the client may
 // set the cursor with the serial of an enter the client received.
 //
+// Where the compositor offers relative pointers, it also hears how far the
+// pointer moves over those windows, or onto them (Moved): Qt tells only
+// where the pointer is, and a compositor that sends no enter to a window
+// mapped under a resting pointer (mutter) leaves the first such place
+// unknown.
+//
 // Its objects live on the connection's default queue, which Qt dispatches
 // on the GUI thread: the listeners run there, beside Qt's own.
 #include <functional>
@@ -23,9 +29,11 @@ namespace lf {
 class TWaylandCursor {
 public:
     // Windows: the show's windows as they are now (asked at each enter:
-    // covers come and go with the outputs). Does nothing where Qt does not
-    // run on Wayland.
-    explicit TWaylandCursor(std::function<std::vector<QWindow*>()> windows);
+    // covers come and go with the outputs). Moved, when given, hears each
+    // move in logical pixels. Does nothing where Qt does not run on
+    // Wayland.
+    explicit TWaylandCursor(std::function<std::vector<QWindow*>()> windows,
+                            std::function<void(double dx, double dy)> moved = {});
     ~TWaylandCursor();
     TWaylandCursor(const TWaylandCursor&) = delete;
     TWaylandCursor& operator=(const TWaylandCursor&) = delete;

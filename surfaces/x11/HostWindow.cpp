@@ -2,6 +2,7 @@
 #include "surfaces/x11/HostWindow.h"
 
 #include <QSocketNotifier>
+#include <QThread>
 
 namespace lf {
 
@@ -22,6 +23,17 @@ THostWindow::THostWindow(TX11Window& window, std::function<void(const TX11Event&
 }
 
 THostWindow::~THostWindow() = default;
+
+void THostWindow::PollSoon()
+{
+    if (QThread::currentThread() == thread()) {
+        Poll();
+        return;
+    }
+    if (FWindow.EventsWaiting())
+        QMetaObject::invokeMethod(
+            this, [this] { Poll(); }, Qt::QueuedConnection);
+}
 
 void THostWindow::Poll()
 {

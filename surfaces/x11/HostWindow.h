@@ -29,6 +29,10 @@ public:
     // requests (a copy's round trip) read from the connection, which the
     // descriptor no longer signals.
     void Poll();
+    // The same from any thread: at once on the GUI thread, else queued to
+    // it when events wait (a copy's round trip on the pacing thread read
+    // them).
+    void PollSoon();
 
 private:
     std::unique_ptr<TX11Window> FOwned;

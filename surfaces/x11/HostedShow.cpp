@@ -6,6 +6,7 @@
 #include "surfaces/x11/HostWindow.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <cstring>
 
@@ -44,29 +45,33 @@ std::shared_ptr<TPixelStore> THostedShow::FrameStore() { return FHost->Window().
 
 void THostedShow::ShowEnded() { QCoreApplication::quit(); }
 
-void THostedShow::PresentArea(TBitmap& frame, const TRect& area)
+void THostedShow::PresentArea(TBitmap& frame, const TRegion& area)
 {
     bool staged = false;
     {
         TCanvasLock lock(frame.Canvas());
-        if (!Show()->TransitionRunning()) {
-            // No transition draws meanwhile: straight from the frame (the
-            // first picture, a repaint), without a copy of it to make.
-            FHost->Window().PutBitmap(frame, area, area.Left, area.Top);
+        // On the drawing thread nothing draws meanwhile, nor on the GUI
+        // thread between transitions (the first picture, a repaint):
+        // straight from the frame.
+        const bool drawingThread = QThread::currentThread() != qApp->thread();
+        if (drawingThread || !Show()->TransitionRunning()) {
+            FHost->Window().PutArea(frame, area);
         } else {
             // Copied out under the lock, sent after it: the transition's
             // next frame need not wait for the X server. The stage keeps
             // the frame's size, so that it is allocated once and not for
             // each frame's changed part.
             FStage.SetSize(frame.Width(), frame.Height());
-            for (int32_t y = area.Top; y < area.Bottom; ++y)
-                std::memcpy(FStage.ScanLine(y) + area.Left, frame.ScanLine(y) + area.Left, size_t(area.Width()) * 4);
+            area.ForEachPiece([&](const TRect& r) {
+                for (int32_t y = r.Top; y < r.Bottom; ++y)
+                    std::memcpy(FStage.ScanLine(y) + r.Left, frame.ScanLine(y) + r.Left, size_t(r.Width()) * 4);
+            });
             staged = true;
         }
     }
     if (staged)
-        FHost->Window().PutBitmap(FStage, area, area.Left, area.Top);
-    FHost->Poll();
+        FHost->Window().PutArea(FStage, area);
+    FHost->PollSoon();
 }
 
 } // namespace lf

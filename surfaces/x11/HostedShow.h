@@ -30,17 +30,19 @@ public:
     // The frame and the stage in memory shared with the X server: each goes
     // to the window in place.
     std::shared_ptr<TPixelStore> FrameStore() override;
+    // On a connection of its own: from the pacing thread, after each frame.
+    bool PresentsWhereDrawn() const override { return true; }
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
     // The event loop ends.
     void ShowEnded() override;
 
 private:
     std::unique_ptr<THostWindow> FHost;
     int32_t FWidth = 0, FHeight = 0;
-    // The part of the frame a transition draws over meanwhile is copied out
-    // before it is sent.
+    // What the GUI thread presents while a transition draws is copied out
+    // before it is sent (GUI thread).
     TBitmap FStage;
 };
 

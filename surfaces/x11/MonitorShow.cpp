@@ -90,7 +90,7 @@ void TMonitorShow::Follow()
         FFrameWindow->SetBounds({0, 0, Show()->Frame().Width(), Show()->Frame().Height()});
 }
 
-void TMonitorShow::PresentArea(TBitmap& frame, const TRect& area)
+void TMonitorShow::PresentArea(TBitmap& frame, const TRegion& area)
 {
     if (!FFrameEvents) {
         FPainter.Present(area, FPixelRatio);
@@ -99,9 +99,9 @@ void TMonitorShow::PresentArea(TBitmap& frame, const TRect& area)
     {
         // The server reads the pixels in place: no drawing meanwhile.
         TCanvasLock lock(frame.Canvas());
-        FFrameWindow->PutBitmap(frame, area, area.Left, area.Top);
+        FFrameWindow->PutArea(frame, area);
     }
-    FFrameEvents->Poll();
+    FFrameEvents->PollSoon();
 }
 
 QPaintEngine* TMonitorShow::paintEngine() const

@@ -42,7 +42,7 @@ public:
     std::shared_ptr<TPixelStore> FrameStore() override;
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
     void paintEvent(QPaintEvent* event) override;
     QPaintEngine* paintEngine() const override;
 

@@ -11,6 +11,7 @@
 #include "surfaces/x11/MonitorShows.h"
 #include "surfaces/x11/ScreenCovers.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -78,6 +79,11 @@ void TfmMain::FormShow()
     // Black until the show starts, painted by the server where Qt does not.
     if (testAttribute(Qt::WA_PaintOnScreen))
         FFrameWindow->BlackBackground(uint32_t(winId()));
+    // Where the pointer stands as the window maps is the reference of the
+    // 5-pixel rule: the first motion reported, however far, is measured
+    // from there and not taken as the reference itself.
+    const QPoint pointer = QCursor::pos();
+    PointerStartsAt(pointer.x(), pointer.y());
     // Without a window manager nothing gives us the keyboard: take it, as a
     // screen saver does, so that any key press reaches the show; never play
     // without it. The grab needs the window on the screen, which Qt puts
@@ -170,22 +176,23 @@ void TfmMain::FollowScreens()
     PlaceCovers();
 }
 
-void TfmMain::PresentArea(TBitmap& frame, const TRect& area)
+void TfmMain::PresentArea(TBitmap& frame, const TRegion& area)
 {
     if (!FDirectPresent) {
         FPainter.Present(area, FPixelRatio);
         return;
     }
     // A present queued before the window closed finds its frame window
-    // gone: nothing is left to show it in.
+    // gone: nothing is left to show it in. (The pacing thread presents
+    // only while the show plays, and the window goes after it.)
     if (!FFrameEvents)
         return;
     {
         // The server reads the pixels in place: no drawing meanwhile.
         TCanvasLock lock(frame.Canvas());
-        FFrameWindow->PutBitmap(frame, area, area.Left, area.Top);
+        FFrameWindow->PutArea(frame, area);
     }
-    FFrameEvents->Poll();
+    FFrameEvents->PollSoon();
 }
 
 QPaintEngine* TfmMain::paintEngine() const

@@ -2,10 +2,11 @@
 #pragma once
 // The show window on X11: a frameless, always-on-top window over the whole
 // primary monitor that plays the show (show/Show.h) and ends it at the
-// first key press or a mouse movement of more than 5 pixels (the host's
-// rules, show/ShowHost.h). The monitors other than the primary one are
-// covered in black, or play shows of their own where the album asks for
-// every screen (MonitorShows.h); the pointer is hidden.
+// first key press or a mouse movement of more than 5 pixels from where the
+// pointer stood as the window mapped (the host's rules, show/ShowHost.h).
+// The monitors other than the primary one are covered in black, or play
+// shows of their own where the album asks for every screen
+// (MonitorShows.h); the pointer is hidden.
 //
 // The window places itself over the primary monitor and takes the keyboard
 // before the show starts; it never plays without it. The frame goes from
@@ -24,6 +25,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,9 +53,12 @@ public:
     int32_t SurfaceWidth() const override;
     int32_t SurfaceHeight() const override;
     std::shared_ptr<TPixelStore> FrameStore() override;
+    // Through the frame window, on a connection of its own: from the
+    // pacing thread, right after each frame.
+    bool PresentsWhereDrawn() const override { return FDirectPresent; }
 
 protected:
-    void PresentArea(TBitmap& frame, const TRect& area) override;
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
     void ShowEnded() override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -72,7 +77,8 @@ private:
     // paints the frame).
     std::unique_ptr<TX11Window> FFrameWindow;
     std::unique_ptr<THostWindow> FFrameEvents;
-    bool FDirectPresent = false;
+    // Set before the show starts, never cleared while it plays.
+    std::atomic<bool> FDirectPresent{false};
     TFramePainter FPainter{*this};
     TKeyboardGrab FKeyboard;
     bool FKeyboardRefused = false;

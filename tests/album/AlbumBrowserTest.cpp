@@ -54,7 +54,7 @@ int ShownPhoto(const TBitmap& b)
     if (b.Empty())
         return -1;
     uint32_t c = b.Pixel(b.Width() / 2, b.Height() / 2);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         if (Near(c, PhotoColour(i)))
             return i;
     return -1;
@@ -173,6 +173,57 @@ TEST_F(Browser, ConstructionFailsWithTheFileOrPhotoError)
     EXPECT_THROW(TScreenBrowser(WriteAlbum(plan), 8, 8), EReadError);
 }
 
+// What goes wrong is said with the file, the block and the system's
+// reason; the platform's own text comes first, as the box has always shown.
+TEST_F(Browser, ReadErrorsNameTheFileTheBlockAndTheReason)
+{
+    try {
+        TScreenBrowser b(FDir + "/missing.scr", 8, 8);
+        ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(ErrorText(e), "Cannot open file " + FDir + "/missing.scr: No such file or directory");
+    }
+
+    // The generator name claims more bytes than the file holds.
+    std::string damaged = WriteAlbum(Photos(1), "Damaged.scr");
+    std::vector<uint8_t> bytes = ReadAll(damaged);
+    uint32_t header = uint32_t(bytes[bytes.size() - 8]) | uint32_t(bytes[bytes.size() - 7]) << 8 |
+                      uint32_t(bytes[bytes.size() - 6]) << 16 | uint32_t(bytes[bytes.size() - 5]) << 24;
+    bytes[header + AlbumHeaderSize + 1] = 0x40; // a length of 16384 and more
+    WriteFileBytes(damaged, bytes);
+    try {
+        TScreenBrowser b(damaged, 8, 8);
+        ADD_FAILURE() << "read";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Stream read error: " + damaged +
+                                                  ": the album's generator name (at offset " +
+                                                  std::to_string(header + AlbumHeaderSize) + ") claims ",
+                                              0),
+                  0u)
+            << e.what();
+    }
+
+    // Music that lies past the end of the file: its size claims 1 GiB.
+    auto plan = Photos(1);
+    plan.Music = {1, 2, 3};
+    std::vector<uint8_t> cutBytes = ReadAll(WriteAlbum(plan, "Cut.scr"));
+    uint32_t cutHeader = uint32_t(cutBytes[cutBytes.size() - 8]) | uint32_t(cutBytes[cutBytes.size() - 7]) << 8 |
+                         uint32_t(cutBytes[cutBytes.size() - 6]) << 16 | uint32_t(cutBytes[cutBytes.size() - 5]) << 24;
+    const uint32_t musicOffset = uint32_t(cutBytes[cutHeader + 4]) | uint32_t(cutBytes[cutHeader + 5]) << 8 |
+                                 uint32_t(cutBytes[cutHeader + 6]) << 16 | uint32_t(cutBytes[cutHeader + 7]) << 24;
+    cutBytes[cutHeader + 11] = 0x40;
+    WriteFileBytes(FDir + "/Cut.scr", cutBytes);
+    TScreenBrowser cut(FDir + "/Cut.scr", 8, 8);
+    try {
+        cut.ExtractMusic("/opt/Cut.scr");
+        ADD_FAILURE() << "extracted";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Stream read error: " + FDir + "/Cut.scr: the album's music (at offset " +
+                                             std::to_string(musicOffset) + ", " + std::to_string((0x40u << 24) + 3) +
+                                             " bytes) lies past the end of the file");
+    }
+}
+
 TEST_F(Browser, InvalidAlbumDoesNothing)
 {
     std::string path = FDir + "/plain.scr";
@@ -254,6 +305,133 @@ TEST_F(Browser, OnePhotoInEachOrder)
         else
             EXPECT_TRUE(Seen().empty()) << "order " << int(order) << " neither reloads nor notifies";
     }
+}
+
+// Pairs are one slide on a landscape view: the photo order steps over
+// slides (a random draw is of a slide), and the slide names both photos.
+// On a portrait view, and by the photo-wise navigation, each photo stands
+// alone.
+TEST_F(Browser, APairIsOneSlideOnALandscapeView)
+{
+    auto plan = Photos(6);
+    plan.Presentation.PairedWithNext = {1, 0, 0, 1}; // slides {0 1} {2} {3 4} {5}
+    using TSlides = std::vector<TSlide>;
+    auto steps = [](TAlbumBrowser& b, int n) {
+        TSlides slides;
+        for (int i = 0; i < n; ++i) {
+            b.Advance();
+            slides.push_back(b.CurrentSlide());
+        }
+        return slides;
+    };
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
+    Watch(b);
+    EXPECT_TRUE(b.PairsShown());
+    EXPECT_EQ(b.SlideCount(), 4);
+    EXPECT_EQ(b.CurrentSlide(), (TSlide{0, 1}));
+    EXPECT_EQ(steps(b, 5), (TSlides{{2, -1}, {3, 4}, {5, -1}, {0, 1}, {2, -1}}));
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{2, 2}, {3, 4}, {5, 5}, {0, 1}, {2, 2}}))
+        << "the browser loads the whole slide: a pair's right photo starts at the middle";
+    b.SetPhotoOrder(2);
+    EXPECT_EQ(steps(b, 4), (TSlides{{0, 1}, {5, -1}, {3, 4}, {2, -1}}));
+
+    b.SetPhotoOrder(0);
+    TFixedSeed seed(777);
+    TRandomReplay replay{777};
+    const TSlide slides[] = {{0, 1}, {2, -1}, {3, 4}, {5, -1}};
+    TSlides want;
+    for (int slide : replay.Draws(4, 6))
+        want.push_back(slides[slide]);
+    EXPECT_EQ(steps(b, 6), want);
+    EXPECT_EQ(RandSeed(), replay.Seed) << "one draw a step";
+
+    b.GoTo(4);
+    EXPECT_EQ(b.CurrentSlide(), (TSlide{4, -1})) << "the second of a pair, gone to, alone";
+    b.GoTo(3);
+    Seen();
+    b.SetPhotoOrder(1);
+    b.Refit(12, 16);
+    EXPECT_TRUE(Seen().empty()) << "a refit is no slide change";
+    EXPECT_FALSE(b.PairsShown());
+    EXPECT_EQ(b.SlideCount(), 6);
+    EXPECT_EQ(b.CurrentSlide(), (TSlide{3, -1}));
+    EXPECT_EQ(steps(b, 3), (TSlides{{4, -1}, {5, -1}, {0, -1}}));
+
+    TScreenBrowser plain(WriteAlbum(Photos(3), "Plain.scr"), 16, 12);
+    EXPECT_FALSE(plain.PairsShown());
+    EXPECT_EQ(plain.SlideCount(), 3);
+    EXPECT_EQ(plain.CurrentSlide(), (TSlide{0, -1}));
+    TScreenBrowser empty(WriteAlbum(Photos(0), "Empty.scr"), 16, 12);
+    EXPECT_EQ(empty.CurrentSlide(), TSlide{});
+    EXPECT_EQ(empty.SlideCount(), 0);
+}
+
+// The fair shuffle: over three rounds of an album of 7 every round shows
+// each photo once and no photo comes twice in a row at a round's end; the
+// order is the program's generator replayed as the header says (the first
+// round the one photo 0 opens, then Fisher-Yates rounds, a round that would
+// repeat the last photo swapping its ends).
+TEST_F(Browser, ShuffleShowsEveryPhotoOnceARound)
+{
+    for (uint32_t s : {1u, 2024u, 99999u, 3141592653u}) {
+        SCOPED_TRACE(s);
+        auto plan = Photos(7, 0);
+        plan.Presentation.Shuffle = true;
+        TFixedSeed seed(s);
+        TScreenBrowser b(WriteAlbum(plan), 16, 12);
+        Watch(b);
+        for (int i = 0; i < 20; ++i)
+            b.Advance();
+        std::vector<int> shown{0};
+        for (auto [index, photo] : Seen()) {
+            EXPECT_EQ(index, photo);
+            shown.push_back(index);
+        }
+        ASSERT_EQ(shown.size(), 21u);
+        for (size_t round = 0; round < 3; ++round) {
+            std::vector<int> sorted(shown.begin() + long(round * 7), shown.begin() + long(round * 7 + 7));
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "round " << round;
+            if (round > 0) {
+                EXPECT_NE(shown[round * 7 - 1], shown[round * 7]) << "at the start of round " << round;
+            }
+        }
+
+        TRandomReplay replay{s};
+        std::vector<int> want{0}, first{1, 2, 3, 4, 5, 6};
+        replay.Shuffle(first);
+        want.insert(want.end(), first.begin(), first.end());
+        for (int round = 0; round < 2; ++round) {
+            std::vector<int> all{0, 1, 2, 3, 4, 5, 6};
+            replay.Shuffle(all);
+            if (all.front() == want.back())
+                std::swap(all.front(), all.back());
+            want.insert(want.end(), all.begin(), all.end());
+        }
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(RandSeed(), replay.Seed);
+    }
+
+    // Shuffle changes the random order alone; pairs shuffle as slides.
+    auto plan = Photos(5, 1);
+    plan.Presentation = {.PairedWithNext = {1, 0, 1}, .Shuffle = true}; // {0 1} {2 3} {4}
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
+    Watch(b);
+    b.Advance();
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{2, 3}})) << "forward stays forward";
+    b.SetPhotoOrder(0);
+    std::vector<int> starts;
+    for (int i = 0; i < 6; ++i) {
+        b.Advance();
+        starts.push_back(b.CurrentSlide().First);
+    }
+    // The round the slide {2 3} opened, then a whole one.
+    std::vector<int> opened(starts.begin(), starts.begin() + 2), whole(starts.begin() + 2, starts.begin() + 5);
+    std::sort(opened.begin(), opened.end());
+    std::sort(whole.begin(), whole.end());
+    EXPECT_EQ(opened, (std::vector<int>{0, 4}));
+    EXPECT_EQ(whole, (std::vector<int>{0, 2, 4}));
+    EXPECT_NE(starts[1], starts[2]);
 }
 
 TEST_F(Browser, NavigationEdges)
@@ -499,7 +677,7 @@ TEST_F(Browser, TheOrderStepsOverSlidesWherePairsAreShown)
 TEST_F(Browser, APairsCaptionsAndErrorsAreEachPhotosOwn)
 {
     std::vector<std::pair<TRect, std::string>> calls;
-    auto draw = [&](TBitmap&, const TRect& photoRect, TCaptionKind, const std::string& caption) {
+    auto draw = [&](TBitmap&, const TRect& photoRect, TCaptionKind, const std::string& caption, const std::string&) {
         calls.push_back({photoRect, caption});
     };
     auto plan = Photos(4);
@@ -558,18 +736,21 @@ TEST_F(Browser, CaptionsAreDrawnIntoThePhotoBeforeItIsShown)
     struct TCall {
         TRect PhotoRect;
         TCaptionKind Kind;
-        std::string Caption;
+        std::string Caption, Place;
     };
     std::vector<TCall> calls;
-    auto draw = [&](TBitmap& bitmap, const TRect& photoRect, TCaptionKind kind, const std::string& caption) {
-        calls.push_back({photoRect, kind, caption});
+    auto draw = [&](TBitmap& bitmap, const TRect& photoRect, TCaptionKind kind, const std::string& caption,
+                    const std::string& place) {
+        calls.push_back({photoRect, kind, caption, place});
         bitmap.ScanLine(photoRect.Top)[photoRect.Left] = RGB(1, 2, 3); // a mark to find
     };
     auto plan = Photos(4);
     TScreenBrowser b(WriteAlbum(plan), 40, 30, draw);
     EXPECT_TRUE(calls.empty()) << "no captions asked for";
 
-    b.SetPresentation({.Caption = TCaptionKind::Date, .Captions = {"2019-06-01 12:00:00", "", "2020-01-02 03:04:05"}});
+    b.SetPresentation({.Caption = TCaptionKind::Date,
+                       .Captions = {"2019-06-01 12:00:00", "", "2020-01-02 03:04:05"},
+                       .Places = {"Porto, Portugal"}});
     std::vector<uint32_t> marks;
     b.OnChange = [&](TAlbumBrowser& sender) {
         TBitmap copy;
@@ -584,6 +765,7 @@ TEST_F(Browser, CaptionsAreDrawnIntoThePhotoBeforeItIsShown)
     EXPECT_EQ(calls[1].Caption, "2019-06-01 12:00:00");
     for (const auto& c : calls) {
         EXPECT_EQ(c.Kind, TCaptionKind::Date);
+        EXPECT_EQ(c.Place, "") << "a date caption shows no place";
         EXPECT_EQ(c.PhotoRect, FitRect(32, 24, 40, 30));
     }
     ASSERT_EQ(marks.size(), 4u);
@@ -591,6 +773,29 @@ TEST_F(Browser, CaptionsAreDrawnIntoThePhotoBeforeItIsShown)
     EXPECT_EQ(marks[1], RGB(1, 2, 3));
     EXPECT_NE(marks[2], RGB(1, 2, 3));
     EXPECT_EQ(marks[3], RGB(1, 2, 3));
+
+    // The place captions: Place the places alone, DatePlace both; a photo
+    // with neither text has none.
+    struct TPlaced {
+        TCaptionKind Kind;
+        std::vector<std::pair<std::string, std::string>> Want; // photos 0 to 3
+    };
+    const TPlaced placed[] = {
+        {TCaptionKind::Place, {{"", "Porto, Portugal"}}},
+        {TCaptionKind::DatePlace, {{"2019-06-01 12:00:00", ""}, {"", "Porto, Portugal"}}},
+    };
+    for (const auto& c : placed) {
+        calls.clear();
+        b.SetPresentation({.Caption = c.Kind, .Captions = {"2019-06-01 12:00:00"}, .Places = {"", "Porto, Portugal"}});
+        for (int i = 0; i < 4; ++i)
+            b.GoTo(i);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const auto& call : calls) {
+            EXPECT_EQ(call.Kind, c.Kind);
+            got.push_back({call.Caption, call.Place});
+        }
+        EXPECT_EQ(got, c.Want) << int(c.Kind);
+    }
 
     // A photo loaded as it is, outside the slide order, has no caption.
     calls.clear();
@@ -607,7 +812,7 @@ TEST_F(Browser, TheAlbumsPresentationAppliesFromTheFirstPhoto)
     auto plan = PortraitPhotos(1);
     plan.Presentation = {.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Name, .Captions = {"IMG_0042"}};
     std::vector<std::string> captions;
-    auto draw = [&](TBitmap&, const TRect&, TCaptionKind kind, const std::string& caption) {
+    auto draw = [&](TBitmap&, const TRect&, TCaptionKind kind, const std::string& caption, const std::string&) {
         EXPECT_EQ(kind, TCaptionKind::Name);
         captions.push_back(caption);
     };
@@ -878,25 +1083,54 @@ TEST_F(Browser, ExtractMusicWritesOnlyWhereThePrivateDirectoryAllows)
     EXPECT_EQ(ReadAll(FMusicDir + "Garden.mid"), plan.Music);
 }
 
+// A music extension is "." and 1 to 8 letters or digits; any other writes
+// no file (a separator would put it elsewhere, a control character would
+// reach the terminal), and the message quotes it escaped.
 TEST_F(Browser, ExtractMusicRefusesNamesOutsideTheTemporaryDirectory)
 {
     struct TCase {
         std::string Ext, Exe;
+        bool Said; // the extension is what is wrong, and the message says so
     };
     const TCase cases[] = {
-        {"/../x", "/opt/Garden.scr"}, {"/x", "/opt/Garden.scr"}, {"..", "/opt/.scr"},
-        {".", "/opt/..scr"},          {".mid", "/opt/ab"},       {"", "/opt/.scr"},
+        {"/../x", "/opt/Garden.scr", true},
+        {"/x", "/opt/Garden.scr", true},
+        {"/x.mid", "/opt/Garden.scr", true},
+        {"..", "/opt/.scr", true},
+        {".", "/opt/..scr", true},
+        {"", "/opt/.scr", true},
+        {"\x1b[31m\x07.mid", "/opt/Garden.scr", true},
+        {".mid\x1b", "/opt/Garden.scr", true},
+        {".m-d", "/opt/Garden.scr", true},
+        {".abcdefghi", "/opt/Garden.scr", true},
+        {".mid", "/opt/ab", false},
     };
     for (const auto& c : cases) {
         auto plan = Photos(1);
         plan.Music = {1, 2, 3};
         plan.MusicExt = c.Ext;
         TScreenBrowser b(WriteAlbum(plan), 8, 8);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(b.ExtractMusic(c.Exe), "") << c.Ext << " " << c.Exe;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find_first_of("\x1b\x07"), std::string::npos) << "raw control characters: " << err;
+        if (c.Said) {
+            EXPECT_NE(err.find("lumenfold: the album's music is left out: its extension"), std::string::npos) << err;
+        }
     }
     EXPECT_TRUE(fs::is_empty(FDir + "/tmp"));
     EXPECT_FALSE(PathExists(FDir + "/x"));
     EXPECT_FALSE(PathExists(FDir + "/tmp/x"));
+    // Letters and digits of any case, up to eight, are written out.
+    for (const std::string ext : {".mid", ".MP3", ".abcdefgh", ".0"}) {
+        auto plan = Photos(1);
+        plan.Music = {1, 2, 3};
+        plan.MusicExt = ext;
+        TScreenBrowser b(WriteAlbum(plan), 8, 8);
+        EXPECT_EQ(b.ExtractMusic("/opt/Garden.scr"),
+                  FDir + "/tmp/lumenfold-" + std::to_string(::geteuid()) + "/Garden" + ext)
+            << ext;
+    }
 }
 
 } // namespace

@@ -163,6 +163,8 @@ TEST(AlbumContainer, EmptyAndNegativeTextLengths)
     EXPECT_EQ(a.Photos[1], (TPhotoEntry{0x11111111, 0x11111111}));
 }
 
+// The platform's read error, saying which text and where it stands (the
+// reader of a file adds the file's name).
 TEST(AlbumContainer, TextRunningPastTheEndIsAReadError)
 {
     for (int32_t length : {100, 0x7FFFFFFF}) {
@@ -177,8 +179,22 @@ TEST(AlbumContainer, TextRunningPastTheEndIsAReadError)
             Read(file);
             FAIL() << length;
         } catch (const EReadError& e) {
-            EXPECT_STREQ(e.what(), "Stream read error");
+            EXPECT_EQ(std::string(e.what()), "Stream read error: the album's generator name (at offset " +
+                                                 std::to_string(AlbumHeaderSize) + ") claims " +
+                                                 std::to_string(length) + " bytes, past the end of the file");
         }
+    }
+    // The maker's text, after an empty name.
+    auto texts = Len(0);
+    auto maker = Len(1000);
+    texts.insert(texts.end(), maker.begin(), maker.end());
+    try {
+        Read(Container(0, texts, 0));
+        ADD_FAILURE() << "read";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Stream read error: the album's generator maker (at offset " +
+                                             std::to_string(AlbumHeaderSize + 4) +
+                                             ") claims 1000 bytes, past the end of the file");
     }
 }
 

@@ -77,6 +77,8 @@ const TPresentation RoundTrips[] = {
     {.Caption = TCaptionKind::Text, .Captions = {}}, // a kind without texts
     {.Places = {"Lisbon, Portugal", "", "Zürich, Switzerland"}},
     {.Caption = TCaptionKind::Date, .Captions = {"2021-06-01 10:20:30"}, .Places = {"Porto, Portugal"}},
+    {.Caption = TCaptionKind::Place, .Places = {"Lisbon, Portugal", ""}},
+    {.Caption = TCaptionKind::DatePlace, .Captions = {"", "2021-06-01 10:20:30"}, .Places = {"Porto, Portugal"}},
     {.PairedWithNext = {0, 1, 0, 1}},
     {.Shuffle = true},
     {.EveryScreen = true},
@@ -244,7 +246,7 @@ TEST(AlbumExtension, SkipsWhatALaterWriterAdds)
     EXPECT_EQ(*p, (TPresentation{.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::None, .Captions = {"abc"}}));
 
     std::vector<uint8_t> unknownValues = {0x01, 0x00, 1,    0,    0,    0,    7, 0x02, 0x00, 1,    0,    0,
-                                          0,    9,    0x06, 0x00, 1,    0,    0, 0,    2,    0x07, 0x00, 1,
+                                          0,    6,    0x06, 0x00, 1,    0,    0, 0,    2,    0x07, 0x00, 1,
                                           0,    0,    0,    0xFF, 0x08, 0x00, 0, 0,    0,    0};
     EXPECT_EQ(DecodePresentation(unknownValues.data(), unknownValues.size()), TPresentation{});
     EXPECT_EQ(DecodePresentation(nullptr, 0), TPresentation{});

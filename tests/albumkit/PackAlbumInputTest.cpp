@@ -13,6 +13,7 @@
 #include "effects/EffectNumbers.h"
 #include "albumkit/Photo.h"
 #include "albumkit/PackListener.h"
+#include "album/AlbumWriter.h"
 
 using namespace lf;
 using namespace lf::test;
@@ -111,6 +112,8 @@ TEST_F(PackAlbumInput, StoredTextCaptionsStayWithoutACaptionFile)
     EXPECT_EQ(PresentationOf(Dir + "out.scr"), expected);
 }
 
+// A block past the end, a text that claims more than the file holds: the
+// album is refused, the message naming the file and the block.
 TEST_F(PackAlbumInput, ADamagedAlbumIsRefusedWithoutOutput)
 {
     std::string player = ReadAll(Dir + "player");
@@ -121,6 +124,131 @@ TEST_F(PackAlbumInput, ADamagedAlbumIsRefusedWithoutOutput)
     EXPECT_EQ(run.ExitCode, pack::ExitRefused);
     EXPECT_NE(run.Err.find("damaged"), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(Dir + "out.scr"));
+
+    TTestAlbum named = Source;
+    named.GeneratorName = "a name";
+    TAlbumContainer written = WriteAlbumFile(Dir + "text.scr", {player.begin(), player.end()}, named);
+    std::string bytes = ReadAll(Dir + "text.scr");
+    const size_t lengthAt = written.Trailer.HeaderOffset + AlbumHeaderSize;
+    bytes[lengthAt + 2] = 0x10; // the name claims a megabyte
+    WriteAll(Dir + "text.scr", bytes);
+    run = Pack({"-o", Dir + "out.scr", Dir + "text.scr"}, Env());
+    EXPECT_EQ(run.ExitCode, pack::ExitRefused);
+    EXPECT_EQ(run.Err, "lumenfold-pack: the album in " + Dir + "text.scr is damaged: Stream read error: the album's " +
+                           "generator name (at offset " + std::to_string(lengthAt) + ") claims " +
+                           std::to_string((0x10 << 16) + 6) + " bytes, past the end of the file\n");
+    EXPECT_FALSE(fs::exists(Dir + "out.scr"));
+}
+
+// An album input's music is copied only under an extension the player
+// plays; else the new album has none, and a note says why, escaped.
+TEST_F(PackAlbumInput, AlbumMusicUnderAnExtensionThePlayerDoesNotPlayIsLeftOut)
+{
+    std::string player = ReadAll(Dir + "player");
+    for (const std::string ext : {"\x1b[31m\x07.mid", "/x.mid", ".sf2", ".mid/"}) {
+        TTestAlbum odd = Source;
+        odd.MusicExt = ext;
+        WriteAlbumFile(Dir + "odd.scr", {player.begin(), player.end()}, odd);
+        auto run = Pack({"-o", Dir + "out.scr", Dir + "odd.scr"}, Env());
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(ReadAlbum(Dir + "out.scr").Header.MusicSize, 0u) << ext;
+        EXPECT_NE(run.Err.find("note: the music of " + Dir + "odd.scr is left out: its extension"), std::string::npos)
+            << run.Err;
+        EXPECT_EQ(run.Err.find_first_of("\x1b\x07"), std::string::npos) << "raw control characters: " << run.Err;
+        EXPECT_EQ(AlbumPhotos(Dir + "out.scr").size(), 2u) << "the photos come along";
+    }
+}
+
+// The SOF segment's payload of a JPEG: precision, height, width.
+uint8_t* Frame(std::vector<uint8_t>& jpeg)
+{
+    for (size_t i = 2; i + 4 < jpeg.size(); i += 2 + size_t(jpeg[i + 2] << 8 | jpeg[i + 3]))
+        if (jpeg[i + 1] == 0xC0)
+            return jpeg.data() + i + 4;
+    return nullptr;
+}
+
+// A stored photo is decoded whole, as the show will, before it is stored:
+// one the show could not decode is left out with a note saying which and
+// why, its caption with it; the run goes on.
+TEST_F(PackAlbumInput, StoredPhotosTheShowCannotDecodeAreLeftOut)
+{
+    const std::vector<uint8_t> good = Jpeg(16, 8, 10), other = Jpeg(8, 8, 120);
+    auto framed = [&](uint8_t precision, int height, int width) {
+        std::vector<uint8_t> jpeg = good;
+        uint8_t* frame = Frame(jpeg);
+        frame[0] = precision;
+        frame[1] = uint8_t(height >> 8), frame[2] = uint8_t(height);
+        frame[3] = uint8_t(width >> 8), frame[4] = uint8_t(width);
+        return jpeg;
+    };
+    struct TBad {
+        const char* Caption;
+        std::vector<uint8_t> Block;
+        const char* Reason; // as the decoder says it
+    };
+    const TBad bad[] = {
+        {"12 bits", framed(12, 8, 16), "Unsupported JPEG data precision 12"},
+        {"16 bits", framed(16, 8, 16), "Unsupported JPEG data precision 16"},
+        {"no pixels", framed(8, 0, 0), "Empty JPEG image"},
+        {"too many pixels", framed(8, 65500, 65500), "over the limit"},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)),
+         "Premature end of JPEG file"},
+        {"a PNG", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}, "Not a JPEG file"},
+    };
+    TTestAlbum source;
+    source.Photos.push_back(good);
+    source.Presentation = {TBackdrop::Black, TCaptionKind::Text, {"good"}};
+    for (const auto& b : bad) {
+        source.Photos.push_back(b.Block);
+        source.Presentation.Captions.push_back(b.Caption);
+    }
+    source.Photos.push_back(other);
+    source.Presentation.Captions.push_back("other");
+    std::string player = ReadAll(Dir + "player");
+    TAlbumContainer written = WriteAlbumFile(Dir + "mixed.scr", {player.begin(), player.end()}, source);
+
+    auto run = Pack({"-o", Dir + "re.scr", Dir + "mixed.scr"}, Env());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    size_t at = 0;
+    for (size_t i = 0; i < std::size(bad); ++i) {
+        const TPhotoEntry& entry = written.Photos[i + 1];
+        std::string note = "lumenfold-pack: left out the photo (at offset " + std::to_string(entry.Offset) + ", " +
+                           std::to_string(entry.Size) + " bytes) of " + Dir +
+                           "mixed.scr: the show could not decode it: ";
+        size_t found = run.Err.find(note, at);
+        ASSERT_NE(found, std::string::npos) << bad[i].Caption << ", in order:\n" << run.Err;
+        size_t end = run.Err.find('\n', found);
+        EXPECT_NE(run.Err.substr(found, end - found).find(bad[i].Reason), std::string::npos)
+            << bad[i].Caption << ": " << run.Err.substr(found, end - found);
+        at = end;
+    }
+    EXPECT_NE(run.Out.find("2 photos"), std::string::npos) << run.Out;
+    auto photos = AlbumPhotos(Dir + "re.scr");
+    ASSERT_EQ(photos.size(), 2u);
+    EXPECT_EQ(photos[0], AsString(good));
+    EXPECT_EQ(photos[1], AsString(other));
+    EXPECT_EQ(PresentationOf(Dir + "re.scr"), (TPresentation{TBackdrop::Black, TCaptionKind::Text, {"good", "other"}}));
+}
+
+// 65535 entries of one large block: the album's size is known from the
+// directory before any photo is read, and it is refused then, not after
+// gigabytes of photos were written aside (here, past a file size limit, the
+// spool would fail instead).
+TEST_F(PackAlbumInput, AnAlbumTooLargeByItsStoredPhotosIsRefusedBeforeAnyWrite)
+{
+    std::vector<uint8_t> block = Jpeg(16, 8, 10);
+    block.resize(40 << 10, 0); // 40 KiB, zeros after the picture's end
+    TTestAlbum huge;
+    huge.Photos = {block};
+    huge.Entries.assign(65535, TPhotoEntry{uint32_t(fs::file_size(Dir + "player")), uint32_t(block.size())});
+    std::string player = ReadAll(Dir + "player");
+    WriteAlbumFile(Dir + "huge.scr", {player.begin(), player.end()}, huge);
+    auto before = Listing();
+    auto run = PackWithFileSizeLimit({"-o", Dir + "out.scr", Dir + "player", Dir + "huge.scr"}, 8 << 20);
+    EXPECT_EQ(run.ExitCode, pack::ExitRefused);
+    EXPECT_EQ(run.Err, std::string("lumenfold-pack: ") + pack::AlbumTooLarge + "\n");
+    EXPECT_EQ(Listing(), before);
 }
 
 TEST(PackAlbumInputRule, OnlyAFileThatIsNotAnImageAndCarriesAnAlbumIsOne)
@@ -199,6 +327,31 @@ public:
     bool Finished = false;
     std::atomic<bool> Cancel{false};
 };
+
+// Photos to convert have no size until they are converted: the run stops
+// as soon as those done make the album too large, not after all of them.
+TEST_F(PackAlbumInput, PreparationStopsOnceTheAlbumIsTooLarge)
+{
+    pack::StartImageLibrary("albumkit_tests");
+    TRecorder recorder;
+    pack::TPackPlan plan;
+    plan.Output = Dir + "out.scr";
+    for (int i = 0; i < 200; ++i) {
+        std::string name = Dir + "p" + std::to_string(i) + ".jpg";
+        WriteAll(name, AsString(Jpeg(64, 48, uint8_t(i))));
+        plan.Photos.push_back({name});
+    }
+    // Room for about ten of them.
+    plan.PlayerSize = MaxAlbumFileSize - 10 * int64_t(fs::file_size(Dir + "p0.jpg"));
+    pack::TSpool spool(plan.Output);
+    try {
+        pack::PreparePhotos(plan, spool, recorder, nullptr);
+        ADD_FAILURE() << "prepared all";
+    } catch (const pack::EPackError& e) {
+        EXPECT_STREQ(e.what(), pack::AlbumTooLarge);
+    }
+    EXPECT_LT(recorder.Done.back(), 100u) << "stopped once it was known";
+}
 
 TEST_F(PackAlbumInput, AListenerHearsEveryPhotoAndACancelLeavesNothing)
 {

@@ -3,6 +3,7 @@
 // presentation (the others at their defaults), so an album input's
 // backdrop or caption kind is never mixed with the command line's.
 #include "tools/pack/PackArgs.h"
+#include "albumkit/PackError.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ struct TCase {
     const char* Name;
     std::vector<std::string> Args;
     std::optional<TPresentation> Given;
+    bool Pairs = false;
 };
 
 void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
@@ -29,7 +31,9 @@ TEST_P(PackPresentationArgs, OneOptionGivesTheWholePresentation)
 {
     std::vector<std::string> args = GetParam().Args;
     args.insert(args.end(), {"-o", "out.scr", "album.scr"});
-    EXPECT_EQ(pack::ParseCommandLine(args).Options.Presentation, GetParam().Given) << GetParam().Name;
+    const pack::TPackOptions o = pack::ParseCommandLine(args).Options;
+    EXPECT_EQ(o.Presentation, GetParam().Given) << GetParam().Name;
+    EXPECT_EQ(o.Pairs, GetParam().Pairs) << GetParam().Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,6 +46,35 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"a caption file", {"--captions", "c.txt"}, TPresentation{.Caption = TCaptionKind::Text, .Captions = {}}},
         TCase{"all of them",
               {"--captions", "c.txt", "--backdrop", "blur", "--caption", "file"},
-              TPresentation{.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Text, .Captions = {}}}));
+              TPresentation{.Backdrop = TBackdrop::Blur, .Caption = TCaptionKind::Text, .Captions = {}}},
+        TCase{"place", {"--caption", "place"}, TPresentation{.Caption = TCaptionKind::Place}},
+        TCase{"date and place", {"--caption", "date+place"}, TPresentation{.Caption = TCaptionKind::DatePlace}},
+        TCase{"pairs", {"--pairs"}, TPresentation{}, true},
+        TCase{"every screen", {"--every-screen"}, TPresentation{.EveryScreen = true}},
+        TCase{"motion", {"--motion"}, TPresentation{.Motion = true}},
+        TCase{"the photo order is no presentation", {"--photo-order", "shuffle"}, std::nullopt},
+        TCase{"the new ones together",
+              {"--motion", "--backdrop", "blur", "--pairs", "--every-screen"},
+              TPresentation{.Backdrop = TBackdrop::Blur, .EveryScreen = true, .Motion = true},
+              true}));
+
+// "shuffle" is the random order as a fair shuffle; any other order (a name
+// or a code) is no shuffle.
+TEST(PackPhotoOrderArgs, ShuffleIsRandomFairly)
+{
+    struct TOrderCase {
+        const char* Order;
+        uint8_t Code;
+        bool Shuffle;
+    };
+    for (const auto& c : {TOrderCase{"shuffle", 0, true}, TOrderCase{"random", 0, false},
+                          TOrderCase{"forward", 1, false}, TOrderCase{"2", 2, false}}) {
+        const pack::TPackOptions o =
+            pack::ParseCommandLine({"--photo-order", c.Order, "-o", "out.scr", "album.scr"}).Options;
+        EXPECT_EQ(o.PhotoOrder, c.Code) << c.Order;
+        EXPECT_EQ(o.Shuffle, c.Shuffle) << c.Order;
+    }
+    EXPECT_THROW(pack::ParseCommandLine({"--caption", "places", "-o", "out.scr", "a.jpg"}), pack::EPackError);
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 // reads folders, and captions them.
 #include "album/AlbumExtension.h"
 #include "platform/raster/JpegImage.h"
+#include "tests/support/AlbumFile.h"
 #include "tests/support/JpegFixture.h"
 #include "tests/albumkit/PackFixture.h"
 #include "albumkit/JpegMeta.h"
@@ -330,6 +331,87 @@ TEST_F(PackTool, RemovesMetadataWithoutReencoding)
     run = Pack({"-o", Dir + "album.scr", "--keep-metadata", Dir + "player", Dir + "phone.jpg"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_TRUE(AlbumPhotos(Dir + "album.scr").at(0) == phone);
+}
+
+// The stray bytes FF 00 LL LL just before the EXIF segment: the decoder
+// and exiftool step over them and read the position and the serial
+// number behind; so must the strip, which then removes both.
+TEST_F(PackTool, MetadataBehindStrayBytesIsRemovedToo)
+{
+    auto shell = [](const std::string& command) {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+        std::string out;
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+            out += buffer;
+        return out;
+    };
+    const std::string photo = Dir + "tagged.jpg";
+    shell("convert -size 64x48 gradient:red-blue '" + photo + "'");
+    shell(
+        "exiftool -q -overwrite_original -GPSLatitude=48.8566 -GPSLatitudeRef=N -GPSLongitude=2.3522 "
+        "-GPSLongitudeRef=E -SerialNumber=SN20240506 '" +
+        photo + "'");
+    std::string jpeg = ReadAll(photo);
+    size_t app1 = jpeg.find("\xFF\xE1");
+    ASSERT_NE(app1, std::string::npos) << "exiftool wrote its EXIF segment";
+    // A length that covers exactly the EXIF segment, as a walker that took
+    // FF 00 for a segment would skip it.
+    size_t covered = 4 + 2 + (size_t(uint8_t(jpeg[app1 + 2])) << 8 | uint8_t(jpeg[app1 + 3]));
+    WriteAll(photo, jpeg.substr(0, app1) + std::string{char(0xFF), 0, char((covered - 2) >> 8), char(covered - 2)} +
+                        jpeg.substr(app1));
+    std::string tags = ExifTool(photo);
+    ASSERT_NE(tags.find("GPSLatitude"), std::string::npos) << tags;
+    ASSERT_NE(tags.find("SN20240506"), std::string::npos) << tags;
+
+    auto run = Pack({"-o", Dir + "album.scr", Dir + "player", photo});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("1 stripped of metadata"), std::string::npos) << run.Out;
+    WriteAll(Dir + "stored.jpg", AlbumPhotos(Dir + "album.scr").at(0));
+    tags = ExifTool(Dir + "stored.jpg");
+    EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("SN20240506"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("Warning"), std::string::npos) << "no stray bytes are left either: " << tags;
+}
+
+// An album another program packed may carry its photos' metadata: packed
+// again, its stored photos are stripped as new ones are (the pixels as
+// they were), and kept whole with --keep-metadata.
+TEST_F(PackTool, StoredPhotosOfAnotherAlbumAreStrippedToo)
+{
+    const std::string photo = Dir + "tagged.jpg";
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue '" + photo +
+                           "' && exiftool -q -overwrite_original "
+                           "-GPSLatitude=48.8566 -GPSLatitudeRef=N -GPSLongitude=2.3522 -GPSLongitudeRef=E "
+                           "-SerialNumber=SN20240506 '" +
+                           photo + "'")
+                              .c_str()),
+              0);
+    const std::string tagged = ReadAll(photo);
+    ASSERT_NE(ExifTool(photo).find("GPSLatitude"), std::string::npos);
+    const std::string player = ReadAll(Dir + "player");
+    TTestAlbum other;
+    other.Photos = {std::vector<uint8_t>(tagged.begin(), tagged.end())};
+    WriteAlbumFile(Dir + "other.scr", {player.begin(), player.end()}, other);
+
+    auto run = Pack({"-o", Dir + "again.scr", Dir + "player", Dir + "other.scr"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("1 stripped of metadata"), std::string::npos) << run.Out;
+    const std::string stored = AlbumPhotos(Dir + "again.scr").at(0);
+    WriteAll(Dir + "stored.jpg", stored);
+    std::string tags = ExifTool(Dir + "stored.jpg");
+    EXPECT_EQ(tags.find("GPS"), std::string::npos) << tags;
+    EXPECT_EQ(tags.find("SN20240506"), std::string::npos) << tags;
+    EXPECT_EQ(Decode(stored).Pixels, Decode(tagged).Pixels) << "the pixels stay as they were";
+
+    // Stripped once, the next packing copies it byte for byte.
+    run = Pack({"-o", Dir + "third.scr", Dir + "player", Dir + "again.scr"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(AlbumPhotos(Dir + "third.scr").at(0) == stored);
+
+    run = Pack({"-o", Dir + "kept.scr", "--keep-metadata", Dir + "player", Dir + "other.scr"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(AlbumPhotos(Dir + "kept.scr").at(0) == tagged);
 }
 
 // A progressive photo of hundreds of scans, each a pass over the whole

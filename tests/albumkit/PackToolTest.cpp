@@ -8,6 +8,8 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <optional>
+#include <sys/sysmacros.h>
 #include <cstdio>
 #include <sstream>
 
@@ -212,9 +214,13 @@ TEST_F(PackTool, RefusesWithoutLeavingAnyFile)
     };
     std::string p = Dir + "player";
     std::vector<TCase> cases = {
-        {"missing photo", {p, jpeg, Dir + "nope.jpg"}, "Cannot open file " + Dir + "nope.jpg"},
-        {"missing first input", {Dir + "nope", jpeg}, "Cannot open file " + Dir + "nope"},
-        {"missing music", {"--music", Dir + "nope.mid", p, jpeg}, "Cannot open file " + Dir + "nope.mid"},
+        {"missing photo",
+         {p, jpeg, Dir + "nope.jpg"},
+         "Cannot open file " + Dir + "nope.jpg: No such file or directory"},
+        {"missing first input", {Dir + "nope", jpeg}, "Cannot open file " + Dir + "nope: No such file or directory"},
+        {"missing music",
+         {"--music", Dir + "nope.mid", p, jpeg},
+         "Cannot open file " + Dir + "nope.mid: No such file or directory"},
         {"photo is a pipe", {p, Dir + "pipe.jpg"}, "pipe.jpg is not a regular file"},
         {"music is a pipe",
          {"--music", Dir + "pipe.jpg", "--music-ext", "mid", p, jpeg},
@@ -394,31 +400,140 @@ TEST_F(PackTool, TakesMusicOfEveryKindTheShowPlays)
     EXPECT_NE(Pack({"--help"}).Out.find("Only MIDI music loops"), std::string::npos);
 }
 
+// The album is written over nothing, or over a regular file that is not
+// read-only, and through links to the file they name; a device, a pipe or
+// a read-only file is refused at once in one line, for root too, and left
+// as it was.
+TEST_F(PackTool, WritesOnlyOverAFileThatMayBeWritten)
+{
+    std::string jpeg = Photo(Dir, "a.jpg", 8, 8), p = Dir + "player";
+    ASSERT_EQ(::mkfifo((Dir + "pipe").c_str(), 0644), 0);
+    fs::create_symlink("pipe", Dir + "link-to-pipe");
+    // A device node of our own (the null device's numbers): only root may
+    // make one, and root is who could replace /dev/null.
+    bool device = ::mknod((Dir + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (device)
+        fs::create_symlink("null", Dir + "link-to-null");
+    WriteAll(Dir + "read-only.scr", "old album");
+    ::chmod((Dir + "read-only.scr").c_str(), 0444);
+    fs::create_directory(Dir + "albums");
+    WriteAll(Dir + "albums/real.scr", "old album");
+    ::chmod((Dir + "albums/real.scr").c_str(), 0700);
+    fs::create_symlink("albums/real.scr", Dir + "link.scr");
+    fs::create_symlink("albums/new.scr", Dir + "dangling.scr");
+
+    struct TRefusal {
+        const char* Target;
+        const char* Why;
+    };
+    std::vector<TRefusal> refusals = {{"pipe", "a pipe, not a regular file"},
+                                      {"link-to-pipe", "a pipe, not a regular file"},
+                                      {"read-only.scr", "read-only"}};
+    if (device) {
+        refusals.push_back({"null", "a character device, not a regular file"});
+        refusals.push_back({"link-to-null", "a character device, not a regular file"});
+    }
+    auto before = Listing();
+    for (const auto& r : refusals) {
+        auto run = Pack({"-o", Dir + r.Target, p, jpeg});
+        EXPECT_EQ(run.ExitCode, 2) << r.Target;
+        EXPECT_EQ(run.Err, "lumenfold-pack: Cannot create file " + Dir + r.Target + ": " + r.Why + "\n") << r.Target;
+        EXPECT_EQ(Listing(), before) << r.Target;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((Dir + "pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (device) {
+        ASSERT_EQ(::lstat((Dir + "null").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node stays a device node";
+    } else {
+        std::printf("not root: no device node of our own to aim at\n");
+    }
+    EXPECT_EQ(ReadAll(Dir + "read-only.scr"), "old album");
+
+    // Through a link, the file it names is replaced (keeping its mode) and
+    // the link stays; a link to nothing yet makes its file.
+    for (const char* link : {"link.scr", "dangling.scr"}) {
+        auto run = Pack({"-o", Dir + link, p, jpeg});
+        ASSERT_EQ(run.ExitCode, 0) << link << ": " << run.Err;
+        EXPECT_TRUE(fs::is_symlink(Dir + link)) << link;
+        EXPECT_EQ(ReadAlbum(Dir + link).Photos.size(), 1u) << link;
+    }
+    EXPECT_EQ(fs::status(Dir + "albums/real.scr").permissions(), fs::perms::owner_all);
+    std::set<std::string> albums;
+    for (const auto& entry : fs::directory_iterator(Dir + "albums"))
+        albums.insert(entry.path().filename().string());
+    EXPECT_EQ(albums, (std::set<std::string>{"new.scr", "real.scr"})) << "nothing else left beside them";
+}
+
+// A new album's mode is what the umask leaves of 0777, as for any program a
+// compiler writes; an album written again keeps the mode it had.
+TEST_F(PackTool, ModeFollowsTheUmaskOrTheOldAlbum)
+{
+    std::string jpeg = Photo(Dir, "a.jpg", 8, 8), p = Dir + "player";
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    struct TCase {
+        mode_t Umask;
+        std::optional<mode_t> Old; // the mode of an album already there
+        mode_t Expected;
+    };
+    const TCase cases[] = {{022, {}, 0755},   {077, {}, 0700},   {027, {}, 0750},
+                           {022, 0700, 0700}, {077, 0755, 0755}, {022, 0640, 0640}};
+    for (const auto& c : cases) {
+        fs::remove(Dir + "album.scr");
+        if (c.Old) {
+            WriteAll(Dir + "album.scr", "old album");
+            ::chmod((Dir + "album.scr").c_str(), *c.Old);
+        }
+        mode_t saved = ::umask(c.Umask); // the packer inherits it
+        pid_t pid = Start({"-o", Dir + "album.scr", p, jpeg});
+        ::umask(saved);
+        auto run = Finish(pid);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(modeOf(Dir + "album.scr"), c.Expected)
+            << "umask " << std::oct << c.Umask << ", old mode " << (c.Old ? *c.Old : 0);
+    }
+}
+
 // Ctrl-C or SIGTERM in the middle of a run leaves nothing behind: not the
-// temporary album, not the album it would have replaced.
+// temporary album, not the album it would have replaced; also where a link
+// at the target leads.
 TEST_F(PackTool, InterruptedRunLeavesNothingBehind)
 {
     std::string big = Photo(Dir, "big.jpg", 1600, 1200);
     WriteAll(Dir + "album.scr", "old album");
-    auto before = Listing();
-    for (int signal : {SIGINT, SIGTERM}) {
+    fs::create_directory(Dir + "albums");
+    WriteAll(Dir + "albums/linked.scr", "old album");
+    fs::create_symlink("albums/linked.scr", Dir + "link.scr");
+    auto listing = [&] {
+        auto names = Listing();
+        for (const auto& entry : fs::directory_iterator(Dir + "albums"))
+            names.insert("albums/" + entry.path().filename().string());
+        return names;
+    };
+    auto before = listing();
+    for (auto [signal, target] : {std::pair{SIGINT, "album.scr"}, {SIGTERM, "album.scr"}, {SIGTERM, "link.scr"}}) {
         // Hundreds of shrinks take many seconds; the signal comes after the
         // first tenth.
-        std::vector<std::string> args{"-o", Dir + "album.scr", "--max-size", "320x240", Dir + "player"};
+        std::vector<std::string> args{"-o", Dir + target, "--max-size", "320x240", Dir + "player"};
         args.insert(args.end(), 400, big);
         pid_t pid = Start(args);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitFor([&] { return ReadAll(ErrPath()).find(" of 400 photos") != std::string::npos; },
                             std::chrono::seconds(60), std::chrono::milliseconds(1)));
         bool temporary = false;
-        for (const auto& name : Listing())
+        for (const auto& name : listing())
             temporary |= name.find(".tmp") != std::string::npos;
         EXPECT_TRUE(temporary) << "the album is written to a temporary file while photos are converted";
         ::kill(pid, signal);
         TRun run = Finish(pid);
         EXPECT_EQ(run.Signal, signal) << run.Err;
-        EXPECT_EQ(Listing(), before);
-        EXPECT_EQ(ReadAll(Dir + "album.scr"), "old album");
+        EXPECT_EQ(listing(), before) << target;
+        EXPECT_EQ(ReadAll(Dir + target), "old album");
     }
 }
 

@@ -23,11 +23,8 @@ namespace {
 
 constexpr int32_t W = 40, H = 10;
 
-// A player on a small canvas with effect 2. Every frame of it reports
-// exactly one change that starts at the left edge (the left band, or the
-// whole picture at 100), which marks the frame: the recorder notes the
-// progress of each frame drawn.
-bool MarksFrame(const TRect& changed) { return changed.Left == 0; }
+// A player on a small canvas with effect 2. The player reports each frame
+// it has drawn (OnFrameDrawn): the recorder notes the progress of each.
 
 struct TPlayerFixture : ::testing::Test {
     TBitmap target{W, H}, picture{W, H};
@@ -45,12 +42,10 @@ struct TPlayerFixture : ::testing::Test {
         player->FEffectType = 2;
         player->FThreaded = false;
         player->SetPicture(&picture);
-        target.Canvas().OnChanged = [this](const TRect& r) {
-            if (MarksFrame(r)) {
-                std::lock_guard lock(mutex);
-                frames.push_back(player->Progress());
-                frameThreads.push_back(std::this_thread::get_id());
-            }
+        player->OnFrameDrawn = [this] {
+            std::lock_guard lock(mutex);
+            frames.push_back(player->Progress());
+            frameThreads.push_back(std::this_thread::get_id());
         };
         // Time moves only when the loop pumps (1 ms per pump) or rests
         // (the whole rest asked for).
@@ -133,10 +128,7 @@ TEST_F(TPlayerFixture, StepsLandOnTheEndValueBothWays)
 TEST_F(TPlayerFixture, UnthreadedWaitIsStrictlyMoreThanTheDelayAndSurvivesTheWrap)
 {
     std::vector<uint32_t> times;
-    target.Canvas().OnChanged = [&](const TRect& r) {
-        if (MarksFrame(r))
-            times.push_back(now);
-    };
+    player->OnFrameDrawn = [&] { times.push_back(now); };
     size_t expectFrames = 25; // a new player draws no frame at 0
     for (uint32_t start : {1000u, 0xFFFFFFF0u}) {
         for (uint16_t delay : {uint16_t(0), uint16_t(10)}) {
@@ -168,10 +160,7 @@ TEST_F(TPlayerFixture, UnthreadedWaitIsStrictlyMoreThanTheDelayAndSurvivesTheWra
 TEST_F(TPlayerFixture, DrawingTimeCountsTowardsTheDelay)
 {
     player->FDelay = 10;
-    target.Canvas().OnChanged = [this](const TRect& r) {
-        if (MarksFrame(r))
-            now += 8; // every frame takes 8 ms
-    };
+    player->OnFrameDrawn = [this] { now += 8; }; // every frame takes 8 ms
     player->Run();
     // 8 ms drawn and 1 pumped: the rest is 2 ms, which makes it 11.
     EXPECT_EQ(Rests(), std::vector<uint32_t>(24, 2u));
@@ -246,8 +235,8 @@ TEST_F(TPlayerFixture, ProgressOutsideATransitionIsIgnored)
 
 TEST_F(TPlayerFixture, SwitchingToManualWhileRunningKeepsBusy)
 {
-    target.Canvas().OnChanged = [this](const TRect& r) {
-        if (MarksFrame(r) && player->Progress() == 12)
+    player->OnFrameDrawn = [this] {
+        if (player->Progress() == 12)
             player->FManual = true;
     };
     player->Run();
@@ -298,12 +287,12 @@ TEST_F(TPlayerFixture, RunBeforeAnyPictureUsesTheEmptyBitmap)
 TEST_F(TPlayerFixture, AFailedFrameEndsRunAndReleasesTheLock)
 {
     target.Canvas().OnChanged = [this](const TRect&) {
-        if (player->Progress() == 8)
+        if (player->Progress() == 12) // a frame that draws (8 adds nothing new)
             throw std::runtime_error("drawing failed");
     };
     EXPECT_THROW(player->Run(), std::runtime_error);
     EXPECT_FALSE(player->Busy());
-    EXPECT_EQ(player->Progress(), 8);
+    EXPECT_EQ(player->Progress(), 12);
     EXPECT_TRUE(OtherThreadCanLock(target.Canvas()));
 }
 
@@ -361,12 +350,12 @@ TEST_F(TPlayerFixture, ThreadedFailureEndsTheThreadQuietly)
     player->FThreaded = true;
     player->FDelay = 1;
     target.Canvas().OnChanged = [this](const TRect&) {
-        if (player->Progress() == 8)
+        if (player->Progress() == 12) // a frame that draws (8 adds nothing new)
             throw std::runtime_error("drawing failed");
     };
     player->Run();
     MainThreadWaitUntil([this] { return !player->Busy(); });
-    EXPECT_EQ(player->Progress(), 8);
+    EXPECT_EQ(player->Progress(), 12);
 }
 
 // The real wait, on the real clock: the loop rests between frames instead of

@@ -29,7 +29,10 @@ TEST(OptionsPane, EditsTheAlbumsOptionsAndShowsThemWhenTheyChangeElsewhere)
     auto* metadata = test::Named<QCheckBox>(pane, "Keep the photos' metadata");
     auto* backdrop = test::Named<QComboBox>(pane, "Around a photo of other proportions");
     auto* caption = test::Named<QComboBox>(pane, "Caption in a corner of each photo");
-    ASSERT_TRUE(size && quality && metadata && backdrop && caption);
+    auto* pairs = test::Named<QCheckBox>(pane, "Portrait pairs side by side");
+    auto* screens = test::Named<QCheckBox>(pane, "Every screen its own photo");
+    auto* motion = test::Named<QCheckBox>(pane, "Gentle motion");
+    ASSERT_TRUE(size && quality && metadata && backdrop && caption && pairs && screens && motion);
     auto albumsTexts = [&] { return qobject_cast<QStandardItemModel*>(caption->model())->item(3)->isEnabled(); };
     EXPECT_EQ(quality->value(), 90) << "a new album's";
     EXPECT_FALSE(albumsTexts()) << "a new album has no texts of its own";
@@ -44,7 +47,10 @@ TEST(OptionsPane, EditsTheAlbumsOptionsAndShowsThemWhenTheyChangeElsewhere)
         {"quality", [&] { quality->setValue(75); }, [](auto& o) { return o.Quality == 75; }},
         {"metadata", [&] { metadata->click(); }, [](auto& o) { return o.KeepMetadata; }},
         {"backdrop", [&] { backdrop->setCurrentIndex(1); }, [](auto& o) { return o.Backdrop == TBackdrop::Blur; }},
-        {"caption", [&] { caption->setCurrentIndex(1); }, [](auto& o) { return o.Caption == TCaptionKind::Date; }},
+        {"caption", [&] { caption->setCurrentIndex(5); }, [](auto& o) { return o.Caption == TCaptionKind::DatePlace; }},
+        {"pairs", [&] { pairs->click(); }, [](auto& o) { return o.Pairs; }},
+        {"every screen", [&] { screens->click(); }, [](auto& o) { return o.EveryScreen; }},
+        {"motion", [&] { motion->click(); }, [](auto& o) { return o.Motion; }},
     };
     for (const TEdit& edit : edits) {
         const TMakerOptions before = document.Options();
@@ -62,6 +68,15 @@ TEST(OptionsPane, EditsTheAlbumsOptionsAndShowsThemWhenTheyChangeElsewhere)
     // As an opened album or another pane sets them.
     TMakerOptions o = maker::DefaultOptions();
     o.MaxWidth = 2560, o.MaxHeight = 1440, o.Quality = 60, o.Caption = TCaptionKind::Text;
+    o.Motion = true;
+    document.SetOptions(o);
+    EXPECT_FALSE(pairs->isChecked());
+    EXPECT_FALSE(screens->isChecked());
+    EXPECT_TRUE(motion->isChecked());
+    o.Caption = TCaptionKind::Place;
+    document.SetOptions(o);
+    EXPECT_EQ(caption->currentIndex(), 4);
+    o.Caption = TCaptionKind::Text;
     document.SetOptions(o);
     EXPECT_EQ(size->currentIndex(), 2);
     EXPECT_EQ(quality->value(), 60);

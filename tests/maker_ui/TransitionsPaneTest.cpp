@@ -66,8 +66,23 @@ TEST(TransitionsPane, ChoicesComeBackAsSetAndEachChangeIsSignalledOnce)
         pane.SetPhotoOrder(uint8_t(2 - order % 3));
         EXPECT_EQ(pane.EffectOrder(), order) << "a code the show does not know is kept as stored";
         EXPECT_EQ(pane.PhotoOrder(), 2 - order % 3);
+        EXPECT_FALSE(pane.PhotoShuffle());
     }
     EXPECT_GE(changed.count(), 7);
+
+    // The shuffle is the random order, fairly; the user picks it in the box.
+    pane.SetPhotoOrder(0, true);
+    EXPECT_EQ(pane.PhotoOrder(), 0);
+    EXPECT_TRUE(pane.PhotoShuffle());
+    pane.SetPhotoOrder(1, true);
+    EXPECT_FALSE(pane.PhotoShuffle()) << "only random shuffles";
+    auto* photoOrder = test::Named<QComboBox>(pane, "Photo order");
+    ASSERT_NE(photoOrder, nullptr);
+    const int before = changed.count();
+    photoOrder->setCurrentIndex(photoOrder->findText("Shuffle", Qt::MatchStartsWith));
+    EXPECT_EQ(changed.count(), before + 1);
+    EXPECT_TRUE(pane.PhotoShuffle());
+    EXPECT_EQ(pane.PhotoOrder(), 0);
 }
 
 TEST(TransitionsPane, EveryBoxIsNamedAndTogglesFromTheKeyboard)

@@ -65,6 +65,28 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 grep -q '<launchable type="desktop-id">lumenfold-maker.desktop</launchable>' \
     "$root/usr/share/metainfo/io.github.lumenfold.Maker.metainfo.xml" || fail "no metainfo naming the menu entry"
 
+# The screen saver for the daemons: one fixed program in the hack folder
+# that xscreensaver and mate-screensaver both run from, the demo album it
+# falls back on, the theme entry naming it by its absolute path, and the
+# settings page named as the program is.
+hack=$root/usr/libexec/xscreensaver/lumenfold
+[ -x "$hack" ] || fail "/usr/libexec/xscreensaver/lumenfold is not installed"
+case $(file -b "$hack") in *ELF*", stripped"*) ;; *) fail "the saver is not a stripped program: $(file -b "$hack")" ;; esac
+demo=$root/usr/share/lumenfold/Lumenfold-Demo.scr
+[ -f "$demo" ] || fail "no demo album in /usr/share/lumenfold"
+theme=$root/usr/share/applications/screensavers/lumenfold.desktop
+[ -f "$theme" ] || fail "no theme entry for mate-screensaver"
+desktop-file-validate --no-hints "$theme" || fail "the theme entry does not validate"
+grep -qx 'Exec=/usr/libexec/xscreensaver/lumenfold --root' "$theme" || fail "the theme does not run the saver: $(grep Exec "$theme")"
+grep -qx 'TryExec=/usr/libexec/xscreensaver/lumenfold' "$theme" || fail "the theme's TryExec is not the saver"
+config=$root/usr/share/xscreensaver/config/lumenfold.xml
+python3 -c '
+import sys, xml.etree.ElementTree as ET
+saver = ET.parse(sys.argv[1]).getroot()
+assert saver.tag == "screensaver" and saver.get("name") == "lumenfold", saver.attrib
+assert [c.get("arg") for c in saver.iter("command")] == ["--root"]' "$config" ||
+    fail "xscreensaver's settings page for the saver is not right"
+
 # Only the installed files from here on: no build tree on the path, and no
 # player named by the environment.
 unset LUMENFOLD_PLAYER DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -94,4 +116,11 @@ inspect Named.scr
 "$pack" -o Default.scr "$photo" >/dev/null ||
     fail "lumenfold-pack without a player argument failed: it should take $player, installed beside it"
 inspect Default.scr
+# The saver with nothing chosen: the demo album, by the installed player,
+# and a line on how to choose one (then, here, the missing display).
+export XDG_CONFIG_HOME=$scratch/config
+"$pack" --inspect "$demo" >/dev/null || fail "the installed demo album does not inspect"
+set +e; "$hack" --root 2>"$scratch/hack.txt"; code=$?; set -e
+[ "$code" -eq 1 ] && grep -q 'no album chosen; playing the demo album' "$scratch/hack.txt" && grep -q 'DISPLAY is not set' "$scratch/hack.txt" ||
+    fail "the saver without a choice and a display: exit $code, $(cat "$scratch/hack.txt")"
 echo "ok: $(basename "$deb") installs stripped tools with man pages and packs an album"

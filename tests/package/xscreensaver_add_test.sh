@@ -198,4 +198,30 @@ set -e
     fail "--player with a file it cannot play: exit code $code: $(cat out.txt)"
 "$add" --remove "my albums/Other.scr" --player bin/lumenfold >out.txt 2>&1 && cmp -s "$file" settings ||
     fail "--player: --remove did not take the line off: $(cat out.txt)"
+
+# --select: the album becomes the one screen saver, counted among the list's
+# entries (the disabled one too, as xscreensaver counts them); "mode:" and
+# "selected:" change where they stand, or come after the list; a disabled
+# line of the album is enabled; a second run changes nothing.
+select_case() { # NAME ORIGINAL EXPECTED
+    rm -f "$file" "$file.bak"
+    cp "$2" "$file"
+    for run in 1 2; do
+        "$add" --select Holiday.scr >out.txt 2>&1 || fail "--select, $1: run $run failed: $(cat out.txt)"
+    done
+    grep -q 'already' out.txt || fail "--select, $1: the second run changed something: $(cat out.txt)"
+    cmp -s "$file" "$3" || fail "--select, $1:"$'\n'"$(diff "$3" "$file")"
+    cmp -s "$file.bak" "$2" || fail "--select, $1: ~/.xscreensaver.bak is not the file as it was"
+}
+sed 's/^selected:\t1$/selected:\t3/' expected.full > expected.select
+select_case "a full settings file" settings expected.select
+sed 's/^selected:\t1$/selected:\t0/' expected.nolist > expected.select
+select_case "a file without a list" settings.nolist expected.select
+grep -v '^mode:\|^selected:' settings > settings.nomode
+{ sed -n 1,2p settings.nomode; printf '%s\\\n%s\n' "$(sed -n 3,7p settings.nomode)" "$line"
+  printf 'mode:\t\tone\nselected:\t3\n'; sed -n '8,$p' settings.nomode; } > expected.select
+select_case "a file without a mode" settings.nomode expected.select
+sed "s|^-\t*attraction --root|-  \"Lumenfold: Holiday\"  $HOME/Holiday.scr --root|" settings > settings.disabled
+sed "s|^-\t*attraction --root|  \"Lumenfold: Holiday\"  $HOME/Holiday.scr --root|; s/^selected:\t1$/selected:\t2/" settings > expected.select
+select_case "the album listed but disabled" settings.disabled expected.select
 echo "ok"

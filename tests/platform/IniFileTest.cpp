@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <linux/filter.h>
@@ -193,6 +194,89 @@ TEST_F(IniFile, WriteChangesOnlyItsOwnLine)
         EXPECT_EQ(Entries(), (std::vector<std::string>{"test.ini", "test.ini.lock"}))
             << "a temporary file was left behind";
     }
+}
+
+namespace {
+
+// The private-profile reader this format comes from, as its rules go: lines
+// end at line feeds and are trimmed of white space (carriage returns too);
+// "[" ... "]" is a section; "name=value" a key of the section above; names
+// without regard to case, the first match winning. An independent reading:
+// what we write must mean the same to it.
+std::optional<std::string> ProfileRead(const std::string& text, const std::string& section, const std::string& key)
+{
+    auto trim = [](std::string t) {
+        const char* space = " \t\r\v\f";
+        size_t a = t.find_first_not_of(space);
+        return a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(space) - a + 1);
+    };
+    auto same = [](std::string a, std::string b) {
+        for (auto* t : {&a, &b})
+            for (char& c : *t)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+        return a == b;
+    };
+    std::istringstream lines(text);
+    std::string line, current;
+    bool inSection = false, seen = false;
+    while (std::getline(lines, line)) {
+        line = trim(line);
+        if (!line.empty() && line.front() == '[' && line.find(']') != std::string::npos) {
+            current = trim(line.substr(1, line.rfind(']') - 1));
+            inSection = !seen && same(current, section);
+            seen = seen || inSection;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (inSection && eq != std::string::npos && same(trim(line.substr(0, eq)), key))
+            return trim(line.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Files with carriage returns where no editor of ours would put them (the
+// first found by fuzzing: "a\r\n[ScreenSaver\r"): the five settings written
+// read back as written, by this reader and by the private-profile reader's
+// rules alike; a header without its bracket is no section to either.
+TEST_F(IniFile, StrayCarriageReturnsNeverHideAWrittenKey)
+{
+    const std::vector<TIniEntry> settings = {{"ScreenSaver", "Effect Seq", "0"},
+                                             {"ScreenSaver", "Photo Seq", "1"},
+                                             {"ScreenSaver", "PhotoDelay", "10"},
+                                             {"ScreenSaver", "EffectDelay", "8"},
+                                             {"ScreenSaver", "Play Sound", "0"}};
+    const char* const damaged[] = {
+        "a\r\n[ScreenSaver\r",
+        "[ScreenSaver]\r",
+        "[ScreenSaver]\r\nPhotoDelay=3\r",
+        "x=1\r\n[ScreenSaver]\r\r\nPhotoDelay=3\r\r\n",
+        "[ScreenSaver\nPhotoDelay=7\n",
+        "[ScreenSaver]\n\r\n\r",
+    };
+    for (const char* before : damaged) {
+        Put(before);
+        ASSERT_NO_THROW(TIniFile(FPath).WriteEntries(settings)) << before;
+        std::string after = Get();
+        for (const auto& e : settings) {
+            EXPECT_EQ(Read(e.Section, e.Key), e.Value) << e.Key << " in " << ::testing::PrintToString(after);
+            EXPECT_EQ(ProfileRead(after, e.Section, e.Key), e.Value)
+                << e.Key << " in " << ::testing::PrintToString(after);
+        }
+        auto doubled = [](const std::string& t) {
+            size_t n = 0;
+            for (size_t at = t.find("\r\r"); at != std::string::npos; at = t.find("\r\r", at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_LE(doubled(after), doubled(before)) << "a CR added to a CR: " << ::testing::PrintToString(after);
+    }
+    // Values read as that reader reads them: a CR is white space.
+    Put("[ScreenSaver]\r\r\nPhotoDelay=9\r\r\n[Other]\r\nPhotoDelay=1\r\n");
+    EXPECT_EQ(TIniFile(FPath).ReadInteger("ScreenSaver", "PhotoDelay", 3), 9);
+    Put("[ScreenSaver\nPhotoDelay=9\n");
+    EXPECT_EQ(TIniFile(FPath).ReadInteger("ScreenSaver", "PhotoDelay", 3), 3) << "no section without its bracket";
 }
 
 TEST_F(IniFile, WriteKeepsModeAndLinkAndCreatesMissingDirectories)

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -87,6 +88,13 @@ inline void FittedPhoto(const std::string& album, int32_t w, int32_t h, int inde
     browser.AssignPhotoTo(&out);
 }
 
+// Qt's Wayland platform loads Mesa's EGL driver at start-up even for
+// windows that never draw with it (the show's are painted into shared
+// memory), and the driver, unloaded at exit, leaves allocations behind that
+// the leak checker can only name "<unknown module>", out of any
+// suppression's reach. The tests' Wayland clients run without it.
+inline void NoWaylandEgl() { setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0); }
+
 class TPlayer {
 public:
     // Env: further variables for the player, set after the defaults.
@@ -107,6 +115,7 @@ public:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LUMENFOLD_UNATTENDED", "1", 1);
             unsetenv("QT_QPA_PLATFORM");
+            NoWaylandEgl();
             for (const auto& [name, value] : env)
                 setenv(name.c_str(), value.c_str(), 1);
             if (!freopen(FErr.c_str(), "w", stderr))
@@ -285,6 +294,30 @@ inline bool WindowShows(const std::string& display, const std::string& name, int
     return std::system(("DISPLAY=" + display + " timeout " + std::to_string(timeoutSeconds) +
                         " xdotool search --sync --onlyvisible --name '" + name + "' >/dev/null 2>&1")
                            .c_str()) == 0;
+}
+
+// Who runs a screen-saver daemon in a test: the test's own user, or, as
+// root (xscreensaver runs no hacks as root), an unprivileged user of its
+// own, made when missing. False when none could be had.
+inline bool DaemonUser(uid_t& uid, gid_t& gid)
+{
+    constexpr const char* TestUser = "lumenfold-e2e";
+    if (geteuid() != 0) {
+        uid = geteuid();
+        gid = getegid();
+        return true;
+    }
+    if (!getpwnam(TestUser))
+        std::system((std::string("useradd --system --user-group --no-create-home --home-dir /nonexistent "
+                                 "--shell /usr/sbin/nologin ") +
+                     TestUser + " >/dev/null 2>&1")
+                        .c_str());
+    const passwd* user = getpwnam(TestUser);
+    if (!user)
+        return false;
+    uid = user->pw_uid;
+    gid = user->pw_gid;
+    return true;
 }
 
 // The frame of a test of one mode: a private X server with a screen of

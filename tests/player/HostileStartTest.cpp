@@ -296,3 +296,31 @@ TEST_F(HostileStart, DisplayThatDiesAtStartIsAClearError)
         EXPECT_GE(display.Connections(), 2) << "the player's own check and the toolkit's connection";
     }
 }
+
+// An address space too small to start in (ulimit -v 100000): every mode
+// ends with one plain "not enough memory" line and exit code 1, not an
+// abort from a thread that could not start, a toolkit that blames its
+// installation, or a show that stands still.
+TEST_F(HostileStart, MemoryTooTightToStartIsAClearError)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves address space far beyond any limit";
+#endif
+    std::string album = PackAlbum(Dir, {TestPhoto(0, 1000, 700)}, {});
+    const std::string window = std::to_string(Screen->MakeWindow(152, 112));
+    const std::vector<std::vector<std::string>> modes = {
+        {"/s"}, {"/c"}, {"/p", window}, {"--root"}, {"--window-id", window}};
+    for (const auto& mode : modes) {
+        TPlayer player(album, mode, Server.Display(), Dir, {{"QT_QPA_PLATFORM", "xcb"}}, [] {
+            rlimit limit{100000 * 1024, 100000 * 1024};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(126);
+        });
+        auto code = player.WaitExit(20s);
+        ASSERT_TRUE(code.has_value()) << mode[0] << ": still up\n" << player.Stderr();
+        EXPECT_EQ(*code, 1) << mode[0] << "\n" << player.Stderr();
+        EXPECT_NE(player.Stderr().find("lumenfold: not enough memory"), std::string::npos) << mode[0] << "\n"
+                                                                                           << player.Stderr();
+        EXPECT_EQ(player.Stderr().find("Reinstalling"), std::string::npos) << player.Stderr();
+    }
+}

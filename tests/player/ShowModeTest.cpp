@@ -114,7 +114,26 @@ TEST_F(ShowMode, MusicWhilePhotosLoadBackToBack)
     EXPECT_EQ(player.WaitExit(20s), 0) << player.Stderr();
 }
 
-TEST_F(ShowMode, PointerMovesOfFivePixelsKeepTheShowAndSixEndIt)
+// The reference of the 5-pixel rule is where the pointer stood as the show
+// came up, not where the first motion put it.
+TEST_F(ShowMode, PointerMovesOfFivePixelsFromTheStartKeepTheShowAndSixEndIt)
+{
+    std::string album = Album({});
+    TBitmap photo0;
+    FittedPhoto(album, W, H, 0, photo0);
+    Xdotool(Server.Display(), "mousemove 100 100");
+    auto player = Start(album, 100, 2);
+    ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
+
+    Xdotool(Server.Display(), "mousemove 105 95");
+    Xdotool(Server.Display(), "click 1");
+    Xdotool(Server.Display(), "mousemove 95 105");
+    EXPECT_FALSE(player->WaitExit(700ms)) << "5 pixels and a click keep the show";
+    Xdotool(Server.Display(), "mousemove 100 106");
+    EXPECT_EQ(player->WaitExit(2s), 0) << player->Stderr();
+}
+
+TEST_F(ShowMode, FirstPointerJumpOfFiveHundredPixelsEndsTheShow)
 {
     std::string album = Album({});
     TBitmap photo0;
@@ -123,13 +142,8 @@ TEST_F(ShowMode, PointerMovesOfFivePixelsKeepTheShowAndSixEndIt)
     auto player = Start(album, 100, 2);
     ASSERT_TRUE(WaitFor(photo0, 5s)) << player->Stderr();
 
-    Xdotool(Server.Display(), "mousemove 100 100"); // the first move sets the reference
-    Xdotool(Server.Display(), "mousemove 105 95");
-    Xdotool(Server.Display(), "click 1");
-    Xdotool(Server.Display(), "mousemove 95 105");
-    EXPECT_FALSE(player->WaitExit(700ms)) << "5 pixels and a click keep the show";
-    Xdotool(Server.Display(), "mousemove 100 106");
-    EXPECT_EQ(player->WaitExit(2s), 0) << player->Stderr();
+    Xdotool(Server.Display(), "mousemove 550 50"); // the first motion the show sees
+    EXPECT_EQ(player->WaitExit(2s), 0) << "a jump from where the pointer stood at the start\n" << player->Stderr();
 }
 
 TEST_F(ShowMode, EffectZeroReplacesThePhotoAtOnce)

@@ -210,6 +210,8 @@ public:
             Who.Become();
             unsetenv("DISPLAY");
             unsetenv("QT_QPA_PLATFORM"); // the tests' offscreen one is no desktop's
+            // No EGL for the Qt clients (E2eSupport.h's NoWaylandEgl).
+            setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 0);
             setenv("HOME", Runtime.Path().c_str(), 1);
             setenv("WLR_BACKENDS", "headless", 1);
             setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 using namespace lf;
@@ -19,8 +18,6 @@ using namespace lf::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* TestUser = "lumenfold-e2e";
 
 std::string ReadText(const std::string& path)
 {
@@ -57,22 +54,9 @@ protected:
         Screen = std::make_unique<TScreen>(Server.Display());
         fs::permissions(Dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-        if (geteuid() == 0) {
-            if (!getpwnam(TestUser))
-                std::system((std::string("useradd --system --user-group --no-create-home --home-dir /nonexistent "
-                                         "--shell /usr/sbin/nologin ") +
-                             TestUser + " >/dev/null 2>&1")
-                                .c_str());
-            const passwd* user = getpwnam(TestUser);
-            if (!user)
-                GTEST_SKIP() << "running as root and no unprivileged user " << TestUser
-                             << " could be made (useradd failed): xscreensaver runs no hacks as root";
-            Uid = user->pw_uid;
-            Gid = user->pw_gid;
-        } else {
-            Uid = geteuid();
-            Gid = getegid();
-        }
+        if (!DaemonUser(Uid, Gid))
+            GTEST_SKIP() << "running as root and no unprivileged user could be made (useradd failed): "
+                            "xscreensaver runs no hacks as root";
         Home = Dir + "/home";
         Out = Dir + "/out";
         for (const auto& d : {Home, Out}) {

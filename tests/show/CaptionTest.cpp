@@ -17,11 +17,12 @@ struct TTextCase {
     std::string Stored;
     QLocale Locale;
     QString Want;
+    std::string Place = {};
 };
 
 void PrintTo(const TTextCase& c, std::ostream* os)
 {
-    *os << int(c.Kind) << " \"" << c.Stored << "\" in " << c.Locale.name().toStdString();
+    *os << int(c.Kind) << " \"" << c.Stored << "\" \"" << c.Place << "\" in " << c.Locale.name().toStdString();
 }
 
 class CaptionTexts : public testing::TestWithParam<TTextCase> {};
@@ -29,7 +30,7 @@ class CaptionTexts : public testing::TestWithParam<TTextCase> {};
 TEST_P(CaptionTexts, FollowTheKindAndTheLocale)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(CaptionText(c.Kind, c.Stored, c.Locale).toStdString(), c.Want.toStdString());
+    EXPECT_EQ(CaptionText(c.Kind, c.Stored, c.Place, c.Locale).toStdString(), c.Want.toStdString());
 }
 
 const QLocale Us(QLocale::English, QLocale::UnitedStates), German(QLocale::German, QLocale::Germany),
@@ -48,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TTextCase{TCaptionKind::Name, "IMG_0042", Us, "IMG_0042"},
                     TTextCase{TCaptionKind::Text, "Grand-mère à Noël", German, QString::fromUtf8("Grand-mère à Noël")},
                     TTextCase{TCaptionKind::Text, "2019-06-01", German, "2019-06-01"}, // a text is never a date
-                    TTextCase{TCaptionKind::None, "2019-06-01", Us, ""}));
+                    TTextCase{TCaptionKind::None, "2019-06-01", Us, ""},
+                    TTextCase{TCaptionKind::Date, "2019-06-01", Us, "6/1/19", "Porto, Portugal"}, // no place asked
+                    TTextCase{TCaptionKind::Place, "", Us, "Lisbon, Portugal", "Lisbon, Portugal"},
+                    TTextCase{TCaptionKind::Place, "", Us, "", ""},
+                    TTextCase{TCaptionKind::DatePlace, "2019-06-01 12:34:56", German,
+                              QString::fromUtf8("01.06.19 · Zürich, Switzerland"), "Zürich, Switzerland"},
+                    TTextCase{TCaptionKind::DatePlace, "", Us, "Porto, Portugal", "Porto, Portugal"}, // no date
+                    TTextCase{TCaptionKind::DatePlace, "0000-00-00 00:00:00", Us, "Porto, Portugal", "Porto, Portugal"},
+                    TTextCase{TCaptionKind::DatePlace, "2019-06-01 12:34:56", Us, "6/1/19", ""})); // no place
 
 TEST(CaptionSize, FollowsTheViewHeightWithALegibleFloor)
 {

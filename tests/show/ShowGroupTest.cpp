@@ -67,7 +67,7 @@ public:
     }
 
 protected:
-    void PresentArea(TBitmap&, const TRect&) override {}
+    void PresentArea(TBitmap&, const TRegion&) override {}
 
 private:
     int32_t FWidth, FHeight;

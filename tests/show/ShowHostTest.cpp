@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lf {
@@ -36,7 +37,7 @@ public:
     int Ended = 0;
 
 protected:
-    void PresentArea(TBitmap&, const TRect& area) override { Presented.push_back(area); }
+    void PresentArea(TBitmap&, const TRegion& area) override { Presented.push_back(area.Extents()); }
     void ShowEnded() override { ++Ended; }
 };
 
@@ -113,6 +114,19 @@ TEST(ShowHostPointerRule, MeasuresFromWhereThePointerWasFirstSeen)
     EXPECT_EQ(surface.Ended, 0);
     surface.PointerAt(56, 50);
     EXPECT_EQ(surface.Ended, 1);
+}
+
+// Where the surface knew the pointer's place at the start, the first
+// position reported is already a move: a jump there ends the show, a small
+// one does not.
+TEST(ShowHostPointerRule, MeasuresTheFirstPositionFromTheStartingPlace)
+{
+    for (auto [x, y, ends] : {std::tuple{505, 50, true}, std::tuple{5, 55, false}, std::tuple{0, 56, true}}) {
+        TRecordingSurface surface;
+        surface.PointerStartsAt(5, 50);
+        surface.PointerAt(x, y);
+        EXPECT_EQ(surface.Ended, ends ? 1 : 0) << x << "," << y;
+    }
 }
 
 // A present asked for, and what must reach the 40 x 30 surface (nothing

@@ -29,7 +29,7 @@ public:
     int32_t SurfaceHeight() const override { return ViewHeight; }
 
 protected:
-    void PresentArea(TBitmap&, const TRect&) override {}
+    void PresentArea(TBitmap&, const TRegion&) override {}
 };
 
 class ShowMotion : public ::testing::Test {

@@ -58,10 +58,28 @@ const char* CaptionName(TCaptionKind kind)
         return "name";
     case TCaptionKind::Text:
         return "file";
-    default:
-        return "none";
+    case TCaptionKind::Place:
+        return "place";
+    case TCaptionKind::DatePlace:
+        return "date+place";
+    case TCaptionKind::None:
+        break;
     }
+    return "none";
 }
+
+// The first photo of every pair.
+std::vector<size_t> PairStarts(const TPresentation& p)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < p.PairedWithNext.size(); ++i)
+        if (p.PairedWithNext[i])
+            starts.push_back(i);
+    return starts;
+}
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
 const char* ShownOrder(uint8_t code)
 {
@@ -72,9 +90,16 @@ const char* ShownOrder(uint8_t code)
 void PrintJson(const TAlbumContainer& a, const TPresentation& p)
 {
     const TAlbumHeader& h = a.Header;
-    std::string effects, photos, captions;
+    std::string effects, photos, captions, places, pairs, interest;
     for (size_t i = 0; i < p.Captions.size(); ++i)
         captions += std::string(i ? ",\n    " : "\n    ") + JsonUtf8(p.Captions[i]);
+    for (size_t i = 0; i < p.Places.size(); ++i)
+        places += std::string(i ? ",\n    " : "\n    ") + JsonUtf8(p.Places[i]);
+    for (size_t start : PairStarts(p))
+        pairs += (pairs.empty() ? "" : ", ") + std::to_string(start);
+    for (size_t i = 0; i < p.Interest.size(); ++i)
+        interest += std::string(i ? ", " : "") + "[" + std::to_string(p.Interest[i].X) + ", " +
+                    std::to_string(p.Interest[i].Y) + "]";
     for (int i = 0; i < h.EffectCount; ++i)
         effects += (i ? "," : "") + std::to_string(h.EffectList[size_t(i)]);
     for (size_t i = 0; i < a.Photos.size(); ++i)
@@ -90,12 +115,16 @@ void PrintJson(const TAlbumContainer& a, const TPresentation& p)
         "  \"PhotoCount\": %u,\n  \"Padding\": %u,\n"
         "  \"GeneratorName\": %s,\n  \"GeneratorMaker\": %s,\n"
         "  \"Photos\": [%s%s],\n"
-        "  \"Backdrop\": \"%s\",\n  \"Caption\": \"%s\",\n  \"Captions\": [%s%s]\n}\n",
+        "  \"Backdrop\": \"%s\",\n  \"Caption\": \"%s\",\n  \"Captions\": [%s%s],\n"
+        "  \"Places\": [%s%s],\n  \"Pairs\": [%s],\n  \"Shuffle\": %s,\n  \"EveryScreen\": %s,\n"
+        "  \"Motion\": %s,\n  \"Interest\": [%s]\n}\n",
         a.Valid ? "true" : "false", a.Trailer.HeaderOffset, a.Trailer.Signature, h.Reserved, h.PhotoOrder,
         h.HeaderValue, h.MusicOffset, h.MusicSize, JsonString(MusicExtText(h)).c_str(), h.EffectCount, effects.c_str(),
         h.EffectOrder, h.PhotoCount, h.Padding, JsonString(a.GeneratorName).c_str(),
         JsonString(a.GeneratorMaker).c_str(), photos.c_str(), photos.empty() ? "" : "\n  ", BackdropName(p.Backdrop),
-        CaptionName(p.Caption), captions.c_str(), captions.empty() ? "" : "\n  ");
+        CaptionName(p.Caption), captions.c_str(), captions.empty() ? "" : "\n  ", places.c_str(),
+        places.empty() ? "" : "\n  ", pairs.c_str(), TrueFalse(p.Shuffle), TrueFalse(p.EveryScreen),
+        TrueFalse(p.Motion), interest.c_str());
 }
 
 void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer& a, const TPresentation& p)
@@ -121,6 +150,18 @@ void PrintText(const std::string& path, int64_t fileSize, const TAlbumContainer&
                 CaptionName(p.Caption));
     for (size_t i = 0; i < p.Captions.size(); ++i)
         std::printf("  %5zu  %s\n", i, JsonUtf8(p.Captions[i]).c_str());
+    if (!p.Places.empty())
+        std::printf("  Places\n");
+    for (size_t i = 0; i < p.Places.size(); ++i)
+        std::printf("  %5zu  %s\n", i, JsonUtf8(p.Places[i]).c_str());
+    std::printf("  Pairs         ");
+    for (size_t start : PairStarts(p))
+        std::printf(" %zu+%zu", start, start + 1);
+    std::printf("\n  Shuffle        %s\n  EveryScreen    %s\n  Motion         %s\n  Interest      ", YesNo(p.Shuffle),
+                YesNo(p.EveryScreen), YesNo(p.Motion));
+    for (const TInterest& i : p.Interest)
+        std::printf(" %u,%u", i.X, i.Y);
+    std::printf("\n");
 }
 
 } // namespace

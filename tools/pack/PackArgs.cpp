@@ -15,7 +15,10 @@ const char Usage[] = R"(Usage:
   lumenfold-pack --inspect FILE [--json]
   lumenfold-pack --help
 
-Appends an album to a copy of the player and writes it to OUTPUT (mode 0755).
+Appends an album to a copy of the player and writes it to OUTPUT: a new
+file gets mode 0777 less the umask (0755 under the usual umask 022, 0700
+under 077), a file written again keeps its mode. A link at OUTPUT is
+followed and stays; a device, a pipe or a read-only file is never written.
 The photos are shown in the order given; a folder gives the images inside
 it in natural name order (IMG_2 before IMG_10), leaving out hidden files and
 files that are not images.
@@ -23,7 +26,9 @@ files that are not images.
 An album given as an input (any file that is not an image and carries an
 album: made by lumenfold-pack or lumenfold-maker, or appended to another
 program) gives its photos as they are stored, without converting them
-again, and, unless these options are given, the first such album gives its
+again (a stored photo that the show cannot decode is left out, with a note;
+its metadata goes as a new photo's does, unless --keep-metadata),
+and, unless these options are given, the first such album gives its
 music, photo order, effect order and effects. Albums inside folders are
 not looked for.
 
@@ -62,8 +67,11 @@ Options:
                            bytes. Only MIDI music loops; the others play once.
   --music-ext EXT          its extension, at most 10 characters with the dot
                            (default: from the music file's name, e.g. ".mid")
-  --photo-order ORDER      random, forward or backward, or a code 0-255
-                           (default: an album input's, else forward)
+  --photo-order ORDER      random, forward or backward, or a code 0-255;
+                           or shuffle: random as a fair shuffle (every photo
+                           once before any repeats, never the same twice in
+                           a row; a player that does not know it plays
+                           random) (default: an album input's, else forward)
   --effect-order ORDER     the same for the effect list (default: forward)
   --effects LIST           effect numbers 0-35 (0 = none, 1-35 = a transition),
                            at most 255 of them, as a comma list with ranges,
@@ -80,12 +88,28 @@ Options:
   --caption KIND           a small text in a corner of each photo: none, date
                            (the EXIF original date, read before the metadata
                            is removed; none when absent), name (the file name
-                           without its extension) or file (from --captions)
-                           (default: none)
+                           without its extension), file (from --captions),
+                           place (the city nearest the photo's GPS position,
+                           e.g. "Lisbon, Portugal", from GeoNames' list of
+                           cities on this machine: no network; only the name
+                           is stored, never the position) or date+place
+                           (both) (default: none)
   --captions FILE          one caption per line, UTF-8, in the album's photo
                            order (after --sort); as many lines as photos.
                            Implies --caption file. Control characters are
                            removed; a caption is cut at 200 bytes.
+  --pairs                  two portraits side by side on a landscape screen:
+                           neighbours in the photo order, both higher than
+                           wide, taken within a day of each other when both
+                           dates are known; a portrait without a partner is
+                           shown alone
+  --every-screen           every monitor plays its own photo (the next in
+                           the order), instead of one monitor and black
+  --motion                 a slow pan across each photo while it rests,
+                           keeping its centre of interest (found now, with
+                           libvips' attention measure) in view
+The presentation options (--backdrop to --motion) go together: once one is
+given, the others keep their defaults, not an album input's.
 
 On a terminal a progress bar shows the count, the current file and the time
 left; otherwise, from 10 photos on, a line is printed every tenth photo and
@@ -93,8 +117,9 @@ at the last. The last line on stdout says how much smaller the photos
 became. Ctrl-C leaves nothing behind.
 
 --inspect prints the trailer, every header field, both texts, the
-directory and the presentation (backdrop, caption kind and captions) of
-FILE, as text or with --json as one JSON object.
+directory and the presentation (backdrop, caption kind, captions, places,
+pairs, shuffle, every screen, motion and centres of interest) of FILE, as
+text or with --json as one JSON object.
 
 Exit codes: 0 done; 1 (--inspect) the file carries no album;
 2 refused or failed (bad arguments, an input missing or unreadable, a file
@@ -126,6 +151,13 @@ uint8_t ParseOrder(const std::string& text, const std::string& what)
         if (text == name)
             return OrderCode(order);
     return uint8_t(ParseNumber(text, 0, 255, what));
+}
+
+// The photo order also takes "shuffle": random, as a fair shuffle.
+void ParsePhotoOrder(const std::string& text, TPackOptions& o)
+{
+    o.Shuffle = text == "shuffle";
+    o.PhotoOrder = o.Shuffle ? OrderCode(TOrder::Random) : ParseOrder(text, "the photo order");
 }
 
 TPhotoSort ParseSort(const std::string& text)
@@ -167,7 +199,11 @@ TCaptionKind ParseCaption(const std::string& text)
         return TCaptionKind::Name;
     if (text == "file")
         return TCaptionKind::Text;
-    throw EPackError("--caption takes none, date, name or file, not " + Quote(text));
+    if (text == "place")
+        return TCaptionKind::Place;
+    if (text == "date+place")
+        return TCaptionKind::DatePlace;
+    throw EPackError("--caption takes none, date, name, file, place or date+place, not " + Quote(text));
 }
 
 // The presentation the command line gives: once one of its options is
@@ -192,7 +228,7 @@ bool ParseValueOption(const std::string& a, F value, TCommand& c)
     else if (a == "--music-ext")
         o.MusicExt = value();
     else if (a == "--photo-order")
-        o.PhotoOrder = ParseOrder(value(), "the photo order");
+        ParsePhotoOrder(value(), o);
     else if (a == "--effect-order")
         o.EffectOrder = ParseOrder(value(), "the effect order");
     else if (a == "--effects")
@@ -283,6 +319,13 @@ TCommand ParseCommandLine(const std::vector<std::string>& args)
             c.Options.Photo.KeepMetadata = true;
         } else if (a == "--allow-blank-effects") {
             c.Options.AllowBlankEffects = true;
+        } else if (a == "--pairs") {
+            GivenPresentation(c.Options);
+            c.Options.Pairs = true;
+        } else if (a == "--every-screen") {
+            GivenPresentation(c.Options).EveryScreen = true;
+        } else if (a == "--motion") {
+            GivenPresentation(c.Options).Motion = true;
         } else if (a == "--") {
             c.Options.Inputs.insert(c.Options.Inputs.end(), args.begin() + long(i) + 1, args.end());
             break;

@@ -8,6 +8,7 @@
 #include "albumkit/PackError.h"
 #include "albumkit/Packer.h"
 #include "albumkit/Printable.h"
+#include "platform/core/SysUtils.h"
 #include "tools/pack/Inspect.h"
 #include "tools/pack/PackArgs.h"
 #include "tools/pack/PackReport.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
         }
     } catch (const std::exception& e) {
         // The message may quote a file name or an argument.
-        std::fprintf(stderr, "lumenfold-pack: %s\n", Printable(e.what()).c_str());
+        std::fprintf(stderr, "lumenfold-pack: %s\n", Printable(lf::ErrorText(e)).c_str());
     }
     return ExitRefused;
 }

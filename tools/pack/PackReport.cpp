@@ -2,6 +2,7 @@
 #include "tools/pack/PackReport.h"
 
 #include "album/AlbumExtension.h"
+#include "albumkit/Places.h"
 #include "albumkit/Printable.h"
 
 #include <cstdio>
@@ -49,12 +50,33 @@ void TPackReport::CaptionCut(size_t line)
                  MaxCaptionBytes);
 }
 
+void TPackReport::StoredPhotoLeftOut(const TPhotoSource&, const std::string& why)
+{
+    std::fprintf(stderr, "lumenfold-pack: left out %s\n", Printable(why).c_str());
+}
+
+void TPackReport::AlbumMusicLeftOut(const std::string& album, const std::string& why)
+{
+    std::fprintf(stderr, "lumenfold-pack: note: the music of %s is left out: %s\n", Printable(album).c_str(),
+                 Printable(why).c_str());
+}
+
 void TPackReport::MusicPlaysOnce(const std::string& music)
 {
     std::fprintf(stderr,
                  "lumenfold-pack: note: only MIDI music loops; %s will play once and then the show "
                  "goes on in silence\n",
                  Printable(music).c_str());
+}
+
+void TPackReport::PlacesFound(size_t placed, size_t photos)
+{
+    if (placed < photos)
+        std::fprintf(stderr,
+                     "lumenfold-pack: note: %zu of %zu photo%s %s no place: no GPS position, or none within %.0f km "
+                     "of a city\n",
+                     photos - placed, photos, photos == 1 ? "" : "s", photos - placed == 1 ? "has" : "have",
+                     MaxPlaceKilometres);
 }
 
 void TPackReport::Packed(const TPackSummary& s)

@@ -15,7 +15,10 @@ public:
     void Finish() override;
     void LeftOut(const std::vector<std::string>& files) override;
     void CaptionCut(size_t line) override;
+    void StoredPhotoLeftOut(const TPhotoSource& photo, const std::string& why) override;
+    void AlbumMusicLeftOut(const std::string& album, const std::string& why) override;
     void MusicPlaysOnce(const std::string& music) override;
+    void PlacesFound(size_t placed, size_t photos) override;
     // What was done to the photos, and how much smaller they became.
     void Packed(const TPackSummary& summary) override;
 

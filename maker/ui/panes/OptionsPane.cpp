@@ -77,10 +77,16 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
     FCaption = new QComboBox;
     FCaption->setObjectName("Caption");
     FCaption->setAccessibleName(tr("Caption in a corner of each photo"));
-    // In TCaptionKind's order; the last only for an opened album's texts.
-    FCaption->addItems({tr("None"), tr("The date taken"), tr("The file's name"), tr("The album's own texts")});
+    // In TCaptionKind's order; the album's own texts only for an opened album's.
+    FCaption->addItems({tr("None"), tr("The date taken"), tr("The file's name"), tr("The album's own texts"),
+                        tr("The place taken"), tr("The date and the place")});
+    FCaption->setItemData(int(TCaptionKind::Place),
+                          tr("The city nearest where the photo was taken, from a list on this computer: "
+                             "nothing is sent anywhere, and only the name is stored"),
+                          Qt::ToolTipRole);
     FCaption->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addRow(tr("&Caption:"), FCaption);
+    AddPresentationBoxes(layout);
     ShowOptions();
 
     connect(FMaxSize, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
@@ -88,10 +94,30 @@ TOptionsPane::TOptionsPane(maker::TAlbumDocument& document, QWidget* parent) : Q
     connect(FKeepMetadata, &QCheckBox::toggled, this, &TOptionsPane::Edited);
     connect(FBackdrop, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
     connect(FCaption, &QComboBox::currentIndexChanged, this, &TOptionsPane::Edited);
+    for (QCheckBox* box : {FPairs, FEveryScreen, FMotion})
+        connect(box, &QCheckBox::toggled, this, &TOptionsPane::Edited);
     connect(&FDocument, &maker::TAlbumDocument::OptionsChanged, this, [this] {
         if (!FEditing)
             ShowOptions();
     });
+}
+
+void TOptionsPane::AddPresentationBoxes(QFormLayout* layout)
+{
+    auto box = [&](QCheckBox*& field, const QString& text, const char* name, const QString& accessible,
+                   const QString& tip) {
+        field = new QCheckBox(text);
+        field->setObjectName(name);
+        field->setAccessibleName(accessible);
+        field->setToolTip(tip);
+        layout->addRow(field);
+    };
+    box(FPairs, tr("Portrait pairs side b&y side"), "Pairs", tr("Portrait pairs side by side"),
+        tr("Two portraits that follow each other, taken within a day, share a landscape screen"));
+    box(FEveryScreen, tr("Every screen its own photo"), "EveryScreen", tr("Every screen its own photo"),
+        tr("With several monitors, each shows a photo of its own instead of black"));
+    box(FMotion, tr("Gentle motion, a slo&w pan"), "Motion", tr("Gentle motion"),
+        tr("A slow pan across each photo while it rests, keeping its subject in view"));
 }
 
 void TOptionsPane::ShowOptions()
@@ -101,7 +127,11 @@ void TOptionsPane::ShowOptions()
     for (int i = 0; i < int(std::size(SizeChoices)); ++i)
         if (SizeChoices[i].Width == o.MaxWidth && SizeChoices[i].Height == o.MaxHeight)
             size = i;
-    const QSignalBlocker b1(FMaxSize), b2(FQuality), b3(FKeepMetadata), b4(FBackdrop), b5(FCaption);
+    const QSignalBlocker b1(FMaxSize), b2(FQuality), b3(FKeepMetadata), b4(FBackdrop), b5(FCaption), b6(FPairs),
+        b7(FEveryScreen), b8(FMotion);
+    FPairs->setChecked(o.Pairs);
+    FEveryScreen->setChecked(o.EveryScreen);
+    FMotion->setChecked(o.Motion);
     FMaxSize->setCurrentIndex(size);
     FQuality->setValue(o.Quality);
     FKeepMetadata->setChecked(o.KeepMetadata);
@@ -122,6 +152,9 @@ void TOptionsPane::Edited()
     o.KeepMetadata = FKeepMetadata->isChecked();
     o.Backdrop = TBackdrop(std::max(0, FBackdrop->currentIndex()));
     o.Caption = TCaptionKind(std::max(0, FCaption->currentIndex()));
+    o.Pairs = FPairs->isChecked();
+    o.EveryScreen = FEveryScreen->isChecked();
+    o.Motion = FMotion->isChecked();
     const QScopedValueRollback editing(FEditing, true);
     FDocument.SetOptions(o);
 }

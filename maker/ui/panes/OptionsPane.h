@@ -3,12 +3,13 @@
 // How the photos are made ready and shown, bound to the album's options:
 // the size large photos shrink to, the JPEG quality of changed photos,
 // whether their metadata stays, what surrounds a photo of other proportions
-// and the caption. An edit here goes straight into the document; a change
+// the caption, portrait pairs, every screen and the gentle motion. An edit here goes straight into the document; a change
 // made elsewhere (another pane, an opened album) shows here.
 #include <QWidget>
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QSpinBox;
 
 namespace lf {
@@ -23,6 +24,7 @@ public:
     explicit TOptionsPane(maker::TAlbumDocument& document, QWidget* parent = nullptr);
 
 private:
+    void AddPresentationBoxes(QFormLayout* layout);
     void ShowOptions();
     void Edited();
 
@@ -31,6 +33,7 @@ private:
     QSpinBox* FQuality = nullptr;
     QCheckBox* FKeepMetadata = nullptr;
     QComboBox *FBackdrop = nullptr, *FCaption = nullptr;
+    QCheckBox *FPairs = nullptr, *FEveryScreen = nullptr, *FMotion = nullptr;
     bool FEditing = false; // its own edit is on screen already
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 // A choice of order (random, forward, backward) that keeps any other code
 // an album stored, so that opening and saving an album changes nothing.
+// The photo order adds the fair shuffle: random, every photo once a round.
 #include <QComboBox>
 
 #include <cstdint>
@@ -11,8 +12,12 @@ namespace lf {
 class TOrderBox : public QComboBox {
 public:
     explicit TOrderBox(QWidget* parent = nullptr);
+    // Offers "Shuffle" after the three orders.
+    void AddShuffle();
+    // The shuffle is the random order's code, with Shuffled().
     uint8_t Order() const;
-    void SetOrder(uint8_t order);
+    bool Shuffled() const;
+    void SetOrder(uint8_t order, bool shuffled = false);
 };
 
 } // namespace lf

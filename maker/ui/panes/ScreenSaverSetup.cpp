@@ -2,24 +2,51 @@
 #include "maker/ui/panes/ScreenSaverSetup.h"
 
 #include "maker/ui/panes/IdleLines.h"
+#include "platform/core/SysUtils.h"
+#include "settings/SaverChoice.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace lf {
 
 namespace {
 
 const char* const AddCommandName = "lumenfold-xscreensaver-add";
+const char* const IdleServiceName = "lumenfold-saver";
+const char* const SaverInLibexec = "/../libexec/xscreensaver/lumenfold";
+
+// The installed theme entry, where mate-screensaver's menu looks for it.
+bool MateThemeInstalled()
+{
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const QString list = dirs && *dirs ? QString::fromLocal8Bit(dirs) : QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : list.split(':', Qt::SkipEmptyParts))
+        if (QFileInfo::exists(dir + "/applications/screensavers/lumenfold.desktop"))
+            return true;
+    return false;
+}
+
+QString Minutes(int minutes)
+{
+    return minutes == 1 ? TScreenSaverSetup::tr("1 minute") : TScreenSaverSetup::tr("%1 minutes").arg(minutes);
+}
 
 } // namespace
 
@@ -34,16 +61,50 @@ QString TScreenSaverSetup::FindAddCommand()
     return QStringLiteral(LUMENFOLD_SOURCE_DIR "/scripts/xscreensaver-add.sh");
 }
 
+QString TScreenSaverSetup::FindSaverProgram()
+{
+    for (const QString& candidate :
+         {QDir::cleanPath(QApplication::applicationDirPath() + SaverInLibexec), QStringLiteral(LUMENFOLD_BUILD_SAVER)})
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    return {};
+}
+
 TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
-    : QDialog(parent), FAlbum(QFileInfo(album).absoluteFilePath()), FAddCommand(FindAddCommand())
+    : QDialog(parent), FAlbum(QFileInfo(album).absoluteFilePath()), FAddCommand(FindAddCommand()),
+      FSaverProgram(FindSaverProgram())
 {
     setWindowTitle(tr("Use as screen saver"));
-    FUse = new QPushButton(tr("&Use as screen saver"), this);
+    auto* heading = new QLabel(tr("<b>“%1” as your screen saver</b>").arg(AlbumName().toHtmlEscaped()), this);
+    FWhere = new QLabel(this);
+    FWhere->setWordWrap(true);
+    FWhere->setAccessibleName(tr("What the button does here"));
+
+    FIdleMinutes = new QSpinBox(this);
+    FIdleMinutes->setRange(1, MaxIdleSeconds / 60);
+    FIdleMinutes->setValue(std::max(1, LoadSaverChoice().IdleSeconds / 60));
+    FIdleMinutes->setSuffix(tr(" min"));
+    FIdleMinutes->setAccessibleName(tr("Minutes without input before the show starts"));
+    auto* idleLabel = new QLabel(tr("&Start after"), this);
+    idleLabel->setBuddy(FIdleMinutes);
+    auto* idleRow = new QHBoxLayout;
+    idleRow->addWidget(idleLabel);
+    idleRow->addWidget(FIdleMinutes);
+    idleRow->addWidget(new QLabel(tr("without input"), this));
+    idleRow->addStretch();
+
+    FUse = new QPushButton(tr("&Use as my screen saver"), this);
     FUse->setAccessibleName(tr("Use as screen saver"));
-    FUse->setToolTip(tr("Lists the album in xscreensaver's screen savers (~/.xscreensaver)"));
-    FStatus = new QLabel(tr("Adds %1 to xscreensaver's list; choose it in xscreensaver-settings afterwards.")
-                             .arg(FAlbum.toHtmlEscaped()),
-                         this);
+    FUse->setDefault(true);
+    FTryButton = new QPushButton(tr("&Try it now"), this);
+    FTryButton->setAccessibleName(tr("Try it now"));
+    FTryButton->setToolTip(tr("Plays the show now; a key or a move of the mouse ends it"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(FUse);
+    buttons->addWidget(FTryButton);
+    buttons->addStretch();
+
+    FStatus = new QLabel(this);
     FStatus->setAccessibleName(tr("Screen saver status"));
     FStatus->setWordWrap(true);
     FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -56,7 +117,10 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FUse, 0, Qt::AlignLeft);
+    layout->addWidget(heading);
+    layout->addWidget(FWhere);
+    layout->addLayout(idleRow);
+    layout->addLayout(buttons);
     layout->addWidget(FStatus);
     layout->addSpacing(8);
     layout->addWidget(others);
@@ -65,7 +129,51 @@ TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
     resize(720, sizeHint().height());
 
     connect(FUse, &QPushButton::clicked, this, &TScreenSaverSetup::UseAsScreenSaver);
-    WatchAddCommand();
+    connect(FTryButton, &QPushButton::clicked, this, &TScreenSaverSetup::TryItNow);
+    WatchCommands();
+    SetSession(DetectSession([](const char* name) { return static_cast<const char*>(std::getenv(name)); }),
+               RunningSaverDaemons());
+}
+
+QString TScreenSaverSetup::AlbumName() const { return QFileInfo(FAlbum).completeBaseName(); }
+
+void TScreenSaverSetup::SetSession(const TSession& session, const std::vector<TSaverDaemon>& running)
+{
+    FSession = session;
+    FHost = ChooseSaverHost(session, running);
+    DescribeHost();
+}
+
+// What the button will do, before it is pressed.
+void TScreenSaverSetup::DescribeHost()
+{
+    const QString desktop = QString::fromStdString(DesktopName(FSession));
+    QString where;
+    switch (FHost) {
+    case TSaverHost::Xscreensaver:
+        where =
+            tr("xscreensaver runs here: it will show only this album (its mode “Only One Screen Saver”), "
+               "after its own idle time.");
+        break;
+    case TSaverHost::Mate:
+        where =
+            tr("MATE's screen saver will show this album (its theme “Lumenfold”), after the idle time in "
+               "MATE's Screensaver preferences.");
+        break;
+    case TSaverHost::Xfce:
+        where =
+            tr("xfce4-screensaver runs here: the album becomes the one its theme “Lumenfold” plays; choose "
+               "that theme in its settings.");
+        break;
+    case TSaverHost::IdleService:
+        where = tr("This session is %1: Lumenfold's own idle service will show the album after the time below, "
+                   "from now on and at every log-in.")
+                    .arg(desktop);
+        break;
+    }
+    FWhere->setText(where);
+    FIdleMinutes->setEnabled(FHost == TSaverHost::IdleService);
+    FStatus->setText(tr("Nothing changed yet."));
 }
 
 // The idle watchers' lines, each with its label and a Copy button.
@@ -99,27 +207,45 @@ QLayout* TScreenSaverSetup::BuildLines()
     return grid;
 }
 
-// The add command's end, or its failure to start, in the status line.
-void TScreenSaverSetup::WatchAddCommand()
+// Each step's end, or its failure to start, moves on or says why.
+void TScreenSaverSetup::WatchCommands()
 {
     FProcess = new QProcess(this);
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     connect(FProcess, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         const QString said = QString::fromUtf8(FProcess->readAll()).trimmed();
-        const bool listed = status == QProcess::NormalExit && code == 0;
-        FStatus->setText(
-            listed ? tr("Done. %1").arg(said)
-                   : tr("The album could not be listed: %1").arg(said.isEmpty() ? tr("exit code %1").arg(code) : said));
-        FUse->setEnabled(true);
-        Q_EMIT Finished(listed);
+        if (status != QProcess::NormalExit || code != 0) {
+            Finish(false, tr("It could not be done: %1").arg(said.isEmpty() ? tr("exit code %1").arg(code) : said));
+            return;
+        }
+        RunNextStep();
     });
     connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        FStatus->setText(
-            tr("The album could not be listed: %1 cannot be started (%2).").arg(FAddCommand, FProcess->errorString()));
-        FUse->setEnabled(true);
-        Q_EMIT Finished(false);
+        Finish(
+            false,
+            tr("It could not be done: %1 cannot be started (%2).").arg(FProcess->program(), FProcess->errorString()));
+    });
+
+    FTry = new QProcess(this);
+    FTry->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(FTry, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        FTryButton->setEnabled(true);
+        const int exitCode = status == QProcess::NormalExit ? code : 128;
+        if (exitCode != 0) {
+            const QString said = QString::fromUtf8(FTry->readAllStandardError()).trimmed();
+            FStatus->setText(
+                tr("The show could not play: %1").arg(said.isEmpty() ? tr("exit code %1").arg(code) : said));
+        }
+        Q_EMIT TryFinished(exitCode);
+    });
+    connect(FTry, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        FTryButton->setEnabled(true);
+        FStatus->setText(tr("The show could not play: %1 cannot be started (%2).").arg(FAlbum, FTry->errorString()));
+        Q_EMIT TryFinished(127);
     });
 }
 
@@ -129,6 +255,40 @@ TScreenSaverSetup::~TScreenSaverSetup()
         FProcess->disconnect(this);
         FProcess->waitForFinished(5000);
     }
+    // A show still playing ends as a daemon ends it.
+    if (FTry->state() != QProcess::NotRunning) {
+        FTry->disconnect(this);
+        FTry->terminate();
+        if (!FTry->waitForFinished(5000))
+            FTry->kill();
+    }
+}
+
+void TScreenSaverSetup::Finish(bool done, const QString& text)
+{
+    FSteps.clear();
+    FStatus->setText(text);
+    FUse->setEnabled(true);
+    Q_EMIT Finished(done);
+}
+
+void TScreenSaverSetup::RunSteps(std::vector<TStep> steps, const QString& done)
+{
+    FSteps = std::move(steps);
+    std::reverse(FSteps.begin(), FSteps.end());
+    FDoneText = done;
+    RunNextStep();
+}
+
+void TScreenSaverSetup::RunNextStep()
+{
+    if (FSteps.empty()) {
+        Finish(true, FDoneText);
+        return;
+    }
+    TStep step = std::move(FSteps.back());
+    FSteps.pop_back();
+    FProcess->start(step.Program, step.Args);
 }
 
 void TScreenSaverSetup::UseAsScreenSaver()
@@ -136,9 +296,96 @@ void TScreenSaverSetup::UseAsScreenSaver()
     if (FProcess->state() != QProcess::NotRunning)
         return;
     FUse->setEnabled(false);
-    FStatus->setText(tr("Listing the album..."));
-    // The album as one argument: whatever its name holds, no shell reads it.
-    FProcess->start(FAddCommand, {"--", FAlbum});
+    FStatus->setText(tr("Setting it up..."));
+    // First the choice the installed saver and the idle service play by.
+    try {
+        SaveSaverChoice({.Album = FAlbum.toStdString(), .IdleSeconds = FIdleMinutes->value() * 60});
+    } catch (const Exception& e) {
+        Finish(false, tr("It could not be done: %1").arg(QString::fromStdString(e.what())));
+        return;
+    }
+    const QString name = AlbumName();
+    switch (FHost) {
+    case TSaverHost::Xscreensaver:
+        if (FSaverProgram.isEmpty()) {
+            Finish(false, tr("The screen saver program (/usr/libexec/xscreensaver/lumenfold) is not installed: "
+                             "install the Lumenfold package, then press again."));
+            return;
+        }
+        // The program as one argument: whatever its path holds, no shell
+        // reads it.
+        RunSteps({{FAddCommand, {"--select", "--name", "Lumenfold", "--", FSaverProgram}}},
+                 tr("Done. xscreensaver now shows only “%1” (its mode “Only One Screen Saver”, after its own idle "
+                    "time); its other settings are as they were, and the file as it was is ~/.xscreensaver.bak.")
+                     .arg(name));
+        return;
+    case TSaverHost::Mate:
+        if (!MateThemeInstalled()) {
+            Finish(false, tr("MATE's screen saver plays only savers installed with the package: install the "
+                             "Lumenfold package, then press again. (“%1” is chosen already.)")
+                              .arg(name));
+            return;
+        }
+        RunSteps({{"gsettings", {"set", "org.mate.screensaver", "mode", "single"}},
+                  {"gsettings", {"set", "org.mate.screensaver", "themes", QString("['%1']").arg(MateThemeId)}}},
+                 tr("Done. MATE's screen saver now shows “%1” (the theme “Lumenfold”), after the idle time in "
+                    "MATE's Screensaver preferences.")
+                     .arg(name));
+        return;
+    case TSaverHost::Xfce:
+        Finish(true, tr("Done. “%1” is the album the theme “Lumenfold” plays: choose that theme in "
+                        "xfce4-screensaver's settings.")
+                         .arg(name));
+        return;
+    case TSaverHost::IdleService: {
+        bool started = false;
+        const QString refused = TurnOnIdleService(started);
+        if (!refused.isEmpty()) {
+            Finish(false, refused);
+            return;
+        }
+        QString done = tr("Done. After %1 without input, Lumenfold's idle service shows “%2”, from now on and at "
+                          "every log-in.")
+                           .arg(Minutes(FIdleMinutes->value()), name);
+        if (started)
+            done += " " + tr("It runs now.");
+        if (QStandardPaths::findExecutable(IdleServiceName).isEmpty())
+            done = tr("“%1” is chosen and the idle service will start at every log-in, but it is not installed "
+                      "(lumenfold-saver): install the Lumenfold package.")
+                       .arg(name);
+        else if (FSession.Desktop == TDesktop::Gnome)
+            done += " " + tr("GNOME blanks the screen by itself: set Settings, Power, Screen Blank to longer than "
+                             "%1, or the album never shows.")
+                              .arg(Minutes(FIdleMinutes->value()));
+        Finish(true, done);
+        return;
+    }
+    }
+}
+
+// The autostart entry written (replaced whole); the service started now
+// when the entry is new, so that it runs without a log-out. Gives why it
+// was refused, or nothing.
+QString TScreenSaverSetup::TurnOnIdleService(bool& started)
+{
+    const QString file = QString::fromStdString(IdleServiceEntryFile());
+    const bool wasOn = QFileInfo::exists(file);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile entry(file);
+    const QByteArray text = QByteArray::fromStdString(IdleServiceEntry());
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(text) != text.size() || !entry.commit())
+        return tr("It could not be done: %1 cannot be written (%2).").arg(file, entry.errorString());
+    const QString service = QStandardPaths::findExecutable(IdleServiceName);
+    started = !wasOn && !service.isEmpty() && QProcess::startDetached(service, {});
+    return {};
+}
+
+void TScreenSaverSetup::TryItNow()
+{
+    if (FTry->state() != QProcess::NotRunning)
+        return;
+    FTryButton->setEnabled(false);
+    FTry->start(FAlbum, {"/s"});
 }
 
 QString TScreenSaverSetup::StatusText() const { return FStatus->text(); }

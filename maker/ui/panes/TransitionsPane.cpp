@@ -66,6 +66,7 @@ QLayout* TTransitionsPane::BuildChoices()
     none->setAccessibleName(tr("Choose no transition"));
     FEffectOrder = new TOrderBox(this);
     FPhotoOrder = new TOrderBox(this);
+    FPhotoOrder->AddShuffle();
     FEffectOrder->setAccessibleName(tr("Transition order"));
     FPhotoOrder->setAccessibleName(tr("Photo order"));
     // Albums made by hand with the packer default to these too.
@@ -228,7 +229,9 @@ void TTransitionsPane::SetChosenEffects(const std::vector<uint8_t>& effects)
 uint8_t TTransitionsPane::EffectOrder() const { return FEffectOrder->Order(); }
 uint8_t TTransitionsPane::PhotoOrder() const { return FPhotoOrder->Order(); }
 void TTransitionsPane::SetEffectOrder(uint8_t order) { FEffectOrder->SetOrder(order); }
-void TTransitionsPane::SetPhotoOrder(uint8_t order) { FPhotoOrder->SetOrder(order); }
+void TTransitionsPane::SetPhotoOrder(uint8_t order, bool shuffle) { FPhotoOrder->SetOrder(order, shuffle); }
+
+bool TTransitionsPane::PhotoShuffle() const { return FPhotoOrder->Shuffled(); }
 
 void TTransitionsPane::Tick()
 {

@@ -48,8 +48,10 @@ public:
     // Order codes: 0 random, 1 forward, 2 backward (TOrder).
     uint8_t EffectOrder() const;
     uint8_t PhotoOrder() const;
+    // The random photo order as a fair shuffle.
+    bool PhotoShuffle() const;
     void SetEffectOrder(uint8_t order);
-    void SetPhotoOrder(uint8_t order);
+    void SetPhotoOrder(uint8_t order, bool shuffle = false);
 
     // For tests and screenshots: every visible preview one frame on.
     void Tick();

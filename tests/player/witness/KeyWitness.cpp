@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "terminal" of the Wayland tests: an ordinary window that writes to a
-// log each time it gains the keyboard focus and each key it receives, so
-// that a test can tell that a key meant for the show reached nobody else.
+// log each time it gains ("focus") or loses ("blur") the keyboard focus and
+// each key it receives, so that a test can tell that a key meant for the
+// show reached nobody else.
 // Usage: lumenfold-key-witness LOG
 #include <QApplication>
 #include <QFile>
@@ -20,6 +21,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent*) override { Write("focus\n"); }
+    void focusOutEvent(QFocusEvent*) override { Write("blur\n"); }
     void keyPressEvent(QKeyEvent* event) override { Write("key " + event->text().toUtf8() + "\n"); }
 
 private:
