@@ -22,7 +22,7 @@
 // there too.
 #include "show/ShowHost.h"
 #include "surfaces/qt/BlankCursor.h"
-#include "surfaces/qt/FramePainter.h"
+#include "surfaces/qt/ShowWindowFrame.h"
 
 #include <QSize>
 #include <QWidget>
@@ -67,12 +67,8 @@ private:
     void FollowScreens();
     void PointerTravelled(double dx, double dy);
 
-    TFramePainter FPainter{*this};
+    TShowWindowFrame FFrame;
     TBlankCursor FCursor;
-    // What the compositor gave the window, in device pixels (empty until it
-    // said), at that pixel ratio.
-    QSize FGivenSize;
-    qreal FPixelRatio = 1;
     bool FShown = false;
     bool FStarted = false;
     // How far the pointer went since the show started, and the rule that

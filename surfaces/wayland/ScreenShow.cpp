@@ -4,22 +4,15 @@
 #include "platform/qt/ErrorBox.h"
 #include "show/ShowGroup.h"
 
-#include <QPainter>
 #include <QScreen>
 
 namespace lf {
 
 TScreenShow::TScreenShow(QScreen* screen, const std::string& albumFile, const TShowSettings& settings,
                          TShowGroup& group)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FScreen(screen)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FScreen(screen), FFrame(*this, screen->devicePixelRatio())
 {
-    setObjectName("fmScreen");
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setCursor(Qt::BlankCursor);
-    FPixelRatio = screen->devicePixelRatio();
+    SetUpShowWindow(*this, "fmScreen", TShowWindowRole::OtherScreen);
     MakeShow(albumFile, settings, TShowMusic::Silent);
     Show()->JoinGroup(group);
     // Qt moves a window to the screen its geometry lies on: both agree.
@@ -32,26 +25,20 @@ TScreenShow::~TScreenShow() { DropShow(); }
 
 int32_t TScreenShow::SurfaceWidth() const
 {
-    return FGivenSize.isEmpty() ? int32_t(FScreen->geometry().width() * FScreen->devicePixelRatio())
-                                : FGivenSize.width();
+    return FFrame.Given().isEmpty() ? int32_t(FScreen->geometry().width() * FScreen->devicePixelRatio())
+                                    : FFrame.Given().width();
 }
 
 int32_t TScreenShow::SurfaceHeight() const
 {
-    return FGivenSize.isEmpty() ? int32_t(FScreen->geometry().height() * FScreen->devicePixelRatio())
-                                : FGivenSize.height();
+    return FFrame.Given().isEmpty() ? int32_t(FScreen->geometry().height() * FScreen->devicePixelRatio())
+                                    : FFrame.Given().height();
 }
 
 void TScreenShow::resizeEvent(QResizeEvent*)
 {
-    if (Closing())
-        return;
-    QSize given = size() * devicePixelRatio();
-    if (given.isEmpty() || given == FGivenSize)
-        return;
-    FGivenSize = given;
-    FPixelRatio = devicePixelRatio();
-    Show()->Resize(SurfaceWidth(), SurfaceHeight());
+    if (!Closing() && FFrame.TakeSize())
+        Show()->Resize(SurfaceWidth(), SurfaceHeight());
 }
 
 void TScreenShow::showEvent(QShowEvent*)
@@ -62,17 +49,8 @@ void TScreenShow::showEvent(QShowEvent*)
     RunHandler([this] { StartShow(); });
 }
 
-void TScreenShow::PresentArea(TBitmap&, const TRegion& area) { FPainter.Present(area, FPixelRatio); }
+void TScreenShow::PresentArea(TBitmap&, const TRegion& area) { FFrame.Present(area); }
 
-void TScreenShow::paintEvent(QPaintEvent*)
-{
-    if (!Show())
-        return;
-    if (!FStarted) {
-        QPainter(this).fillRect(rect(), Qt::black);
-        return;
-    }
-    FPainter.Paint(*Show(), FPixelRatio);
-}
+void TScreenShow::paintEvent(QPaintEvent*) { FFrame.Paint(Show(), FStarted); }
 
 } // namespace lf

@@ -7,7 +7,7 @@
 // Qt painting the frame. Its input is the first window's (whose rules see
 // every window of the program), and so is its end.
 #include "show/ShowHost.h"
-#include "surfaces/qt/FramePainter.h"
+#include "surfaces/qt/ShowWindowFrame.h"
 
 #include <QSize>
 #include <QWidget>
@@ -39,9 +39,7 @@ protected:
 
 private:
     QScreen* FScreen;
-    TFramePainter FPainter{*this};
-    QSize FGivenSize;
-    qreal FPixelRatio = 1;
+    TShowWindowFrame FFrame;
     bool FStarted = false;
 };
 

@@ -16,15 +16,9 @@ TMonitorShow::TMonitorShow(QScreen* screen, const std::string& albumFile, const 
                            TShowGroup& group)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus),
-      FScreen(screen)
+      FScreen(screen), FFrame(*this, screen->devicePixelRatio())
 {
-    setObjectName("fmMonitor");
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setCursor(Qt::BlankCursor);
-    FPixelRatio = screen->devicePixelRatio();
+    SetUpShowWindow(*this, "fmMonitor", TShowWindowRole::OtherScreen);
     setGeometry(screen->geometry());
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto window = std::make_unique<TX11Window>(0);
@@ -93,7 +87,7 @@ void TMonitorShow::Follow()
 void TMonitorShow::PresentArea(TBitmap& frame, const TRegion& area)
 {
     if (!FFrameEvents) {
-        FPainter.Present(area, FPixelRatio);
+        FFrame.Present(area);
         return;
     }
     {
@@ -111,8 +105,8 @@ QPaintEngine* TMonitorShow::paintEngine() const
 
 void TMonitorShow::paintEvent(QPaintEvent*)
 {
-    if (Show() && !testAttribute(Qt::WA_PaintOnScreen))
-        FPainter.Paint(*Show(), FPixelRatio);
+    if (!testAttribute(Qt::WA_PaintOnScreen))
+        FFrame.Paint(Show(), true);
 }
 
 } // namespace lf

@@ -11,7 +11,7 @@
 // in a child window of its own and keeps no backing store; where no such
 // child can be made (another Qt platform), Qt paints the frame.
 #include "show/ShowHost.h"
-#include "surfaces/qt/FramePainter.h"
+#include "surfaces/qt/ShowWindowFrame.h"
 
 #include <QWidget>
 
@@ -52,8 +52,7 @@ private:
     QScreen* FScreen;
     std::unique_ptr<TX11Window> FFrameWindow;
     std::unique_ptr<THostWindow> FFrameEvents;
-    TFramePainter FPainter{*this};
-    qreal FPixelRatio = 1;
+    TShowWindowFrame FFrame;
 };
 
 } // namespace lf

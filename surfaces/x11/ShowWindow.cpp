@@ -13,7 +13,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 
 #include <cstdio>
@@ -21,14 +20,11 @@
 namespace lf {
 
 TfmMain::TfmMain(const std::string& albumFile, const TShowSettings& settings)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
+    : QWidget(nullptr,
+              Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      FFrame(*this, PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1)
 {
-    setObjectName("fmMain");
-    setWindowTitle("fmMain");
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setCursor(Qt::BlankCursor);
+    SetUpShowWindow(*this, "fmMain", TShowWindowRole::Main);
     setWindowState(Qt::WindowMaximized);
     FormCreate(albumFile, settings);
 }
@@ -46,7 +42,6 @@ int32_t TfmMain::SurfaceHeight() const { return PrimaryScreenSize().height(); }
 void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& settings)
 {
     WatchScreens(*this, [this] { FollowScreens(); });
-    FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto window = std::make_unique<TX11Window>(0);
         if (window->Connected())
@@ -179,7 +174,7 @@ void TfmMain::FollowScreens()
 void TfmMain::PresentArea(TBitmap& frame, const TRegion& area)
 {
     if (!FDirectPresent) {
-        FPainter.Present(area, FPixelRatio);
+        FFrame.Present(area);
         return;
     }
     // A present queued before the window closed finds its frame window
@@ -203,14 +198,9 @@ QPaintEngine* TfmMain::paintEngine() const
 void TfmMain::paintEvent(QPaintEvent*)
 {
     // With a frame window over it, nothing of this window is ever seen.
-    if (!Show() || FDirectPresent || testAttribute(Qt::WA_PaintOnScreen))
-        return;
-    // Black until the show holds the keyboard: no photo before it starts.
-    if (!FStarted) {
-        QPainter(this).fillRect(rect(), Qt::black);
-        return;
-    }
-    FPainter.Paint(*Show(), FPixelRatio);
+    // Black until the show holds the keyboard.
+    if (!FDirectPresent && !testAttribute(Qt::WA_PaintOnScreen))
+        FFrame.Paint(Show(), FStarted);
 }
 
 void TfmMain::ShowEnded()

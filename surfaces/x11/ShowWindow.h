@@ -20,7 +20,7 @@
 // (surfaces/wayland/FullScreenShow.h) is the full-screen window instead.
 #include "show/ShowHost.h"
 #include "surfaces/qt/BlankCursor.h"
-#include "surfaces/qt/FramePainter.h"
+#include "surfaces/qt/ShowWindowFrame.h"
 #include "surfaces/x11/KeyboardGrab.h"
 
 #include <QWidget>
@@ -79,11 +79,10 @@ private:
     std::unique_ptr<THostWindow> FFrameEvents;
     // Set before the show starts, never cleared while it plays.
     std::atomic<bool> FDirectPresent{false};
-    TFramePainter FPainter{*this};
+    TShowWindowFrame FFrame;
     TKeyboardGrab FKeyboard;
     bool FKeyboardRefused = false;
     TBlankCursor FCursor;
-    qreal FPixelRatio = 1;
     bool FShown = false;
     bool FStarted = false;
     // Black windows over the monitors other than the primary one; or,
