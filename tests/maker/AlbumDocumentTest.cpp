@@ -260,6 +260,21 @@ TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedButNotItsFile)
     EXPECT_EQ(json["Backdrop"].toString(), "blur");
     EXPECT_TRUE(Document.FileName().isEmpty());
     EXPECT_TRUE(Document.Modified());
+
+    // The boxes of pairs, every screen and motion reach the copy: the
+    // preview plays the pair and the pan as the saved album will.
+    for (const char* name : {"p.jpg", "q.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 32, 48));
+    Document.Photos().AddPaths({Path("p.jpg"), Path("q.jpg")}, false);
+    TMakerOptions shown = Document.Options();
+    shown.Pairs = shown.EveryScreen = shown.Motion = true;
+    Document.SetOptions(shown);
+    Document.WriteAlbumCopy(Path("copy.scr"));
+    json = InspectAlbum(Path("copy.scr"));
+    EXPECT_EQ(json["Pairs"].toArray(), QJsonArray{2}) << "the two portraits, third and fourth";
+    EXPECT_TRUE(json["EveryScreen"].toBool());
+    EXPECT_TRUE(json["Motion"].toBool());
+    EXPECT_EQ(json["Interest"].toArray().size(), 4);
 }
 
 } // namespace
