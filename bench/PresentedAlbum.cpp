@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A copy of an album with its presentation changed, for the show benchmarks
 // that pair an album against itself presented otherwise:
-//   presented_album IN OUT [--pairs] [--every-screen] [--motion]
+//   presented_album IN OUT [--pairs | --pair-all] [--every-screen] [--motion]
 // --pairs pairs each two neighbouring portrait photos (taller than wide),
-// as a packer that chose pairs would. Every other option of IN stays.
+// as a packer that chose pairs would; --pair-all each two neighbours
+// whatever their shape (the demo album holds one portrait only: its pairs
+// cost what portraits' would, two photos decoded and fitted into halves).
+// Every other option of IN stays.
 #include "album/AlbumContainer.h"
 #include "album/AlbumExtension.h"
 #include "platform/core/Streams.h"
@@ -22,7 +25,7 @@ using namespace lf;
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: presented_album IN OUT [--pairs] [--every-screen] [--motion]\n");
+        std::fprintf(stderr, "usage: presented_album IN OUT [--pairs | --pair-all] [--every-screen] [--motion]\n");
         return 2;
     }
     try {
@@ -40,11 +43,11 @@ int main(int argc, char** argv)
                 presentation.EveryScreen = true;
             } else if (option == "--motion") {
                 presentation.Motion = true;
-            } else if (option == "--pairs") {
+            } else if (option == "--pairs" || option == "--pair-all") {
                 std::vector<bool> portrait;
                 for (const TPhotoEntry& e : album.Photos) {
                     TJpegImage photo(bytes.data() + e.Offset, e.Size);
-                    portrait.push_back(photo.Height() > photo.Width());
+                    portrait.push_back(option == "--pair-all" || photo.Height() > photo.Width());
                 }
                 presentation.PairedWithNext.assign(portrait.size(), 0);
                 for (size_t p = 0; p + 1 < portrait.size(); ++p)
