@@ -295,11 +295,14 @@ presented_modes() {
   chmod +x "$copy"
   if [ "$mode" = every-screen ]; then
     kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
-    exec 3< <(exec Xvfb -displayfd 1 -screen 0 3840x1080x24 -nolisten tcp 2>/dev/null)
+    # -noreset: the monitors would go with the server reset as xrandr leaves.
+    exec 3< <(exec Xvfb -displayfd 1 -screen 0 3840x1080x24 -nolisten tcp -noreset 2>/dev/null)
     xvfb=$!
     read -r -u 3 display
     DISPLAY=:$display xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null
     DISPLAY=:$display xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null
+    [ "$(DISPLAY=:$display xrandr --listmonitors | head -1)" = "Monitors: 2" ] ||
+      { echo "the Xvfb did not take two monitors" >&2; exit 2; }
   fi
   local plain=$album total_plain=0 total_copy=0 pacing_ok=1 p x f s p95
   # p95 of the last run's frames over the 40 ms delay, in ms.
