@@ -72,6 +72,7 @@ void TMonitorShow::ShowFrameWindow()
             Show()->Invalidate(e.Rect);
         }
     });
+    FDirectPresent = true;
 }
 
 void TMonitorShow::Follow()
@@ -86,10 +87,14 @@ void TMonitorShow::Follow()
 
 void TMonitorShow::PresentArea(TBitmap& frame, const TRegion& area)
 {
-    if (!FFrameEvents) {
+    if (!FDirectPresent) {
         FFrame.Present(area);
         return;
     }
+    // A present queued before the window closed finds its frame window
+    // gone: nothing is left to show it in.
+    if (!FFrameEvents)
+        return;
     {
         // The server reads the pixels in place: no drawing meanwhile.
         TCanvasLock lock(frame.Canvas());

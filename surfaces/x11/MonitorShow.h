@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     int32_t SurfaceWidth() const override;
     int32_t SurfaceHeight() const override;
     std::shared_ptr<TPixelStore> FrameStore() override;
+    // Through the frame window, on a connection of its own: from the
+    // pacing thread, right after each frame, as the show window does.
+    bool PresentsWhereDrawn() const override { return FDirectPresent; }
 
 protected:
     void PresentArea(TBitmap& frame, const TRegion& area) override;
@@ -52,6 +56,8 @@ private:
     QScreen* FScreen;
     std::unique_ptr<TX11Window> FFrameWindow;
     std::unique_ptr<THostWindow> FFrameEvents;
+    // Set before the show starts, never cleared while it plays.
+    std::atomic<bool> FDirectPresent{false};
     TShowWindowFrame FFrame;
 };
 
