@@ -2,12 +2,8 @@
 #include "surfaces/x11/MonitorShow.h"
 
 #include "platform/qt/ErrorBox.h"
-#include "platform/raster/Canvas.h"
-#include "platform/x11/X11Window.h"
 #include "show/ShowGroup.h"
-#include "surfaces/x11/HostWindow.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 
 namespace lf {
@@ -20,18 +16,16 @@ TMonitorShow::TMonitorShow(QScreen* screen, const std::string& albumFile, const 
 {
     SetUpShowWindow(*this, "fmMonitor", TShowWindowRole::OtherScreen);
     setGeometry(screen->geometry());
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto window = std::make_unique<TX11Window>(0);
-        if (window->Connected()) {
-            FFrameWindow = std::move(window);
-            setAttribute(Qt::WA_PaintOnScreen);
-        }
-    }
     MakeShow(albumFile, settings, TShowMusic::Silent);
     Show()->JoinGroup(group);
-    if (FFrameWindow)
-        FFrameWindow->BlackBackground(uint32_t(winId()));
-    ShowFrameWindow();
+    FFrameWindow.BlackBackground();
+    TBitmap& frame = Show()->Frame();
+    FFrameWindow.ShowChild(frame.Width(), frame.Height(), [this](const TRect& exposed) {
+        if (!Closing()) {
+            RunHandler([this] { Show()->Paint(); });
+            Show()->Invalidate(exposed);
+        }
+    });
     show();
     Show()->Invalidate({0, 0, Show()->Frame().Width(), Show()->Frame().Height()});
     StartShow();
@@ -40,7 +34,7 @@ TMonitorShow::TMonitorShow(QScreen* screen, const std::string& albumFile, const 
 TMonitorShow::~TMonitorShow()
 {
     DropShow(); // the frame's pixels go before the frame window's connection
-    FFrameEvents.reset();
+    FFrameWindow.Close();
 }
 
 int32_t TMonitorShow::SurfaceWidth() const
@@ -52,28 +46,7 @@ int32_t TMonitorShow::SurfaceHeight() const
     return int32_t(FScreen->geometry().height() * FScreen->devicePixelRatio());
 }
 
-std::shared_ptr<TPixelStore> TMonitorShow::FrameStore()
-{
-    return FFrameWindow ? FFrameWindow->SharedPixelStore() : nullptr;
-}
-
-void TMonitorShow::ShowFrameWindow()
-{
-    if (!FFrameWindow)
-        return;
-    TBitmap& frame = Show()->Frame();
-    if (!FFrameWindow->CreateChild(uint32_t(winId()), {0, 0, frame.Width(), frame.Height()})) {
-        setAttribute(Qt::WA_PaintOnScreen, false); // Qt paints the frame after all
-        return;
-    }
-    FFrameEvents = std::make_unique<THostWindow>(*FFrameWindow, [this](const TX11Event& e) {
-        if (e.Kind == TX11Event::Exposed && !Closing()) {
-            RunHandler([this] { Show()->Paint(); });
-            Show()->Invalidate(e.Rect);
-        }
-    });
-    FDirectPresent = true;
-}
+std::shared_ptr<TPixelStore> TMonitorShow::FrameStore() { return FFrameWindow.FrameStore(); }
 
 void TMonitorShow::Follow()
 {
@@ -81,36 +54,20 @@ void TMonitorShow::Follow()
         return;
     setGeometry(FScreen->geometry());
     Show()->Resize(SurfaceWidth(), SurfaceHeight());
-    if (FFrameEvents)
-        FFrameWindow->SetBounds({0, 0, Show()->Frame().Width(), Show()->Frame().Height()});
+    FFrameWindow.SetBounds(Show()->Frame().Width(), Show()->Frame().Height());
 }
 
 void TMonitorShow::PresentArea(TBitmap& frame, const TRegion& area)
 {
-    if (!FDirectPresent) {
+    if (!FFrameWindow.Present(frame, area))
         FFrame.Present(area);
-        return;
-    }
-    // A present queued before the window closed finds its frame window
-    // gone: nothing is left to show it in.
-    if (!FFrameEvents)
-        return;
-    {
-        // The server reads the pixels in place: no drawing meanwhile.
-        TCanvasLock lock(frame.Canvas());
-        FFrameWindow->PutArea(frame, area);
-    }
-    FFrameEvents->PollSoon();
 }
 
-QPaintEngine* TMonitorShow::paintEngine() const
-{
-    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
-}
+QPaintEngine* TMonitorShow::paintEngine() const { return FFrameWindow.QtPaints() ? QWidget::paintEngine() : nullptr; }
 
 void TMonitorShow::paintEvent(QPaintEvent*)
 {
-    if (!testAttribute(Qt::WA_PaintOnScreen))
+    if (FFrameWindow.QtPaints())
         FFrame.Paint(Show(), true);
 }
 

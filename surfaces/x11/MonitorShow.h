@@ -12,10 +12,10 @@
 // child can be made (another Qt platform), Qt paints the frame.
 #include "show/ShowHost.h"
 #include "surfaces/qt/ShowWindowFrame.h"
+#include "surfaces/x11/FrameWindow.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -23,9 +23,7 @@ class QScreen;
 
 namespace lf {
 
-class THostWindow;
 class TShowGroup;
-class TX11Window;
 
 class TMonitorShow : public QWidget, public TShowHost {
 public:
@@ -43,7 +41,7 @@ public:
     std::shared_ptr<TPixelStore> FrameStore() override;
     // Through the frame window, on a connection of its own: from the
     // pacing thread, right after each frame, as the show window does.
-    bool PresentsWhereDrawn() const override { return FDirectPresent; }
+    bool PresentsWhereDrawn() const override { return FFrameWindow.Direct(); }
 
 protected:
     void PresentArea(TBitmap& frame, const TRegion& area) override;
@@ -51,13 +49,8 @@ protected:
     QPaintEngine* paintEngine() const override;
 
 private:
-    void ShowFrameWindow();
-
     QScreen* FScreen;
-    std::unique_ptr<TX11Window> FFrameWindow;
-    std::unique_ptr<THostWindow> FFrameEvents;
-    // Set before the show starts, never cleared while it plays.
-    std::atomic<bool> FDirectPresent{false};
+    TX11FrameWindow FFrameWindow{*this};
     TShowWindowFrame FFrame;
 };
 

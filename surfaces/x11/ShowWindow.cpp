@@ -2,12 +2,9 @@
 #include "surfaces/x11/ShowWindow.h"
 
 #include "platform/qt/ErrorBox.h"
-#include "platform/raster/Canvas.h"
-#include "platform/x11/X11Window.h"
 #include "surfaces/qt/BlackCover.h"
 #include "surfaces/qt/Screens.h"
 #include "surfaces/qt/WindowInput.h"
-#include "surfaces/x11/HostWindow.h"
 #include "surfaces/x11/MonitorShows.h"
 #include "surfaces/x11/ScreenCovers.h"
 
@@ -42,15 +39,6 @@ int32_t TfmMain::SurfaceHeight() const { return PrimaryScreenSize().height(); }
 void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& settings)
 {
     WatchScreens(*this, [this] { FollowScreens(); });
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto window = std::make_unique<TX11Window>(0);
-        if (window->Connected())
-            FFrameWindow = std::move(window);
-    }
-    // The frame's own window shows everything: Qt has nothing to paint, and
-    // keeps no backing store (a frame's worth of memory) for this window.
-    if (FFrameWindow)
-        setAttribute(Qt::WA_PaintOnScreen);
     if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     else if (Show()->Browser().Presentation().EveryScreen)
@@ -72,8 +60,7 @@ void TfmMain::FormShow()
     QScreen* screen = PrimaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 0, 0));
     // Black until the show starts, painted by the server where Qt does not.
-    if (testAttribute(Qt::WA_PaintOnScreen))
-        FFrameWindow->BlackBackground(uint32_t(winId()));
+    FFrameWindow.BlackBackground();
     // Where the pointer stands as the window maps is the reference of the
     // 5-pixel rule: the first motion reported, however far, is measured
     // from there and not taken as the reference itself.
@@ -112,27 +99,19 @@ void TfmMain::KeyboardTaken(bool held)
     StartShow();
 }
 
-std::shared_ptr<TPixelStore> TfmMain::FrameStore() { return FFrameWindow ? FFrameWindow->SharedPixelStore() : nullptr; }
+std::shared_ptr<TPixelStore> TfmMain::FrameStore() { return FFrameWindow.FrameStore(); }
 
 void TfmMain::ShowFrameWindow()
 {
-    if (!FFrameWindow || FFrameEvents)
-        return;
-    TBitmap& frame = Show()->Frame();
-    if (!FFrameWindow->CreateChild(uint32_t(winId()), {0, 0, frame.Width(), frame.Height()})) {
-        setAttribute(Qt::WA_PaintOnScreen, false); // Qt paints the frame after all
-        update();
-        return;
-    }
     // The window system's paint requests for the frame window: the current
     // photo into the frame, as a paint of the show window does.
-    FFrameEvents = std::make_unique<THostWindow>(*FFrameWindow, [this](const TX11Event& e) {
-        if (e.Kind == TX11Event::Exposed && !Closing()) {
+    TBitmap& frame = Show()->Frame();
+    FFrameWindow.ShowChild(frame.Width(), frame.Height(), [this](const TRect& exposed) {
+        if (!Closing()) {
             RunHandler([this] { Show()->Paint(); });
-            Show()->Invalidate(e.Rect);
+            Show()->Invalidate(exposed);
         }
     });
-    FDirectPresent = true;
 }
 
 void TfmMain::PlaceCovers()
@@ -166,40 +145,25 @@ void TfmMain::FollowScreens()
         return;
     if (QScreen* screen = PrimaryScreen())
         setGeometry(screen->geometry());
-    if (FDirectPresent)
-        FFrameWindow->SetBounds({0, 0, Show()->Frame().Width(), Show()->Frame().Height()});
+    FFrameWindow.SetBounds(Show()->Frame().Width(), Show()->Frame().Height());
     PlaceCovers();
 }
 
 void TfmMain::PresentArea(TBitmap& frame, const TRegion& area)
 {
-    if (!FDirectPresent) {
+    // (The pacing thread presents only while the show plays, and the frame
+    // window goes after it.)
+    if (!FFrameWindow.Present(frame, area))
         FFrame.Present(area);
-        return;
-    }
-    // A present queued before the window closed finds its frame window
-    // gone: nothing is left to show it in. (The pacing thread presents
-    // only while the show plays, and the window goes after it.)
-    if (!FFrameEvents)
-        return;
-    {
-        // The server reads the pixels in place: no drawing meanwhile.
-        TCanvasLock lock(frame.Canvas());
-        FFrameWindow->PutArea(frame, area);
-    }
-    FFrameEvents->PollSoon();
 }
 
-QPaintEngine* TfmMain::paintEngine() const
-{
-    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
-}
+QPaintEngine* TfmMain::paintEngine() const { return FFrameWindow.QtPaints() ? QWidget::paintEngine() : nullptr; }
 
 void TfmMain::paintEvent(QPaintEvent*)
 {
     // With a frame window over it, nothing of this window is ever seen.
     // Black until the show holds the keyboard.
-    if (!FDirectPresent && !testAttribute(Qt::WA_PaintOnScreen))
+    if (!FFrameWindow.Direct() && FFrameWindow.QtPaints())
         FFrame.Paint(Show(), FStarted);
 }
 
@@ -220,7 +184,7 @@ void TfmMain::FormClose()
     if (FMonitorShows)
         FMonitorShows->Clear();
     CloseShow();
-    FFrameEvents.reset();
+    FFrameWindow.Close();
     FCursor.Restore();
 }
 

@@ -21,21 +21,19 @@
 #include "show/ShowHost.h"
 #include "surfaces/qt/BlankCursor.h"
 #include "surfaces/qt/ShowWindowFrame.h"
+#include "surfaces/x11/FrameWindow.h"
 #include "surfaces/x11/KeyboardGrab.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace lf {
 
-class THostWindow;
 class TMonitorShows;
 class TWindowInput;
-class TX11Window;
 
 class TfmMain : public QWidget, public TShowHost {
 public:
@@ -55,7 +53,7 @@ public:
     std::shared_ptr<TPixelStore> FrameStore() override;
     // Through the frame window, on a connection of its own: from the
     // pacing thread, right after each frame.
-    bool PresentsWhereDrawn() const override { return FDirectPresent; }
+    bool PresentsWhereDrawn() const override { return FFrameWindow.Direct(); }
 
 protected:
     void PresentArea(TBitmap& frame, const TRegion& area) override;
@@ -73,12 +71,9 @@ private:
     void PlaceCovers();
     void FollowScreens();
 
-    // The frame's own window over this one (FDirectPresent; without it Qt
-    // paints the frame).
-    std::unique_ptr<TX11Window> FFrameWindow;
-    std::unique_ptr<THostWindow> FFrameEvents;
-    // Set before the show starts, never cleared while it plays.
-    std::atomic<bool> FDirectPresent{false};
+    // The frame's own window over this one (Direct; without it Qt paints
+    // the frame).
+    TX11FrameWindow FFrameWindow{*this};
     TShowWindowFrame FFrame;
     TKeyboardGrab FKeyboard;
     bool FKeyboardRefused = false;
