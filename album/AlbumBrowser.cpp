@@ -114,6 +114,14 @@ void TAlbumBrowser::ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_
     }
 }
 
+void TAlbumBrowser::LetGo(TBitmap& bitmap)
+{
+    if (FPhotoHold != TPhotoHold::NotWhileLoading)
+        return;
+    TCanvasLock lock(bitmap.Canvas());
+    bitmap.SetSize(0, 0);
+}
+
 void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
 {
     if (entry.Size == 0)
@@ -126,11 +134,17 @@ void TAlbumBrowser::LoadPhoto(TBitmap& bitmap, TPhotoEntry entry, bool asIs)
         SwapInto(decoded, bitmap);
         return;
     }
-    FBackBitmap.SetSize(FViewWidth, FViewHeight);
+    LetGo(bitmap);
+    const TPanPoint slide = SlideSize();
+    FBackBitmap.SetSize(slide.X, slide.Y);
     FBackBitmap.SetPixelFormat(TPixelFormat::pf24bit);
     FFitter.Fit(photo, FBackBitmap);
-    Present(FBackBitmap, FitRect(photo.Width(), photo.Height(), FViewWidth, FViewHeight));
-    SwapInto(FBackBitmap, bitmap);
+    const TRect photoRect = FitRect(photo.Width(), photo.Height(), slide.X, slide.Y);
+    Present(FBackBitmap, photoRect);
+    const TInterest interest = FLoadingIndex >= 0 && size_t(FLoadingIndex) < FPresentation.Interest.size()
+                                   ? FPresentation.Interest[size_t(FLoadingIndex)]
+                                   : TInterest{};
+    Install(bitmap, photoRect, interest);
 }
 
 // Into the back bitmap, which nothing else sees yet: the current photo stays
@@ -167,50 +181,6 @@ void TAlbumBrowser::SetPresentation(const TPresentation& value)
     FRoundSlides = -1;
 }
 
-const std::vector<int32_t>& TAlbumBrowser::PairedSlideStarts()
-{
-    const int32_t count = GetPhotoCount();
-    if (FSlideStartsFor != count) {
-        // Marks as a hand-made block may set them: a photo already taken
-        // as the second of a pair starts no pair of its own.
-        const std::vector<uint8_t>& marks = FPresentation.PairedWithNext;
-        FSlideStarts.clear();
-        for (int32_t i = 0; i < count; ++i) {
-            FSlideStarts.push_back(i);
-            if (i + 1 < count && size_t(i) < marks.size() && marks[size_t(i)] != 0)
-                ++i;
-        }
-        FSlideStartsFor = count;
-    }
-    return FSlideStarts;
-}
-
-int32_t TAlbumBrowser::PairedSlideOf(int32_t photo)
-{
-    const std::vector<int32_t>& starts = PairedSlideStarts();
-    auto after = std::upper_bound(starts.begin(), starts.end(), photo);
-    return after == starts.begin() ? 0 : int32_t(after - starts.begin()) - 1;
-}
-
-bool TAlbumBrowser::PairsShown()
-{
-    return FViewWidth > FViewHeight && PairedSlideStarts().size() < size_t(std::max(GetPhotoCount(), 0));
-}
-
-int32_t TAlbumBrowser::SlideCount() { return PairsShown() ? int32_t(FSlideStarts.size()) : GetPhotoCount(); }
-
-TSlide TAlbumBrowser::CurrentSlide()
-{
-    const int32_t index = GetPhotoIndex(), count = GetPhotoCount();
-    if (index < 0 || index >= count)
-        return {};
-    if (!PairsShown())
-        return {index, -1};
-    const int32_t slide = PairedSlideOf(index);
-    const int32_t end = size_t(slide) + 1 < FSlideStarts.size() ? FSlideStarts[size_t(slide) + 1] : count;
-    return FSlideStarts[size_t(slide)] == index && end - index == 2 ? TSlide{index, index + 1} : TSlide{index, -1};
-}
-
 int32_t TAlbumBrowser::GetPhotoIndex() { return FPhotoIndex; }
 int32_t TAlbumBrowser::GetPhotoCount() { return FHeader.PhotoCount; }
 int32_t TAlbumBrowser::GetHeaderValue() { return int32_t(FHeader.HeaderValue); }
@@ -220,22 +190,28 @@ int32_t TAlbumBrowser::GetHeaderValue() { return int32_t(FHeader.HeaderValue); }
 void TAlbumBrowser::LoadReporting(int32_t index)
 {
     const TPhotoEntry entry = FPhotos.at(size_t(index));
-    auto report = [&](const std::string& why) {
-        std::fprintf(stderr, "lumenfold: photo %d of %zu (offset %u, %u bytes) cannot be shown: %s\n", index,
-                     FPhotos.size(), entry.Offset, entry.Size, why.c_str());
+    auto report = [&](int32_t photo, const std::string& why) {
+        const TPhotoEntry at = FPhotos.at(size_t(photo));
+        std::fprintf(stderr, "lumenfold: photo %d of %zu (offset %u, %u bytes) cannot be shown: %s\n", photo,
+                     FPhotos.size(), at.Offset, at.Size, why.c_str());
     };
     FLoadingIndex = index;
     struct TLoading {
         int32_t& Index;
         ~TLoading() { Index = -1; }
     } loading{FLoadingIndex};
+    const TSlide slide = SlideAt(index);
+    int32_t failed = index;
     try {
-        LoadPhoto(FBitmap, entry, false);
+        if (slide.Paired())
+            LoadPair(FBitmap, slide, failed);
+        else
+            LoadPhoto(FBitmap, entry, false);
     } catch (const EJpegError& e) {
-        report(e.Detail().empty() ? std::string(e.what()) : e.Detail());
+        report(failed, e.Detail().empty() ? std::string(e.what()) : e.Detail());
         throw;
     } catch (const EReadError& e) {
-        report(e.TextWithReason());
+        report(failed, e.TextWithReason());
         throw;
     }
 }
@@ -318,75 +294,6 @@ void TAlbumBrowser::Advance()
     }
 }
 
-// As the photo orders step over photos, over slides: the random draw is of
-// a slide, forward and backward wrap around, and a single slide is never
-// reloaded but by the random order.
-void TAlbumBrowser::SlideStep(TOrder order)
-{
-    const std::vector<int32_t>& starts = PairedSlideStarts();
-    const int32_t count = int32_t(starts.size());
-    const int32_t slide = PairedSlideOf(GetPhotoIndex());
-    switch (order) {
-    case TOrder::Random:
-        FPhotoIndex = starts[size_t(Random(count))];
-        GoTo(GetPhotoIndex());
-        break;
-    case TOrder::Forward:
-    case TOrder::Backward: {
-        const int32_t next = starts[size_t((slide + (order == TOrder::Forward ? 1 : count - 1)) % count)];
-        if (next != GetPhotoIndex())
-            GoTo(next);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-namespace {
-
-// Fisher-Yates from the back, drawing from the program's generator.
-void ShuffleSlides(std::vector<int32_t>& slides)
-{
-    for (size_t i = slides.size(); i > 1; --i)
-        std::swap(slides[i - 1], slides[size_t(Random(int32_t(i)))]);
-}
-
-} // namespace
-
-void TAlbumBrowser::ShuffleStep()
-{
-    const bool paired = PairsShown();
-    const int32_t count = SlideCount();
-    if (count <= 0)
-        return;
-    const int32_t current = paired ? PairedSlideOf(GetPhotoIndex()) : GetPhotoIndex();
-    if (FRoundSlides != count || FRoundPaired != paired) {
-        // The show has just started (or its slides changed): the slide on
-        // show opens the round, the others follow it.
-        FRound.clear();
-        for (int32_t s = 0; s < count; ++s)
-            if (s != current)
-                FRound.push_back(s);
-        ShuffleSlides(FRound);
-        FRoundAt = 0;
-        FRoundSlides = count;
-        FRoundPaired = paired;
-    }
-    if (FRoundAt >= FRound.size()) {
-        FRound.resize(size_t(count));
-        for (int32_t s = 0; s < count; ++s)
-            FRound[size_t(s)] = s;
-        ShuffleSlides(FRound);
-        if (count > 1 && FRound.front() == current)
-            std::swap(FRound.front(), FRound.back());
-        FRoundAt = 0;
-    }
-    const int32_t slide = FRound[FRoundAt++];
-    FPhotoIndex = paired ? FSlideStarts[size_t(slide)] : slide;
-    GoTo(GetPhotoIndex()); // one slide alone is shown again, as the random order does
-}
-
 uint8_t TAlbumBrowser::NextEffect()
 {
     int32_t n = FHeader.EffectCount;
@@ -450,12 +357,17 @@ void TAlbumBrowser::Refit(int32_t width, int32_t height)
     GoTo(GetPhotoIndex());
 }
 
+void TAlbumBrowser::ExchangePhoto(TBitmap& bitmap) { SwapInto(bitmap, FBitmap); }
+
 void TAlbumBrowser::AssignPhotoTo(TBitmap* bitmap)
 {
     if (!FValid || !bitmap)
         return;
     TCanvasLock lock(FBitmap.Canvas());
-    bitmap->Assign(FBitmap);
+    if (FMoving && !FBitmap.Empty())
+        CopyShownPart(*bitmap);
+    else
+        bitmap->Assign(FBitmap);
 }
 
 void TAlbumBrowser::DrawOn(TCanvas& canvas)
@@ -464,7 +376,10 @@ void TAlbumBrowser::DrawOn(TCanvas& canvas)
         return;
     TCanvasLock target(canvas);
     TCanvasLock photo(FBitmap.Canvas());
-    canvas.Draw(0, 0, FBitmap);
+    if (FMoving && !FBitmap.Empty())
+        canvas.StretchBlt(0, 0, FPanView.X, FPanView.Y, FBitmap, FPanAt.X, FPanAt.Y, FPanView.X, FPanView.Y);
+    else
+        canvas.Draw(0, 0, FBitmap);
 }
 
 void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
@@ -472,6 +387,12 @@ void TAlbumBrowser::CopyToDC(TDeviceContext* dc)
     if (!dc)
         return;
     TCanvasLock photo(FBitmap.Canvas());
+    if (FMoving && !FBitmap.Empty()) {
+        TBitmap shown;
+        CopyShownPart(shown);
+        dc->CopyBitmap(0, 0, shown);
+        return;
+    }
     dc->CopyBitmap(0, 0, FBitmap);
 }
 

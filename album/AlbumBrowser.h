@@ -12,10 +12,25 @@
 // of FBitmap's own canvas, which DrawOn, AssignPhotoTo and CopyToDC hold too.
 // So a paint sees the old photo or the new one, never half of each, and is
 // kept waiting only for the swap, not for the decoding.
+//
+// Pairs. Where the album pairs photos and the view is landscape, a slide
+// (album/Slides.h) may hold two photos: each is fitted into its half of the
+// view as a photo alone is fitted into the whole (the backdrop and the
+// caption too), the right one on a helper thread while this one does the
+// left, so that a pair costs about the time of one photo. The two halves
+// are disjoint parts of the private back bitmap: no lock is taken for them.
+// The slide order and the pair's fitting are in BrowserSlides.cpp.
+//
+// Motion. Where the album asks for it, a slide is fitted into a view a
+// little larger than the view (album/Pan.h) and the view shows a part of
+// it, moved by PanTo as the slide rests: DrawOn, AssignPhotoTo and CopyToDC
+// give that part, at the view's size, as they give the whole photo else.
 #include "album/AlbumContainer.h"
 #include "album/Backdrop.h"
+#include "album/Pan.h"
 #include "album/PhotoFit.h"
 #include "album/Presentation.h"
+#include "album/Slides.h"
 #include "platform/core/Order.h"
 #include "platform/raster/Bitmap.h"
 
@@ -31,16 +46,6 @@ class TCanvas;
 class TDeviceContext;
 class TFileStream;
 
-// A slide: what one step of the photo order puts on the screen. Photos are
-// indices in directory order: one photo alone, or two portraits side by
-// side (First on the left, Second on the right).
-struct TSlide {
-    int32_t First = -1;  // -1: none (an album without photos)
-    int32_t Second = -1; // -1: First alone
-    bool Paired() const { return Second >= 0; }
-    bool operator==(const TSlide&) const = default;
-};
-
 // The browser's status byte: Created after construction; the show sets
 // InShow once it has taken the browser on. Only SetStatus reads it. The
 // status and its notice (SetStatus, OnChange) are part of the browser's
@@ -50,6 +55,13 @@ enum class TBrowserStatus : uint8_t {
     Created = 0,
     InShow = 1,
 };
+
+// What a load does with the current photo: keep it until the next one is
+// ready (a paint meanwhile draws it; a load that fails leaves it), or let
+// it go before the next one is decoded, so that one photo's pixels are held
+// at a time, for a caller whose own frame shows the photo meanwhile (a
+// paint then draws nothing, and a load that fails leaves none).
+enum class TPhotoHold { UntilReplaced, NotWhileLoading };
 
 class TAlbumBrowser {
 public:
@@ -116,15 +128,15 @@ public:
     // Replaces the album's own presentation (backdrop, caption, pairs,
     // shuffle); applies from the next load (and step) on, as SetViewSize.
     void SetPresentation(const TPresentation& value);
-    // The slides (what the show side reads to draw a pair). An album whose
-    // presentation pairs photos (PairedWithNext) shows each pair as one
-    // slide while the view is landscape (wider than high); otherwise a
-    // slide is one photo. Advance moves from slide to slide, so the photo
-    // index is always the first photo of the current slide; First, Last,
-    // Next, Prior and GoTo stay by photos, and a photo index that is the
-    // second of a pair shows that photo alone. The browser loads and fits
-    // First only (into the whole view, as ever); drawing Second beside it
-    // is the show's.
+    // From the next load on (UntilReplaced from the start).
+    void SetPhotoHold(TPhotoHold value) { FPhotoHold = value; }
+    // The slides. An album whose presentation pairs photos (PairedWithNext)
+    // shows each pair as one slide while the view is landscape (wider than
+    // high); otherwise a slide is one photo. Advance moves from slide to
+    // slide, so the photo index is always the first photo of the current
+    // slide; First, Last, Next, Prior and GoTo stay by photos, and a photo
+    // index that is the second of a pair shows that photo alone. A pair is
+    // loaded as one picture, both halves fitted.
     bool PairsShown();
     int32_t SlideCount();
     TSlide CurrentSlide();
@@ -139,6 +151,17 @@ public:
 
     // Bitmap becomes a copy of the current photo (valid album only).
     void AssignPhotoTo(TBitmap* bitmap);
+    // Motion: the part shown becomes the one after RestMs of rest (it
+    // starts at its first with each load); whether it moved. Moving: the
+    // current slide is larger than the view (its part is shown).
+    bool PanTo(int32_t restMs);
+    bool Moving();
+    // The current photo's pixels and Bitmap's trade places, without a copy
+    // (under the photo's lock): a caller lends the photo to its effect
+    // player and takes it back the same way. While Bitmap holds it, the
+    // browser shows nothing (DrawOn draws nothing, AssignPhotoTo gives an
+    // empty bitmap); a load meanwhile replaces what the browser holds.
+    void ExchangePhoto(TBitmap& bitmap);
     // Draws the current photo at (0, 0) under Canvas's lock (valid album only).
     void DrawOn(TCanvas& canvas);
     // Copies the current photo to (0, 0) of DC; an empty photo draws nothing.
@@ -181,8 +204,22 @@ private:
     // Raises EReadError naming the file, What and where it lies when the
     // block is not in the file whole or cannot be read.
     void ReadBlock(uint32_t offset, uint32_t size, std::vector<uint8_t>& block, const char* what) const;
-    // LoadPhoto of photo Index into FBitmap, saying on stderr what failed.
+    // LoadPhoto of photo Index into FBitmap (or its pair, LoadPair), saying
+    // on stderr what failed.
     void LoadReporting(int32_t index);
+    // The slide Index starts (a pair or Index alone) as Advance would find it.
+    TSlide SlideAt(int32_t index);
+    // The pair fitted side by side into Bitmap, as LoadPhoto fits one
+    // photo; Failed becomes the photo that could not be shown.
+    void LoadPair(TBitmap& bitmap, const TSlide& pair, int32_t& failed);
+    // The size a slide is fitted to: the view's, or larger for motion.
+    TPanPoint SlideSize() const;
+    // The back bitmap, just fitted (its photo at PhotoRect), becomes Bitmap
+    // under Bitmap's lock; for FBitmap, with its pan from the start.
+    void Install(TBitmap& bitmap, const TRect& photoRect, TInterest interest);
+    void CopyShownPart(TBitmap& bitmap) const;
+    // Bitmap's pixels go (a load about to replace them), if the hold says so.
+    void LetGo(TBitmap& bitmap);
     // The backdrop and the caption, drawn into a photo just fitted at
     // PhotoRect of Bitmap.
     void Present(TBitmap& bitmap, const TRect& photoRect);
@@ -202,6 +239,18 @@ private:
     TDrawCaption FDrawCaption;
     // The photo LoadReporting is loading (its caption), or -1.
     int32_t FLoadingIndex = -1;
+    TPhotoHold FPhotoHold = TPhotoHold::UntilReplaced;
+    // The right photo of a pair: its own block, fitter and backdrop, for the
+    // helper thread.
+    std::vector<uint8_t> FPairBlock;
+    TPhotoFitter FPairFitter;
+    TBackdropPainter FPairBackdrop;
+    // The current slide's pan (under FBitmap's lock): the view it was
+    // fitted for, whether it is larger, its pan and where the view is.
+    TPanPoint FPanView;
+    bool FMoving = false;
+    TPan FPan;
+    TPanPoint FPanAt;
     std::vector<int32_t> FSlideStarts;
     int32_t FSlideStartsFor = -1; // the photo count they were made for; -1: none
     // The fair shuffle's round: slides in the order still to come from

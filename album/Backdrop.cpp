@@ -44,9 +44,9 @@ void BoxPass(int32_t* values, int32_t count, int32_t step, int32_t radius, std::
 
 } // namespace
 
-void TBackdropPainter::Sample(const TBitmap& bitmap, const TRect& r)
+void TBackdropPainter::Sample(const TBitmap& bitmap, const TRect& r, const TRect& view)
 {
-    const int32_t w = bitmap.Width(), h = bitmap.Height();
+    const int32_t w = view.Width(), h = view.Height();
     const double step = std::max(1.0, std::max(w, h) / double(Cells));
     const int32_t sw = std::max(1, int32_t(std::lround(w / step))), sh = std::max(1, int32_t(std::lround(h / step)));
     // The largest part of the photo with the view's proportions, centred:
@@ -101,16 +101,24 @@ void TBackdropPainter::Blur()
 
 void TBackdropPainter::Paint(TBitmap& bitmap, const TRect& r)
 {
-    const int32_t w = bitmap.Width(), h = bitmap.Height();
-    if (bitmap.Empty() || r.Width() <= 0 || r.Height() <= 0 || r.Left < 0 || r.Top < 0 || r.Right > w || r.Bottom > h)
+    Paint(bitmap, r, {0, 0, bitmap.Width(), bitmap.Height()});
+}
+
+void TBackdropPainter::Paint(TBitmap& bitmap, const TRect& r, const TRect& v)
+{
+    if (bitmap.Empty() || v.Empty() || v.Left < 0 || v.Top < 0 || v.Right > bitmap.Width() ||
+        v.Bottom > bitmap.Height() || r.Width() <= 0 || r.Height() <= 0 || r.Left < v.Left || r.Top < v.Top ||
+        r.Right > v.Right || r.Bottom > v.Bottom)
         return;
-    if (r == TRect{0, 0, w, h})
+    if (r == v)
         return; // no bars
-    Sample(bitmap, r);
+    Sample(bitmap, r, v);
     Blur();
-    const TRect bars[] = {
-        {0, 0, w, r.Top}, {0, r.Bottom, w, h}, {0, r.Top, r.Left, r.Bottom}, {r.Right, r.Top, w, r.Bottom}};
-    StretchBilinear(bitmap, {0, 0, w, h}, FSmall, bars);
+    const TRect bars[] = {{v.Left, v.Top, v.Right, r.Top},
+                          {v.Left, r.Bottom, v.Right, v.Bottom},
+                          {v.Left, r.Top, r.Left, r.Bottom},
+                          {r.Right, r.Top, v.Right, r.Bottom}};
+    StretchBilinear(bitmap, v, FSmall, bars);
 }
 
 } // namespace lf

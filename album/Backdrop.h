@@ -33,9 +33,13 @@ public:
     // Bitmap holds a photo fitted at PhotoRect (inside it); everything
     // outside PhotoRect becomes the backdrop. PhotoRect's pixels are kept.
     void Paint(TBitmap& bitmap, const TRect& photoRect);
+    // The same with View (inside Bitmap, PhotoRect inside it) standing for
+    // the whole view: only View outside PhotoRect changes (one half of a
+    // pair of photos shown side by side).
+    void Paint(TBitmap& bitmap, const TRect& photoRect, const TRect& view);
 
 private:
-    void Sample(const TBitmap& bitmap, const TRect& photoRect);
+    void Sample(const TBitmap& bitmap, const TRect& photoRect, const TRect& view);
     void Blur();
 
     TBitmap FSmall;

@@ -22,19 +22,21 @@ void FillBlack(uint32_t* row, int32_t count)
         std::fill_n(row, count, Black);
 }
 
-// Everything of Bitmap outside Rect becomes black.
-void BlackAround(TBitmap& bitmap, const TRect& r)
+// Everything of View (of Bitmap) outside Rect becomes black.
+void BlackAround(TBitmap& bitmap, const TRect& r, const TRect& view)
 {
-    for (int32_t y = 0; y < bitmap.Height(); ++y) {
-        uint32_t* row = bitmap.ScanLine(y);
+    for (int32_t y = view.Top; y < view.Bottom; ++y) {
+        uint32_t* row = bitmap.ScanLine(y) + view.Left;
         if (y < r.Top || y >= r.Bottom || r.Width() <= 0) {
-            FillBlack(row, bitmap.Width());
+            FillBlack(row, view.Width());
         } else {
-            FillBlack(row, r.Left);
-            FillBlack(row + r.Right, bitmap.Width() - r.Right);
+            FillBlack(row, r.Left - view.Left);
+            FillBlack(row + (r.Right - view.Left), view.Right - r.Right);
         }
     }
 }
+
+void BlackAround(TBitmap& bitmap, const TRect& r) { BlackAround(bitmap, r, {0, 0, bitmap.Width(), bitmap.Height()}); }
 
 } // namespace
 
@@ -203,12 +205,13 @@ void TBilinearRows::PushRow(int32_t sourceRow, const uint32_t* pixels)
 }
 
 template <typename TReadRow>
-void TPhotoFitter::FitRows(int32_t width, int32_t height, TBitmap& bitmap, TReadRow readRow)
+TRect TPhotoFitter::FitRows(int32_t width, int32_t height, TBitmap& bitmap, const TRect& view, TReadRow readRow)
 {
-    TRect r = FitRect(width, height, bitmap.Width(), bitmap.Height());
-    BlackAround(bitmap, r);
+    TRect r = FitRect(width, height, view.Width(), view.Height());
+    r = {r.Left + view.Left, r.Top + view.Top, r.Right + view.Left, r.Bottom + view.Top};
+    BlackAround(bitmap, r, view);
     if (r.Width() <= 0 || r.Height() <= 0)
-        return;
+        return r;
     FRows.Start(width, height, bitmap, r);
     FLine.resize(size_t(width) + 1);
     FLine.back() = 0;
@@ -217,14 +220,21 @@ void TPhotoFitter::FitRows(int32_t width, int32_t height, TBitmap& bitmap, TRead
         readRow(row, FLine.data());
         FRows.PushRow(row, FLine.data());
     }
+    return r;
 }
 
 void TPhotoFitter::Fit(TJpegImage& photo, TBitmap& bitmap)
 {
     TCanvasLock lock(bitmap.Canvas());
-    if (bitmap.Empty())
-        return;
-    FitRows(photo.Width(), photo.Height(), bitmap, [&](int32_t row, uint32_t* line) {
+    if (!bitmap.Empty())
+        FitInto(photo, bitmap, {0, 0, bitmap.Width(), bitmap.Height()});
+}
+
+TRect TPhotoFitter::FitInto(TJpegImage& photo, TBitmap& bitmap, const TRect& view)
+{
+    if (view.Empty())
+        return {};
+    return FitRows(photo.Width(), photo.Height(), bitmap, view, [&](int32_t row, uint32_t* line) {
         photo.SkipRows(row - photo.NextRow());
         photo.ReadRow(line);
     });
@@ -239,7 +249,7 @@ void TPhotoFitter::Fit(const TBitmap& photo, TBitmap& bitmap)
         BlackAround(bitmap, {});
         return;
     }
-    FitRows(photo.Width(), photo.Height(), bitmap,
+    FitRows(photo.Width(), photo.Height(), bitmap, {0, 0, bitmap.Width(), bitmap.Height()},
             [&](int32_t row, uint32_t* line) { std::copy_n(photo.ScanLine(row), photo.Width(), line); });
 }
 

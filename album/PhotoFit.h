@@ -83,11 +83,17 @@ class TPhotoFitter {
 public:
     void Fit(TJpegImage& photo, TBitmap& bitmap);
     void Fit(const TBitmap& photo, TBitmap& bitmap);
+    // The same into View of Bitmap (inside it) as if View were the whole
+    // bitmap: R = FitRect(photo size, View's size) moved to View's corner,
+    // black in View around it; nothing outside View is written. Takes no
+    // lock: the caller has Bitmap to itself (two fitters may fill two
+    // views of one bitmap at once). Returns R.
+    TRect FitInto(TJpegImage& photo, TBitmap& bitmap, const TRect& view);
 
 private:
-    // The fitting both sources share; ReadRow(row, line) fills one source row.
+    // The fitting the sources share; ReadRow(row, line) fills one source row.
     template <typename TReadRow>
-    void FitRows(int32_t width, int32_t height, TBitmap& bitmap, TReadRow readRow);
+    TRect FitRows(int32_t width, int32_t height, TBitmap& bitmap, const TRect& view, TReadRow readRow);
 
     TBilinearRows FRows;
     std::vector<uint32_t> FLine;

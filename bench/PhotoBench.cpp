@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One slide load (read the block from the program file, decode, fit) of a
 // 24-megapixel 4:2:0 photo, against libjpeg decoding the same file alone
-// into a reused row, measured in the same run; and the slide load with the
-// blurred backdrop or a date caption against the plain one. Prints the
-// ratios at the end.
+// into a reused row, measured in the same run; the slide load with the
+// blurred backdrop or a date caption against the plain one; and a pair of
+// portraits side by side against one photo alone (the time it takes, the
+// second photo being decoded on a helper thread, and the CPU both take).
+// Prints the ratios at the end.
 #include "album/AlbumBrowser.h"
 #include "album/AlbumContainer.h"
 #include "platform/raster/Bitmap.h"
@@ -65,6 +67,28 @@ struct TAlbumFile {
 const std::string& AlbumPath()
 {
     static TAlbumFile file;
+    return file.Path;
+}
+
+// Photo 0 landscape, 1 and 2 portraits paired: one slide on a landscape view.
+struct TPairAlbumFile {
+    std::string Path;
+    TPairAlbumFile()
+    {
+        Path = std::filesystem::temp_directory_path() / ("lf-pair-bench-" + std::to_string(getpid()) + ".scr");
+        const auto portrait = EncodePhoto(PhotoHeight, PhotoWidth);
+        lf::test::WriteAlbumFile(Path, std::vector<uint8_t>(4096, 0x90),
+                                 {.Photos = {Photo(), portrait, portrait},
+                                  .GeneratorName = "bench",
+                                  .GeneratorMaker = "bench",
+                                  .Presentation = {.PairedWithNext = {0, 1}}});
+    }
+    ~TPairAlbumFile() { std::filesystem::remove(Path); }
+};
+
+const std::string& PairAlbumPath()
+{
+    static TPairAlbumFile file;
     return file.Path;
 }
 
@@ -145,12 +169,14 @@ void SlideLoad(benchmark::State& state)
         browser.GoTo(0);
 }
 
-double ThreadSeconds()
+double Seconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+
+double ThreadSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
 
 std::map<std::string, std::vector<double>> PairRatios;
 
@@ -192,6 +218,43 @@ void PresentedVsPlain(benchmark::State& state)
     }
 }
 
+// The pair of portraits (photos 1 and 2 side by side) and one photo alone
+// (range 2: 0 the portrait alone, 1 the landscape), back to back: the
+// ratio of the time each takes, and of the CPU time of the whole process
+// (the pair's second photo is decoded on a helper thread).
+void PairVsOne(benchmark::State& state)
+{
+    static std::map<std::pair<int64_t, int64_t>,
+                    std::pair<std::unique_ptr<lf::TScreenBrowser>, std::unique_ptr<lf::TScreenBrowser>>>
+        browsers;
+    auto& [paired, single] = browsers[{state.range(0), state.range(1)}];
+    if (!paired) {
+        paired =
+            std::make_unique<lf::TScreenBrowser>(PairAlbumPath(), int32_t(state.range(0)), int32_t(state.range(1)));
+        single =
+            std::make_unique<lf::TScreenBrowser>(PairAlbumPath(), int32_t(state.range(0)), int32_t(state.range(1)));
+        single->SetPresentation({});
+        for (int i = 0; i < 2; ++i) {
+            paired->GoTo(1);
+            single->GoTo(1);
+        }
+    }
+    const int32_t one = state.range(2) == 0 ? 1 : 0;
+    const std::string name = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) +
+                             (one == 1 ? " vs portrait" : " vs landscape");
+    auto& wall = PairRatios["Pair time/" + name];
+    auto& cpu = PairRatios["Pair CPU/" + name];
+    for (auto _ : state) {
+        const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        single->GoTo(one);
+        const double w1 = Seconds(CLOCK_MONOTONIC), c1 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        paired->GoTo(1);
+        const double w2 = Seconds(CLOCK_MONOTONIC), c2 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        wall.push_back((w2 - w1) / (w1 - w0));
+        cpu.push_back((c2 - c1) / (c1 - c0));
+    }
+}
+
 BENCHMARK(DecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SlideLoad)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 // The same for libjpeg writing 4-byte pixels: what the pixel format costs.
@@ -216,6 +279,12 @@ BENCHMARK(PresentedVsPlain)
     ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, PortraitPhoto}})
     ->Args({3840, 2160, 0, 0})
     ->Args({3840, 2160, 0, PortraitPhoto})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+BENCHMARK(PairVsOne)
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
+    ->Args({3840, 2160, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 
@@ -258,6 +327,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     Photo();
     AlbumPath();
+    PairAlbumPath();
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto decode = reporter.Times.find("DecodeOnly/0");
@@ -272,7 +342,9 @@ int main(int argc, char** argv)
                 std::printf("  %-22s %6.1f ms = %.3fx\n", name.c_str(), Median(times), Median(times) / base);
     }
     if (!PairRatios.empty())
-        std::printf("\nmedian of paired ratios (slide load / decode only, presented / plain; back to back):\n");
+        std::printf(
+            "\nmedian of paired ratios (slide load / decode only, presented / plain, a pair / one photo;"
+            " back to back):\n");
     for (const auto& [name, ratios] : PairRatios)
         std::printf("  %-34s %.3fx  (%zu pairs)\n", name.c_str(), Median(ratios), ratios.size());
     benchmark::Shutdown();

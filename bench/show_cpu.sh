@@ -39,6 +39,19 @@
 # native at most through XWayland, and at most 2.0 % of one core (medians
 # of the rounds). In those modes
 # the second argument is SECONDS_PD2 (40).
+# Or pairs, every-screen or motion: the demo album against a copy of it
+# presented so (bench/presented_album), music off, in three rounds of
+# alternating runs over CHANGES slide changes (12 here) each, so that a
+# change in the machine's load falls on both. pairs: every two neighbours
+# paired (the demo album holds one portrait), PhotoDelay 2 / EffectDelay 4;
+# target: at most 1.10x the plain album (player and X server together).
+# every-screen: a 3840x1080 Xvfb made two RandR monitors, the plain album
+# on the first (black on the other) against every screen on both,
+# PhotoDelay 2 / EffectDelay 4; target: per output at most 1.10x the plain
+# show. motion: PhotoDelay 10 / EffectDelay 4 (the pan runs while a slide
+# rests); targets: at most 1.5 points of one core more than the plain
+# album, and the frames' pacing p95 (over the 40 ms delay, as
+# bench/show_pacing.sh) at most 5 ms in every run.
 set -euo pipefail
 build=${1:-build/release}
 seconds_short=${2:-40}
@@ -271,6 +284,69 @@ report() { # LABEL TARGET "player server frames seconds" BUILD
     printf "  presented %s full frames per slide change (target <= 3) %s\n", f, (ok ? "ok" : "MISSED")
     exit(ok ? 0 : 1) }' || { [ "$4" = base ] || status=1; }
 }
+presented_modes() {
+  local mode=$show_mode option pd=2 rounds=3 copy=$work/Presented.scr
+  show_mode=/s
+  changes=${changes_given:-12}
+  case $mode in
+  pairs) option=--pair-all ;;
+  every-screen) option=--every-screen ;;
+  motion) option=--motion pd=10 ;;
+  esac
+  "$build/bench/presented_album" "$album" "$copy" "$option"
+  chmod +x "$copy"
+  if [ "$mode" = every-screen ]; then
+    kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
+    # -noreset: the monitors would go with the server reset as xrandr leaves.
+    exec 3< <(exec Xvfb -displayfd 1 -screen 0 3840x1080x24 -nolisten tcp -noreset 2>/dev/null)
+    xvfb=$!
+    read -r -u 3 display
+    DISPLAY=:$display xrandr --setmonitor A 1920/508x1080/286+0+0 screen >/dev/null
+    DISPLAY=:$display xrandr --setmonitor B 1920/508x1080/286+1920+0 none >/dev/null
+    [ "$(DISPLAY=:$display xrandr --listmonitors | head -1)" = "Monitors: 2" ] ||
+      { echo "the Xvfb did not take two monitors" >&2; exit 2; }
+  fi
+  local plain=$album total_plain=0 total_copy=0 pacing_ok=1 p x f s p95
+  # p95 of the last run's frames over the 40 ms delay, in ms.
+  run_p95() {
+    awk -v delay=40 'NR > 1 && $2 > prev && $2 - prev <= 4 { print $1 - t - delay } { t = $1; prev = $2 }' \
+      "$work/frames" | sort -n | awk '{ v[NR] = $1 } END { i = int(NR * 95 / 100); if (i < 1) i = 1; print v[i] + 0 }'
+  }
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $changes slide changes per run, PhotoDelay $pd"
+  for ((round = 1; round <= rounds; round++)); do
+    album=$plain; read -r p x f s <<< "$(measure_changes "$pd" 4 "$changes" 0)"
+    total_plain=$(awk -v a="$total_plain" -v p="$p" -v x="$x" 'BEGIN { print a + p + x }')
+    local plain_p95 copy_p95
+    plain_p95=$(run_p95)
+    printf '  round %s: plain, without %s: player %5.2f %% + X server %5.2f %% over %ss, pacing p95 %s ms\n' \
+      "$round" "$mode" "$p" "$x" "$s" "$plain_p95"
+    album=$copy; read -r p x f s <<< "$(measure_changes "$pd" 4 "$changes" 0)"
+    total_copy=$(awk -v a="$total_copy" -v p="$p" -v x="$x" 'BEGIN { print a + p + x }')
+    copy_p95=$(run_p95)
+    printf '  round %s: with %s: player %5.2f %% + X server %5.2f %% over %ss, pacing p95 %s ms\n' \
+      "$round" "$mode" "$p" "$x" "$s" "$copy_p95"
+    [ "$copy_p95" -le 5 ] || pacing_ok=0
+  done
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  awk -v a="$total_plain" -v b="$total_copy" -v r="$rounds" -v m="$mode" -v pacing="$pacing_ok" 'BEGIN {
+    if (m == "motion") {
+      d = (b - a) / r
+      ok = d <= 1.5 && pacing
+      printf "motion against none, PhotoDelay 10: %.2f %% against %.2f %% of one core, %+.2f points (target <= +1.5); pacing p95 <= 5 ms in every run: %s; %s\n",
+        b / r, a / r, d, (pacing ? "yes" : "no"), (ok ? "ok" : "MISSED")
+    } else {
+      outputs = m == "every-screen" ? 2 : 1
+      q = b / outputs / a
+      ok = q <= 1.10
+      printf "%s against the plain album: %.2f %% against %.2f %% of one core, %.3fx per output (target <= 1.10x) %s\n",
+        m, b / r, a / r, q, (ok ? "ok" : "MISSED")
+    }
+    exit(ok ? 0 : 1) }'
+}
+changes_given=${2:-}
+case $show_mode in
+pairs | every-screen | motion) presented_modes; exit ;;
+esac
 changes=${2:-35}
 base_album=''
 if [ -n "${BASE_BUILD:-}" ]; then

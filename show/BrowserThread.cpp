@@ -50,6 +50,7 @@ void TBrowserThread::Execute()
                     countdown = 0;
                 else if (!FShow.Paused())
                     countdown = WrapSub(countdown, 100);
+                FShow.Rest(WrapSub(FShow.PhotoDelayMs(), countdown));
             }
             if (countdown <= 0 && idle) {
                 FShow.NextSlide();

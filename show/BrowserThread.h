@@ -3,7 +3,8 @@
 // The show's pacing thread: counts the idle time between slides in 100 ms
 // steps, leaving out the time in which a transition runs or the show is
 // paused, then advances the browser, which plays the whole slide change on
-// this thread; a skip request ends the count at once.
+// this thread; a skip request ends the count at once. Each step tells the
+// show how long its slide has rested (for the motion).
 #include "platform/threads/Thread.h"
 
 #include <condition_variable>

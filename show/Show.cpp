@@ -8,6 +8,7 @@
 #include "platform/raster/Canvas.h"
 #include "show/BrowserThread.h"
 #include "show/Caption.h"
+#include "show/ShowGroup.h"
 #include "show/ShowSurface.h"
 
 #include <chrono>
@@ -24,6 +25,16 @@ namespace {
 // tick clock, for the start-up log.
 const uint32_t ProgramStartTick = uint32_t(
     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+
+// The show that writes the diagnostic logs: one at a time (several play
+// at once on several monitors), the first made.
+std::atomic<const TShow*> LogsOwner{nullptr};
+
+bool TakeLogs(const TShow* show)
+{
+    const TShow* none = nullptr;
+    return LogsOwner.compare_exchange_strong(none, show);
+}
 
 FILE* OpenLog(const char* variable, bool lineBuffered)
 {
@@ -65,8 +76,11 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
     FFrame.SetPixelFormat(TPixelFormat::pf32bit);
     FFrame.SetPixelStore(surface.FrameStore());
     FFrame.SetSize(width, height);
-    FFrameLog = OpenLog("LUMENFOLD_FRAME_LOG", true);
-    FPresentLog = OpenLog("LUMENFOLD_PRESENT_LOG", true);
+    const bool logs = TakeLogs(this);
+    if (logs) {
+        FFrameLog = OpenLog("LUMENFOLD_FRAME_LOG", true);
+        FPresentLog = OpenLog("LUMENFOLD_PRESENT_LOG", true);
+    }
     FFrame.Canvas().OnChangedArea = [this](const TRegion& changed) {
         // A transition's frame is noted once it is whole (FrameDrawn).
         const bool inFrame = FEffect && FEffect->DrawingFrame();
@@ -84,10 +98,14 @@ TShow::TShow(TShowSurface& surface, const std::string& albumFile, const TShowSet
 
     uint32_t loadStart = GetTickCount();
     FBrowser = std::make_unique<TScreenBrowser>(albumFile, width, height, CaptionDrawer());
-    FStartLog = OpenLog("LUMENFOLD_START_LOG", false);
+    if (logs)
+        FStartLog = OpenLog("LUMENFOLD_START_LOG", false);
     if (FStartLog)
         std::fprintf(FStartLog, "main %u\ncreate %u\nload %u\n", ProgramStartTick, loadStart,
                      GetTickCount() - loadStart);
+    // The frame shows the photo while the next one loads: the browser
+    // need not hold it meanwhile (a frame's worth of memory less).
+    FBrowser->SetPhotoHold(TPhotoHold::NotWhileLoading);
     FBrowser->SetPhotoOrder(FSettings.PhotoSeq);
     FBrowser->SetEffectOrder(FSettings.EffectSeq);
     FBrowser->SetStatus(TBrowserStatus::InShow);
@@ -119,7 +137,15 @@ void TShow::Paint()
         return;
     TCanvas& canvas = FFrame.Canvas();
     if (FFittedWidth == FFrame.Width() && FFittedHeight == FFrame.Height()) {
-        FBrowser->DrawOn(canvas);
+        TCanvasLock lock(canvas);
+        // The new photo, wherever it is: lent to the player for its
+        // transition, or the browser's.
+        if (FPhotoLent) {
+            if (const TBitmap* photo = FEffect->Picture())
+                canvas.Draw(0, 0, *photo);
+        } else {
+            FBrowser->DrawOn(canvas);
+        }
         return;
     }
     // The size has just changed and the photo is not refitted yet: the
@@ -157,9 +183,27 @@ void TShow::Invalidate(const TRect& area)
 void TShow::End()
 {
     FEnding = true;
+    if (FGroup)
+        FGroup->Wake();
     std::lock_guard effect(FEffectMutex);
     if (FEffect)
         FEffect->Stop();
+}
+
+void TShow::JoinGroup(TShowGroup& group)
+{
+    FGroup = &group;
+    const int32_t photo = group.Join(*this);
+    if (photo < 0 || !FBrowser)
+        return;
+    // Its first slide, before anything is shown: no slide change.
+    TAlbumBrowser::TNotify listener = std::exchange(FBrowser->OnChange, nullptr);
+    struct TRestore {
+        TAlbumBrowser& Browser;
+        TAlbumBrowser::TNotify& Listener;
+        ~TRestore() { Browser.OnChange = std::move(Listener); }
+    } restore{*FBrowser, listener};
+    FBrowser->GoTo(photo);
 }
 
 void TShow::Close()
@@ -169,6 +213,10 @@ void TShow::Close()
         FBrowserThread->Stop();
         FBrowserThread->WaitFor();
         FBrowserThread.reset();
+    }
+    if (FGroup) {
+        FGroup->Leave(*this);
+        FGroup = nullptr;
     }
     FBrowser.reset();
     FSound.reset();
@@ -180,6 +228,8 @@ void TShow::Close()
     CloseLog(FFrameLog);
     CloseLog(FStartLog);
     CloseLog(FPresentLog);
+    const TShow* self = this;
+    LogsOwner.compare_exchange_strong(self, nullptr);
 }
 
 bool TShow::TransitionRunning() const
@@ -210,10 +260,25 @@ void TShow::FitToView()
         FBrowser->DrawOn(FFrame.Canvas());
 }
 
-void TShow::NextSlide() { FBrowser->Advance(); }
+void TShow::NextSlide()
+{
+    if (!FGroup)
+        return FBrowser->Advance();
+    try {
+        const int32_t photo = FGroup->Deal(*this);
+        if (photo >= 0 && !FEnding)
+            FBrowser->GoTo(photo);
+    } catch (...) {
+        FGroup->Leave(*this); // the others go on without it
+        throw;
+    }
+}
 
 void TShow::SlideChange()
 {
+    // In a group, the transitions start once every show has its slide.
+    if (FGroup)
+        FGroup->Loaded(*this);
     uint8_t e = FBrowser->NextEffect();
     FEffect->FEffectType = e;
     if (e == 0) {
@@ -222,25 +287,61 @@ void TShow::SlideChange()
     }
     // The size the photo was fitted to and the effect player works at; a
     // size change since is taken up after the slide change (FitToView).
-    // The picture and the player trade pixels, so that a change costs one
-    // copy (the photo's) and no fresh pages: the black picture comes back
-    // from the player after the photo's transition, ready for the next.
+    // The black picture stays with the player between slide changes: a
+    // bitmap never written, whose pages are the system's zero page until
+    // then, so it costs no memory (its pixels are 0, black; the top byte
+    // is unused). The photo goes to the player for its transition and comes
+    // back after it, without a copy: the show holds the frame and one
+    // photo, and the browser's next load lets that one go first.
     const int32_t w = FFittedWidth, h = FFittedHeight;
-    if (!FPictureBlack || FPicture.Width() != w || FPicture.Height() != h) {
-        FPicture.SetSize(w, h);
-        TCanvasLock lock(FPicture.Canvas());
-        FPicture.Canvas().FillRect({0, 0, w, h}, 0);
+    const TBitmap* held = FEffect->Picture();
+    if (!held || held->Width() != w || held->Height() != h) {
+        TBitmap black(w, h);
+        FEffect->TakePicture(black);
     }
-    FEffect->TakePicture(FPicture);
-    FPictureBlack = false;
     if (FEnding)
         return;
     FEffect->Run();
-    FBrowser->AssignPhotoTo(&FPicture);
-    FEffect->TakePicture(FPicture);
-    FPictureBlack = FPicture.Width() == w && FPicture.Height() == h;
-    if (!FEnding)
-        FEffect->Run();
+    if (FEnding)
+        return;
+    LendPhoto(true);
+    struct TGiveBack {
+        TShow& Show;
+        ~TGiveBack() { Show.LendPhoto(false); }
+    } giveBack{*this};
+    FEffect->Run();
+}
+
+void TShow::LendPhoto(bool lend)
+{
+    // Under the frame's lock: a paint meanwhile draws the photo from where
+    // it is. FPicture is empty while the browser holds the photo. A slide
+    // that pans is larger than the view: the player gets a copy of the part
+    // shown instead, let go after its transition.
+    TCanvasLock lock(FFrame.Canvas());
+    if (lend == FPhotoLent)
+        return;
+    if (lend) {
+        FPhotoCopied = FBrowser->Moving();
+        if (FPhotoCopied)
+            FBrowser->AssignPhotoTo(&FPicture);
+        else
+            FBrowser->ExchangePhoto(FPicture); // the photo
+        FEffect->TakePicture(FPicture);        // the player's black in return
+    } else {
+        FEffect->TakePicture(FPicture);
+        if (FPhotoCopied)
+            FPicture.SetSize(0, 0);
+        else
+            FBrowser->ExchangePhoto(FPicture);
+    }
+    FPhotoLent = lend;
+}
+
+void TShow::Rest(int32_t restMs)
+{
+    if (FBrowser && !FEnding && FBrowser->PanTo(restMs))
+        FBrowser->DrawOn(FFrame.Canvas());
 }
 
 void TShow::LogFrame(int progress)

@@ -36,6 +36,7 @@ namespace lf {
 
 class TBrowserThread;
 class TPlaySound;
+class TShowGroup;
 class TShowSurface;
 
 // The five settings a show plays by; Load reads them from the settings file.
@@ -99,7 +100,17 @@ public:
     // the surface's size if it has changed (between slide changes only).
     void FitToView();
     // One step in the photo order; plays the slide change on this thread.
+    // In a group, the slide the group deals, together with the others.
     void NextSlide();
+    // The current slide has rested RestMs (idle, between slide changes):
+    // where the album asks for motion, the part of it shown moves on
+    // (album/Pan.h), drawn from that alone.
+    void Rest(int32_t restMs);
+
+    // GUI thread, before Start: plays as one of Group's shows (one per
+    // monitor, show/ShowGroup.h), from the slide the group gives it. The
+    // group must outlive the show's Close.
+    void JoinGroup(TShowGroup& group);
 
     // Called on the pacing thread when the show cannot go on at all (memory
     // ran out): the owner ends it. Unset, the pacing alone ends.
@@ -113,6 +124,8 @@ public:
 
 private:
     void SlideChange();
+    // The browser's photo to the effect player (Lend), or back.
+    void LendPhoto(bool lend);
     void RequestPresent(const TRegion& changed, bool inFrame);
     // The changed area to the surface, on the calling thread.
     void PresentDirty();
@@ -128,6 +141,7 @@ private:
     std::unique_ptr<TEffect> FEffect;
     std::unique_ptr<TPlaySound> FSound;
     std::unique_ptr<TBrowserThread> FBrowserThread;
+    TShowGroup* FGroup = nullptr;
     std::string FAlbumFile;
     std::atomic<bool> FEnding{false};
     std::atomic<bool> FPaused{false};
@@ -143,11 +157,10 @@ private:
     // Drawn since the last present, the exact area as rectangles that may
     // overlap; under the frame's lock.
     TRegion FDirty;
-    // What a slide change hands the effect player: black, then the new
-    // photo. It trades pixels with the player instead of being copied
-    // (pacing thread).
+    // Between the browser and the effect player while the photo is lent:
+    // empty otherwise (pacing thread, under the frame's lock).
     TBitmap FPicture;
-    bool FPictureBlack = false;
+    bool FPhotoLent = false, FPhotoCopied = false;
     bool FMusicAllowed = true;
     bool FMusicStarted = false;
     // Diagnostics: with LUMENFOLD_FRAME_LOG set, the time of each transition

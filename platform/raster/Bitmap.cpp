@@ -10,7 +10,37 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace lf {
+
+namespace {
+
+// A bitmap of a frame's size gets pages of its own, given back to the
+// system when it goes. The allocator would keep such a block in its heap
+// once one was freed (its threshold for that follows the sizes freed, up
+// to 32 MiB): a show that lets a photo go before loading the next would
+// hold both all the same. Pages never written are the system's zero page:
+// black that costs nothing.
+constexpr size_t PagedBytes = size_t(1) << 20;
+
+void* AllocatePixels(size_t bytes)
+{
+    if (bytes < PagedBytes)
+        return std::calloc(1, bytes);
+    void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pixels == MAP_FAILED ? nullptr : pixels;
+}
+
+void FreePixels(void* pixels, size_t bytes)
+{
+    if (bytes < PagedBytes)
+        std::free(pixels);
+    else if (pixels)
+        ::munmap(pixels, bytes);
+}
+
+} // namespace
 
 TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>(*this)) {}
 
@@ -29,7 +59,7 @@ void TBitmap::Release()
     if (FStore)
         FStore->Free(FPixels);
     else
-        std::free(FPixels);
+        FreePixels(FPixels, size_t(FWidth) * size_t(FHeight) * 4);
     FImage = nullptr;
     FPixels = nullptr;
     FWidth = FHeight = 0;
@@ -44,16 +74,16 @@ void TBitmap::SetSize(int32_t width, int32_t height)
     if (width <= 0 || height <= 0)
         return;
     size_t bytes = size_t(width) * size_t(height) * 4;
-    FPixels = static_cast<uint32_t*>(FStore ? FStore->Allocate(bytes) : std::calloc(1, bytes));
+    FPixels = static_cast<uint32_t*>(FStore ? FStore->Allocate(bytes) : AllocatePixels(bytes));
     if (!FPixels)
         throw std::bad_alloc();
+    FWidth = width; // the size tells Release how the pixels were had
+    FHeight = height;
     FImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, FPixels, width * 4);
     if (!FImage) {
         Release();
         throw std::bad_alloc();
     }
-    FWidth = width;
-    FHeight = height;
 }
 
 void TBitmap::Assign(const TBitmap& source)

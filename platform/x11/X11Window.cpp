@@ -243,6 +243,17 @@ void TX11Window::SetBounds(const TRect& rect)
     xcb_flush(FConnection);
 }
 
+void TX11Window::BlackBackground(uint32_t window)
+{
+    if (!FConnection)
+        return;
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(FConnection));
+    const uint32_t values[] = {roots.rem ? roots.data->black_pixel : 0};
+    xcb_change_window_attributes(FConnection, window, XCB_CW_BACK_PIXEL, values);
+    xcb_clear_area(FConnection, 0, window, 0, 0, 0, 0);
+    xcb_flush(FConnection);
+}
+
 bool TX11Window::Watch()
 {
     std::lock_guard lock(FMutex);

@@ -93,6 +93,10 @@ public:
     // is exposed. Destroyed with this object. Needs a window id of 0.
     bool CreateChild(uint32_t parent, const TRect& rect);
     void SetBounds(const TRect& rect);
+    // Window, one of our own toolkit's that the toolkit does not paint,
+    // gets a black background: the server shows black wherever it is
+    // exposed and nothing is drawn over it.
+    void BlackBackground(uint32_t window);
 
     // Asks for the window's size changes, exposures and destruction.
     bool Watch();

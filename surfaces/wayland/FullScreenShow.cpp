@@ -4,11 +4,12 @@
 #include "platform/qt/ErrorBox.h"
 #include "surfaces/qt/BlackCover.h"
 #include "surfaces/qt/Screens.h"
+#include "show/ShowGroup.h"
 #include "surfaces/qt/WindowInput.h"
+#include "surfaces/wayland/ScreenShow.h"
 #include "surfaces/wayland/WaylandCursor.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
@@ -17,14 +18,11 @@
 namespace lf {
 
 TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettings& settings)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
+    : QWidget(nullptr,
+              Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      FFrame(*this, PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1)
 {
-    setObjectName("fmMain");
-    setWindowTitle("fmMain");
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setCursor(Qt::BlankCursor);
+    SetUpShowWindow(*this, "fmMain", TShowWindowRole::Main);
     FWaylandCursor = std::make_unique<TWaylandCursor>(
         [this] {
             std::vector<QWindow*> windows{windowHandle()};
@@ -35,9 +33,14 @@ TFullScreenShow::TFullScreenShow(const std::string& albumFile, const TShowSettin
         [this](double dx, double dy) { PointerTravelled(dx, dy); });
     FTravel.StartsAt(0, 0);
     WatchScreens(*this, [this] { FollowScreens(); });
-    FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
-    if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
+    if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay)) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    } else if (Show()->Browser().Presentation().EveryScreen) {
+        FGroup = std::make_unique<TShowGroup>(albumFile, settings, SurfaceWidth(), SurfaceHeight());
+        FAlbumFile = albumFile;
+        FSettings = settings;
+        Show()->JoinGroup(*FGroup);
+    }
     FInput = std::make_unique<TWindowInput>(*this, TPointerFrom::Events);
 }
 
@@ -50,12 +53,12 @@ TFullScreenShow::~TFullScreenShow()
 
 int32_t TFullScreenShow::SurfaceWidth() const
 {
-    return FGivenSize.isEmpty() ? PrimaryScreenSize().width() : FGivenSize.width();
+    return FFrame.Given().isEmpty() ? PrimaryScreenSize().width() : FFrame.Given().width();
 }
 
 int32_t TFullScreenShow::SurfaceHeight() const
 {
-    return FGivenSize.isEmpty() ? PrimaryScreenSize().height() : FGivenSize.height();
+    return FFrame.Given().isEmpty() ? PrimaryScreenSize().height() : FFrame.Given().height();
 }
 
 void TFullScreenShow::Open()
@@ -69,14 +72,8 @@ void TFullScreenShow::Open()
 
 void TFullScreenShow::resizeEvent(QResizeEvent*)
 {
-    if (Closing())
-        return;
-    QSize given = size() * devicePixelRatio();
-    if (given.isEmpty() || given == FGivenSize)
-        return;
-    FGivenSize = given;
-    FPixelRatio = devicePixelRatio();
-    Show()->Resize(SurfaceWidth(), SurfaceHeight());
+    if (!Closing() && FFrame.TakeSize())
+        Show()->Resize(SurfaceWidth(), SurfaceHeight());
 }
 
 void TFullScreenShow::showEvent(QShowEvent*)
@@ -98,10 +95,12 @@ void TFullScreenShow::PlaceCovers()
     FCovers.clear();
     // Outputs are separate surfaces here, never overlapping areas of one
     // desktop: each other output gets a cover of its own.
+    // Where the album asks for every screen, a show of its own instead.
     QScreen* primary = PrimaryScreen();
     for (QScreen* screen : QGuiApplication::screens())
         if (screen != primary)
-            FCovers.push_back(CoverScreen(screen));
+            FCovers.push_back(FGroup ? std::make_unique<TScreenShow>(screen, FAlbumFile, FSettings, *FGroup)
+                                     : CoverScreen(screen));
 }
 
 void TFullScreenShow::FollowScreens()
@@ -125,19 +124,9 @@ void TFullScreenShow::PointerTravelled(double dx, double dy)
         EndShow();
 }
 
-void TFullScreenShow::PresentArea(TBitmap&, const TRegion& area) { FPainter.Present(area, FPixelRatio); }
+void TFullScreenShow::PresentArea(TBitmap&, const TRegion& area) { FFrame.Present(area); }
 
-void TFullScreenShow::paintEvent(QPaintEvent*)
-{
-    if (!Show())
-        return;
-    // Black until the show starts: no photo before it.
-    if (!FStarted) {
-        QPainter(this).fillRect(rect(), Qt::black);
-        return;
-    }
-    FPainter.Paint(*Show(), FPixelRatio);
-}
+void TFullScreenShow::paintEvent(QPaintEvent*) { FFrame.Paint(Show(), FStarted); }
 
 void TFullScreenShow::ShowEnded()
 {

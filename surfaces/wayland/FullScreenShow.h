@@ -3,7 +3,9 @@
 // The show in full-screen windows on a Wayland compositor without the
 // layer shell (GNOME), or where it is not to be used: the stand-in for
 // TLayerShow (LayerShow.h), a window of Qt's on the primary output and a
-// black one on every other output, the pointer hidden over them.
+// black one on every other output (or, where the album asks for every
+// screen, one playing a show of its own: ScreenShow.h), the pointer hidden
+// over them.
 //
 // A Wayland client can neither place its windows nor grab the keyboard:
 // each window asks for the full-screen state on its own output, the show
@@ -20,7 +22,7 @@
 // there too.
 #include "show/ShowHost.h"
 #include "surfaces/qt/BlankCursor.h"
-#include "surfaces/qt/FramePainter.h"
+#include "surfaces/qt/ShowWindowFrame.h"
 
 #include <QSize>
 #include <QWidget>
@@ -31,6 +33,7 @@
 
 namespace lf {
 
+class TShowGroup;
 class TWaylandCursor;
 class TWindowInput;
 
@@ -64,19 +67,22 @@ private:
     void FollowScreens();
     void PointerTravelled(double dx, double dy);
 
-    TFramePainter FPainter{*this};
+    TShowWindowFrame FFrame;
     TBlankCursor FCursor;
-    // What the compositor gave the window, in device pixels (empty until it
-    // said), at that pixel ratio.
-    QSize FGivenSize;
-    qreal FPixelRatio = 1;
     bool FShown = false;
     bool FStarted = false;
     // How far the pointer went since the show started, and the rule that
     // measures it from nothing.
     double FTravelX = 0, FTravelY = 0;
     TPointerRule FTravel;
-    // Black windows on the outputs other than the primary one.
+    // Where the album asks for every screen: the group of this window's
+    // show and those of the other outputs, and what they play. It goes
+    // after the covers.
+    std::unique_ptr<TShowGroup> FGroup;
+    std::string FAlbumFile;
+    TShowSettings FSettings;
+    // Black windows on the outputs other than the primary one, or their
+    // own shows (TScreenShow) where every screen plays.
     std::vector<std::unique_ptr<QWidget>> FCovers;
     // No cursor over this window and the covers (Qt sets none). It asks for
     // the covers, so it goes first.

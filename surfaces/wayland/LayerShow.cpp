@@ -10,6 +10,7 @@
 #include "platform/wayland/Seats.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandProxies.h"
+#include "show/ShowGroup.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -19,13 +20,42 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace lf {
 
 namespace {
 
-// Our surface on one output's overlay layer: the show's, or black.
+struct TLayer;
+
+// Another output's show where the album asks for every screen: silent, in
+// the first show's group, its input the first show's.
+class TLayerMember final : public TShowHost {
+public:
+    TLayerMember(TLayerShow::TState& owner, TLayer& layer) : FOwner(owner), FLayer(layer) {}
+    ~TLayerMember() override { DropShow(); } // before the layer's buffers go
+    using TShowHost::MakeShow;
+    using TShowHost::StartShow;
+    int32_t SurfaceWidth() const override { return FWidth; }
+    int32_t SurfaceHeight() const override { return FHeight; }
+    void SetSize(int32_t width, int32_t height)
+    {
+        FWidth = width;
+        FHeight = height;
+    }
+
+protected:
+    void PresentArea(TBitmap& frame, const TRegion& area) override;
+
+private:
+    TLayerShow::TState& FOwner;
+    TLayer& FLayer;
+    int32_t FWidth = 0, FHeight = 0;
+};
+
+// Our surface on one output's overlay layer: the show's, another show's
+// (every screen), or black.
 struct TLayer final : TLayerSurfaceEvents {
     TLayer(TLayerShow::TState& owner, TOutput& output);
     void LayerConfigured() override;
@@ -36,8 +66,10 @@ struct TLayer final : TLayerSurfaceEvents {
     TLayerSurface Surface;
     TBufferPool Buffers;
     bool Shows = false;
-    // What changed since the last commit (the show's surface).
+    // What changed since the last commit (a show's surface).
     TDamage Damage;
+    // Its own show, where every screen plays one; goes first.
+    std::unique_ptr<TLayerMember> Member;
 };
 
 // Buffer brought up to date with Frame where it missed a change.
@@ -67,6 +99,11 @@ struct TLayerShow::TState final : TWaylandGlobals, TOutputEvents, TSeatEvents {
     std::unique_ptr<TLayerShell> LayerShell;
     TSeats Seats{*this, TSeatDevices::PointerAndKeyboard};
     TOutputs Outputs{*this};
+    // Where the album asks for every screen: the shows' group (it outlives
+    // the layers' shows), and what the other outputs' shows play.
+    std::unique_ptr<TShowGroup> Group;
+    std::string AlbumFile;
+    TShowSettings Settings;
     // Those of the outputs that have a surface of ours.
     std::vector<std::unique_ptr<TLayer>> Layers;
     // Outputs get their surfaces (Play has begun).
@@ -93,13 +130,17 @@ struct TLayerShow::TState final : TWaylandGlobals, TOutputEvents, TSeatEvents {
     void LayerConfigured(TLayer& layer);
     void LayerClosed(TLayer& layer);
     void ShowBlack(TLayer& layer);
-    // The show's surface: what changed in the frame since its last commit.
+    // Every screen: the layer's own show made at its size, or fitted to it.
+    void PlayOwnShow(TLayer& layer);
+    // The show a layer shows (null: none, or black).
+    TShowHost* HostOf(TLayer& layer) { return layer.Shows ? static_cast<TShowHost*>(&Show) : layer.Member.get(); }
+    // A show's surface: what changed in the frame since its last commit.
     void FlushShow(TLayer& layer);
     void Commit(TLayer& layer, TShmBuffer& buffer, const TDamage& damage);
     // A change that found every buffer held.
     void Released(TLayer& layer)
     {
-        if (layer.Shows && !layer.Damage.Empty())
+        if (HostOf(layer) && !layer.Damage.Empty())
             FlushShow(layer);
     }
 };
@@ -115,6 +156,25 @@ TLayer::TLayer(TLayerShow::TState& owner, TOutput& output)
 
 void TLayer::LayerConfigured() { Owner.LayerConfigured(*this); }
 void TLayer::LayerClosed() { Owner.LayerClosed(*this); }
+
+// The damage is exactly the area: what the buffers copy, and what the
+// compositor is told changed.
+void PresentOn(TLayerShow::TState& owner, TLayer& layer, const TRegion& area)
+{
+    std::vector<TRect> rects;
+    area.ForEachPiece([&rects](const TRect& r) { rects.push_back(r); });
+    TDamage changed;
+    changed.Add(rects);
+    layer.Buffers.Miss(changed);
+    layer.Damage.Add(changed);
+    owner.FlushShow(layer);
+}
+
+void TLayerMember::PresentArea(TBitmap&, const TRegion& area)
+{
+    if (!Closing())
+        PresentOn(FOwner, FLayer, area);
+}
 
 } // namespace
 
@@ -208,9 +268,10 @@ void TLayerShow::TState::ChooseShowLayer()
         if (!first || layer->Output.Name() < first->Output.Name())
             first = layer.get();
     if (!first)
-        return; // no output now: the show waits for one
+        return;            // no output now: the show waits for one
+    first->Member.reset(); // every screen: the first show takes its place
     first->Shows = true;
-    first->Buffers.Retire(); // its black
+    first->Buffers.Retire(); // its black, or its own show's
     if (first->Surface.Configured())
         LayerConfigured(*first);
 }
@@ -219,8 +280,36 @@ void TLayerShow::TState::LayerConfigured(TLayer& layer)
 {
     if (layer.Shows)
         Show.Configured(layer.Surface.Width(), layer.Surface.Height(), layer.Output.Scale());
+    else if (Playing && Group)
+        PlayOwnShow(layer);
     else if (Playing)
         ShowBlack(layer);
+}
+
+void TLayerShow::TState::PlayOwnShow(TLayer& layer)
+{
+    const int32_t scale = layer.Output.Scale();
+    const int32_t w = layer.Surface.Width() * scale, h = layer.Surface.Height() * scale;
+    if (!layer.Member) {
+        layer.Buffers.Retire(); // a black one
+        layer.Member = std::make_unique<TLayerMember>(*this, layer);
+        layer.Member->SetSize(w, h);
+        layer.Member->MakeShow(AlbumFile, Settings, TShowMusic::Silent);
+        layer.Member->Show()->JoinGroup(*Group);
+        layer.Member->StartShow();
+        return;
+    }
+    if (layer.Member->Closing())
+        return;
+    if (w != layer.Member->SurfaceWidth() || h != layer.Member->SurfaceHeight()) {
+        layer.Member->SetSize(w, h);
+        layer.Member->Show()->Resize(w, h);
+        return;
+    }
+    // The same size at another scale: all of it again.
+    layer.Damage = TDamage({0, 0, w, h});
+    layer.Buffers.Miss({0, 0, w, h});
+    FlushShow(layer);
 }
 
 void TLayerShow::TState::LayerClosed(TLayer& layer)
@@ -249,9 +338,10 @@ void TLayerShow::TState::ShowBlack(TLayer& layer)
 
 void TLayerShow::TState::FlushShow(TLayer& layer)
 {
-    if (!Show.Show() || !layer.Surface.Configured() || Show.Closing())
+    TShowHost* host = HostOf(layer);
+    if (!host || !host->Show() || !layer.Surface.Configured() || host->Closing())
         return;
-    TBitmap& frame = Show.Show()->Frame();
+    TBitmap& frame = host->Show()->Frame();
     const int32_t scale = layer.Output.Scale();
     // A frame of another size than the surface's waits for its resize.
     if (frame.Width() != layer.Surface.Width() * scale || frame.Height() != layer.Surface.Height() * scale)
@@ -323,6 +413,12 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
         throw std::runtime_error("The Wayland compositor has no output to show the show on");
 
     MakeShow(albumFile, settings, TShowMusic::AsSettingsSay);
+    if (Valid() && Show()->Browser().Presentation().EveryScreen) {
+        state.Group = std::make_unique<TShowGroup>(albumFile, settings, FWidth, FHeight);
+        state.AlbumFile = albumFile;
+        state.Settings = settings;
+        Show()->JoinGroup(*state.Group);
+    }
     state.ReadNotifier = std::make_unique<QSocketNotifier>(state.Connection.Fd(), QSocketNotifier::Read);
     connect(state.ReadNotifier.get(), &QSocketNotifier::activated, this, [this] { Dispatch(); });
     if (!Valid()) {
@@ -335,7 +431,7 @@ void TLayerShow::Play(const std::string& albumFile, const TShowSettings& setting
     state.Playing = true;
     for (const auto& layer : state.Layers)
         if (layer->Surface.Configured() && !layer->Shows)
-            state.ShowBlack(*layer);
+            state.LayerConfigured(*layer); // black, or its own show
     StartShow();
     // Events read by the round trips wait for no signal of the socket.
     Dispatch();
@@ -368,17 +464,8 @@ void TLayerShow::Configured(int32_t width, int32_t height, int32_t scale)
 void TLayerShow::PresentArea(TBitmap&, const TRegion& area)
 {
     TLayer* layer = FState->ShowLayer();
-    if (!layer || Closing())
-        return;
-    // The damage is exactly the area: what the buffers copy, and what the
-    // compositor is told changed.
-    std::vector<TRect> rects;
-    area.ForEachPiece([&rects](const TRect& r) { rects.push_back(r); });
-    TDamage changed;
-    changed.Add(rects);
-    layer->Buffers.Miss(changed);
-    layer->Damage.Add(changed);
-    FState->FlushShow(*layer);
+    if (layer && !Closing())
+        PresentOn(*FState, *layer, area);
 }
 
 void TLayerShow::ShowEnded()

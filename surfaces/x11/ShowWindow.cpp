@@ -2,17 +2,14 @@
 #include "surfaces/x11/ShowWindow.h"
 
 #include "platform/qt/ErrorBox.h"
-#include "platform/raster/Canvas.h"
-#include "platform/x11/X11Window.h"
 #include "surfaces/qt/BlackCover.h"
 #include "surfaces/qt/Screens.h"
 #include "surfaces/qt/WindowInput.h"
-#include "surfaces/x11/HostWindow.h"
+#include "surfaces/x11/MonitorShows.h"
 #include "surfaces/x11/ScreenCovers.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 
 #include <cstdio>
@@ -20,14 +17,11 @@
 namespace lf {
 
 TfmMain::TfmMain(const std::string& albumFile, const TShowSettings& settings)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
+    : QWidget(nullptr,
+              Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      FFrame(*this, PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1)
 {
-    setObjectName("fmMain");
-    setWindowTitle("fmMain");
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setCursor(Qt::BlankCursor);
+    SetUpShowWindow(*this, "fmMain", TShowWindowRole::Main);
     setWindowState(Qt::WindowMaximized);
     FormCreate(albumFile, settings);
 }
@@ -45,14 +39,10 @@ int32_t TfmMain::SurfaceHeight() const { return PrimaryScreenSize().height(); }
 void TfmMain::FormCreate(const std::string& albumFile, const TShowSettings& settings)
 {
     WatchScreens(*this, [this] { FollowScreens(); });
-    FPixelRatio = PrimaryScreen() ? PrimaryScreen()->devicePixelRatio() : 1;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto window = std::make_unique<TX11Window>(0);
-        if (window->Connected())
-            FFrameWindow = std::move(window);
-    }
     if (!MakeShow(albumFile, settings, TShowMusic::AsSettingsSay))
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    else if (Show()->Browser().Presentation().EveryScreen)
+        FMonitorShows = std::make_unique<TMonitorShows>(albumFile, settings, *Show(), SurfaceWidth(), SurfaceHeight());
     FInput = std::make_unique<TWindowInput>(*this, TPointerFrom::Cursor);
 }
 
@@ -69,6 +59,8 @@ void TfmMain::FormShow()
     // The primary monitor, wherever it stands on the desktop.
     QScreen* screen = PrimaryScreen();
     setGeometry(screen ? screen->geometry() : QRect(0, 0, 0, 0));
+    // Black until the show starts, painted by the server where Qt does not.
+    FFrameWindow.BlackBackground();
     // Where the pointer stands as the window maps is the reference of the
     // 5-pixel rule: the first motion reported, however far, is measured
     // from there and not taken as the reference itself.
@@ -107,28 +99,29 @@ void TfmMain::KeyboardTaken(bool held)
     StartShow();
 }
 
-std::shared_ptr<TPixelStore> TfmMain::FrameStore() { return FFrameWindow ? FFrameWindow->SharedPixelStore() : nullptr; }
+std::shared_ptr<TPixelStore> TfmMain::FrameStore() { return FFrameWindow.FrameStore(); }
 
 void TfmMain::ShowFrameWindow()
 {
-    if (!FFrameWindow || FFrameEvents)
-        return;
-    TBitmap& frame = Show()->Frame();
-    if (!FFrameWindow->CreateChild(uint32_t(winId()), {0, 0, frame.Width(), frame.Height()}))
-        return;
     // The window system's paint requests for the frame window: the current
     // photo into the frame, as a paint of the show window does.
-    FFrameEvents = std::make_unique<THostWindow>(*FFrameWindow, [this](const TX11Event& e) {
-        if (e.Kind == TX11Event::Exposed && !Closing()) {
+    TBitmap& frame = Show()->Frame();
+    FFrameWindow.ShowChild(frame.Width(), frame.Height(), [this](const TRect& exposed) {
+        if (!Closing()) {
             RunHandler([this] { Show()->Paint(); });
-            Show()->Invalidate(e.Rect);
+            Show()->Invalidate(exposed);
         }
     });
-    FDirectPresent = true;
 }
 
 void TfmMain::PlaceCovers()
 {
+    if (FMonitorShows) {
+        // Every screen: the other monitors play shows of their own.
+        FMonitorShows->Place(PrimaryScreen());
+        raise();
+        return;
+    }
     FCovers.clear();
     QScreen* primary = PrimaryScreen();
     std::vector<TRect> screens;
@@ -152,46 +145,33 @@ void TfmMain::FollowScreens()
         return;
     if (QScreen* screen = PrimaryScreen())
         setGeometry(screen->geometry());
-    if (FDirectPresent)
-        FFrameWindow->SetBounds({0, 0, Show()->Frame().Width(), Show()->Frame().Height()});
+    FFrameWindow.SetBounds(Show()->Frame().Width(), Show()->Frame().Height());
     PlaceCovers();
 }
 
 void TfmMain::PresentArea(TBitmap& frame, const TRegion& area)
 {
-    if (!FDirectPresent) {
-        FPainter.Present(area, FPixelRatio);
-        return;
-    }
-    // A present queued before the window closed finds its frame window
-    // gone: nothing is left to show it in. (The pacing thread presents
-    // only while the show plays, and the window goes after it.)
-    if (!FFrameEvents)
-        return;
-    {
-        // The server reads the pixels in place: no drawing meanwhile.
-        TCanvasLock lock(frame.Canvas());
-        FFrameWindow->PutArea(frame, area);
-    }
-    FFrameEvents->PollSoon();
+    // (The pacing thread presents only while the show plays, and the frame
+    // window goes after it.)
+    if (!FFrameWindow.Present(frame, area))
+        FFrame.Present(area);
 }
+
+QPaintEngine* TfmMain::paintEngine() const { return FFrameWindow.QtPaints() ? QWidget::paintEngine() : nullptr; }
 
 void TfmMain::paintEvent(QPaintEvent*)
 {
     // With a frame window over it, nothing of this window is ever seen.
-    if (!Show() || FDirectPresent)
-        return;
-    // Black until the show holds the keyboard: no photo before it starts.
-    if (!FStarted) {
-        QPainter(this).fillRect(rect(), Qt::black);
-        return;
-    }
-    FPainter.Paint(*Show(), FPixelRatio);
+    // Black until the show holds the keyboard.
+    if (!FFrameWindow.Direct() && FFrameWindow.QtPaints())
+        FFrame.Paint(Show(), FStarted);
 }
 
 void TfmMain::ShowEnded()
 {
     FCovers.clear();
+    if (FMonitorShows)
+        FMonitorShows->Clear();
     close();
 }
 
@@ -201,8 +181,10 @@ void TfmMain::FormClose()
 {
     FKeyboard.Release();
     FCovers.clear();
+    if (FMonitorShows)
+        FMonitorShows->Clear();
     CloseShow();
-    FFrameEvents.reset();
+    FFrameWindow.Close();
     FCursor.Restore();
 }
 

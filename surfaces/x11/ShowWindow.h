@@ -3,8 +3,10 @@
 // The show window on X11: a frameless, always-on-top window over the whole
 // primary monitor that plays the show (show/Show.h) and ends it at the
 // first key press or a mouse movement of more than 5 pixels from where the
-// pointer stood as the window mapped (the host's rules, show/ShowHost.h). The monitors other than the primary one are
-// covered in black, and the pointer is hidden.
+// pointer stood as the window mapped (the host's rules, show/ShowHost.h).
+// The monitors other than the primary one are covered in black, or play
+// shows of their own where the album asks for every screen
+// (MonitorShows.h); the pointer is hidden.
 //
 // The window places itself over the primary monitor and takes the keyboard
 // before the show starts; it never plays without it. The frame goes from
@@ -18,21 +20,20 @@
 // (surfaces/wayland/FullScreenShow.h) is the full-screen window instead.
 #include "show/ShowHost.h"
 #include "surfaces/qt/BlankCursor.h"
-#include "surfaces/qt/FramePainter.h"
+#include "surfaces/qt/ShowWindowFrame.h"
+#include "surfaces/x11/FrameWindow.h"
 #include "surfaces/x11/KeyboardGrab.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace lf {
 
-class THostWindow;
+class TMonitorShows;
 class TWindowInput;
-class TX11Window;
 
 class TfmMain : public QWidget, public TShowHost {
 public:
@@ -52,16 +53,17 @@ public:
     std::shared_ptr<TPixelStore> FrameStore() override;
     // Through the frame window, on a connection of its own: from the
     // pacing thread, right after each frame.
-    bool PresentsWhereDrawn() const override { return FDirectPresent; }
+    bool PresentsWhereDrawn() const override { return FFrameWindow.Direct(); }
     // The frame's own window (null where Qt paints the frame), for tests
     // that watch what it sends.
-    TX11Window* FrameWindow() const { return FFrameWindow.get(); }
+    TX11Window* FrameWindow() const { return FFrameWindow.Connection(); }
 
 protected:
     void PresentArea(TBitmap& frame, const TRegion& area) override;
     void ShowEnded() override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QPaintEngine* paintEngine() const override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -72,21 +74,19 @@ private:
     void PlaceCovers();
     void FollowScreens();
 
-    // The frame's own window over this one (FDirectPresent; without it Qt
-    // paints the frame).
-    std::unique_ptr<TX11Window> FFrameWindow;
-    std::unique_ptr<THostWindow> FFrameEvents;
-    // Set before the show starts, never cleared while it plays.
-    std::atomic<bool> FDirectPresent{false};
-    TFramePainter FPainter{*this};
+    // The frame's own window over this one (Direct; without it Qt paints
+    // the frame).
+    TX11FrameWindow FFrameWindow{*this};
+    TShowWindowFrame FFrame;
     TKeyboardGrab FKeyboard;
     bool FKeyboardRefused = false;
     TBlankCursor FCursor;
-    qreal FPixelRatio = 1;
     bool FShown = false;
     bool FStarted = false;
-    // Black windows over the monitors other than the primary one.
+    // Black windows over the monitors other than the primary one; or,
+    // where the album asks for every screen, shows of their own.
     std::vector<std::unique_ptr<QWidget>> FCovers;
+    std::unique_ptr<TMonitorShows> FMonitorShows;
     std::unique_ptr<TWindowInput> FInput;
 };
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "album/AlbumBrowser.h"
+#include "album/Backdrop.h"
 #include "album/PhotoFit.h"
 #include "platform/raster/Canvas.h"
 #include "platform/raster/DeviceContext.h"
@@ -329,8 +330,8 @@ TEST_F(Browser, APairIsOneSlideOnALandscapeView)
     EXPECT_EQ(b.SlideCount(), 4);
     EXPECT_EQ(b.CurrentSlide(), (TSlide{0, 1}));
     EXPECT_EQ(steps(b, 5), (TSlides{{2, -1}, {3, 4}, {5, -1}, {0, 1}, {2, -1}}));
-    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}, {5, 5}, {0, 0}, {2, 2}}))
-        << "the browser loads each slide's first photo";
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{2, 2}, {3, 4}, {5, 5}, {0, 1}, {2, 2}}))
+        << "the browser loads the whole slide: a pair's right photo starts at the middle";
     b.SetPhotoOrder(2);
     EXPECT_EQ(steps(b, 4), (TSlides{{0, 1}, {5, -1}, {3, 4}, {2, -1}}));
 
@@ -417,7 +418,7 @@ TEST_F(Browser, ShuffleShowsEveryPhotoOnceARound)
     TScreenBrowser b(WriteAlbum(plan), 16, 12);
     Watch(b);
     b.Advance();
-    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{2, 2}})) << "forward stays forward";
+    EXPECT_EQ(Seen(), (std::vector<std::pair<int, int>>{{2, 3}})) << "forward stays forward";
     b.SetPhotoOrder(0);
     std::vector<int> starts;
     for (int i = 0; i < 6; ++i) {
@@ -581,6 +582,150 @@ TEST_F(Browser, TheBackdropFillsOnlyTheBars)
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x : {0, r.Left - 1, r.Right, w - 1})
             ASSERT_NE(shown.Pixel(x, y), 0u) << "black bar pixel at " << x << "," << y;
+}
+
+// Whether Part (of Whole's size or smaller) is Whole's pixels from column X0 on.
+bool SameFrom(const TBitmap& whole, const TBitmap& part, int32_t x0)
+{
+    for (int32_t y = 0; y < part.Height(); ++y)
+        for (int32_t x = 0; x < part.Width(); ++x)
+            if (whole.Pixel(x0 + x, y) != part.Pixel(x, y)) {
+                ADD_FAILURE() << "first difference at " << x0 + x << "," << y;
+                return false;
+            }
+    return true;
+}
+
+// A pair on a landscape view is one slide: each photo fitted into its half
+// exactly as it would be fitted alone into a view of the half's size, its
+// backdrop too, the first on the left; the odd column goes to the right.
+TEST_F(Browser, APairShowsEachPhotoInItsHalfAsItWouldShowAlone)
+{
+    auto plan = PortraitPhotos(3);
+    plan.Presentation.PairedWithNext = {1};
+    const int32_t w = 97, h = 54, half = w / 2;
+    for (TBackdrop backdrop : {TBackdrop::Black, TBackdrop::Blur}) {
+        plan.Presentation.Backdrop = backdrop;
+        TScreenBrowser b(WriteAlbum(plan), w, h);
+        EXPECT_TRUE(b.PairsShown());
+        EXPECT_EQ(b.CurrentSlide(), (TSlide{0, 1}));
+        TBitmap shown, alone[2];
+        b.AssignPhotoTo(&shown);
+        ASSERT_EQ(shown.Width(), w);
+        for (int i = 0; i < 2; ++i) {
+            const int32_t vw = i == 0 ? half : w - half;
+            FitAlone(plan.Photos[size_t(i)], alone[i], vw, h);
+            if (backdrop == TBackdrop::Blur)
+                TBackdropPainter().Paint(alone[i], FitRect(60 + 4 * i, 90, vw, h));
+        }
+        EXPECT_TRUE(SameFrom(shown, alone[0], 0)) << "left, backdrop " << int(backdrop);
+        EXPECT_TRUE(SameFrom(shown, alone[1], half)) << "right, backdrop " << int(backdrop);
+        if (backdrop == TBackdrop::Blur) {
+            EXPECT_NE(shown.Pixel(0, h / 2), 0u) << "the bars are the backdrop's";
+        }
+    }
+}
+
+// Over slides in every order on a landscape view; by photos on a portrait
+// one, where a pair's photos show one at a time; the second photo of a pair
+// gone to on its own shows alone.
+TEST_F(Browser, TheOrderStepsOverSlidesWherePairsAreShown)
+{
+    auto plan = Photos(5);
+    plan.Presentation.PairedWithNext = {1, 0, 0, 1}; // 0+1, 2, 3+4
+    const std::string album = WriteAlbum(plan);
+    auto slides = [](TAlbumBrowser& b, int steps) {
+        std::vector<TSlide> seen;
+        for (int i = 0; i < steps; ++i) {
+            b.Advance();
+            seen.push_back(b.CurrentSlide());
+        }
+        return seen;
+    };
+    TScreenBrowser wide(album, 40, 20);
+    EXPECT_EQ(slides(wide, 4), (std::vector<TSlide>{{2, -1}, {3, 4}, {0, 1}, {2, -1}}));
+    wide.SetPhotoOrder(2);
+    EXPECT_EQ(slides(wide, 3), (std::vector<TSlide>{{0, 1}, {3, 4}, {2, -1}}));
+    wide.GoTo(4);
+    EXPECT_EQ(wide.CurrentSlide(), (TSlide{4, -1}));
+    TBitmap shown;
+    wide.AssignPhotoTo(&shown);
+    EXPECT_EQ(ShownPhoto(shown), 4);
+    const TRect whole = FitRect(32, 24, 40, 20);
+    EXPECT_TRUE(Near(shown.Pixel(whole.Left, 10), PhotoColour(4))) << "over the whole view";
+    EXPECT_TRUE(Near(shown.Pixel(whole.Right - 1, 10), PhotoColour(4))) << "over the whole view";
+
+    wide.SetPhotoOrder(0);
+    TFixedSeed seed(777);
+    TRandomReplay replay{777};
+    std::vector<TSlide> want;
+    const TSlide byDraw[] = {{0, 1}, {2, -1}, {3, 4}};
+    for (int draw : replay.Draws(3, 6))
+        want.push_back(byDraw[draw]);
+    EXPECT_EQ(slides(wide, 6), want);
+
+    TScreenBrowser tall(album, 20, 40);
+    EXPECT_FALSE(tall.PairsShown());
+    EXPECT_EQ(slides(tall, 3), (std::vector<TSlide>{{1, -1}, {2, -1}, {3, -1}}));
+    TScreenBrowser unpaired(WriteAlbum(Photos(3), "Unpaired.scr"), 40, 20);
+    EXPECT_FALSE(unpaired.PairsShown());
+    EXPECT_EQ(slides(unpaired, 3), (std::vector<TSlide>{{1, -1}, {2, -1}, {0, -1}}));
+}
+
+// Each half's caption at that photo's rectangle; a photo of a pair that
+// cannot be decoded is named, and nothing is shown of the pair.
+TEST_F(Browser, APairsCaptionsAndErrorsAreEachPhotosOwn)
+{
+    std::vector<std::pair<TRect, std::string>> calls;
+    auto draw = [&](TBitmap&, const TRect& photoRect, TCaptionKind, const std::string& caption, const std::string&) {
+        calls.push_back({photoRect, caption});
+    };
+    auto plan = Photos(4);
+    plan.Photos[3] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}; // broken
+    plan.Presentation = {.Caption = TCaptionKind::Text, .Captions = {"a", "b", "c", "d"}, .PairedWithNext = {1, 0, 1}};
+    TScreenBrowser b(WriteAlbum(plan), 80, 30, draw);
+    const TRect right = FitRect(32, 24, 40, 30);
+    const std::vector<std::pair<TRect, std::string>> want{
+        {FitRect(32, 24, 40, 30), "a"}, {{right.Left + 40, right.Top, right.Right + 40, right.Bottom}, "b"}};
+    EXPECT_EQ(calls, want);
+    Watch(b);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(b.Advance(), EJpegError);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("photo 3 of 4"), std::string::npos);
+    EXPECT_TRUE(Seen().empty());
+}
+
+// What the show asks of the browser to hold one photo: the photo lent out
+// and back without a copy, and a load that lets the current photo go first.
+TEST_F(Browser, ThePhotoCanBeLentAndLetGoBeforeALoad)
+{
+    auto plan = Photos(4);
+    plan.Photos[1] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}; // broken: no header
+    plan.Photos[2] = PortraitPhotos(1).Photos[0];
+    plan.Photos[2].resize(plan.Photos[2].size() / 2); // cut short
+    TScreenBrowser b(WriteAlbum(plan), 16, 12);
+    TBitmap lent, shown;
+    b.ExchangePhoto(lent);
+    EXPECT_EQ(ShownPhoto(lent), 0);
+    b.AssignPhotoTo(&shown);
+    EXPECT_TRUE(shown.Empty()) << "nothing while it is out";
+    b.ExchangePhoto(lent);
+    EXPECT_TRUE(lent.Empty());
+    b.AssignPhotoTo(&shown);
+    EXPECT_EQ(ShownPhoto(shown), 0);
+
+    b.SetPhotoHold(TPhotoHold::NotWhileLoading);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(b.Next(), EJpegError);
+    b.AssignPhotoTo(&shown);
+    EXPECT_EQ(ShownPhoto(shown), 0) << "kept: the header was refused before any decoding";
+    EXPECT_THROW(b.Next(), EJpegError);
+    testing::internal::GetCapturedStderr();
+    b.AssignPhotoTo(&shown);
+    EXPECT_TRUE(shown.Empty()) << "let go before the decoding that failed";
+    b.Next();
+    b.AssignPhotoTo(&shown);
+    EXPECT_EQ(ShownPhoto(shown), 3);
 }
 
 // The caption hook sees each photo's own caption, of the album's kind, with

@@ -460,4 +460,25 @@ TEST_F(AlbumDocument, ThePreviewsCopyIsTheAlbumAsSavedFromThePhotosConvertedBefo
     EXPECT_FALSE(Document.Photos().data(Document.Photos().index(0), TPhotoList::ProblemRole).toString().isEmpty());
 }
 
+TEST_F(AlbumDocument, ThePreviewsCopyCarriesPairsEveryScreenAndMotion)
+{
+    // The boxes of pairs, every screen and motion reach the copy: the
+    // preview plays the pair and the pan as the saved album will.
+    for (const char* name : {"p.jpg", "q.jpg"})
+        ASSERT_TRUE(WriteJpeg(Folder.File(name), 32, 48));
+    Document.Photos().AddPaths({Path("a.jpg"), Path("b.jpg"), Path("p.jpg"), Path("q.jpg")}, false);
+    TMakerOptions shown = Document.Options();
+    shown.Pairs = shown.EveryScreen = shown.Motion = true;
+    Document.SetOptions(shown);
+    auto job = Document.StartAlbumCopy(Path("copy.scr"));
+    QSignalSpy end(job.get(), &TPreviewJob::Finished);
+    ASSERT_TRUE(end.wait(60000));
+    ASSERT_EQ(end.front().at(1).toString(), QString());
+    const QJsonObject json = InspectAlbum(Path("copy.scr"));
+    EXPECT_EQ(json["Pairs"].toArray(), QJsonArray{2}) << "the two portraits, third and fourth";
+    EXPECT_TRUE(json["EveryScreen"].toBool());
+    EXPECT_TRUE(json["Motion"].toBool());
+    EXPECT_EQ(json["Interest"].toArray().size(), 4);
+}
+
 } // namespace

@@ -212,6 +212,39 @@ TEST_P(WaylandShow, AltKeysKeepItAndOtherKeysEndIt)
     EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
 }
 
+// Where the album asks for every screen, each output plays a photo of its
+// own fitted to it, the next one in the order; both change to their next
+// ones together; one key ends both.
+TEST_P(WaylandShow, EveryScreenPlaysAPhotoOfItsOwnOnEachOutput)
+{
+    Album = PackAlbum(
+        Dir, {TestPhoto(0, 1000, 700), TestPhoto(1, 600, 900), TestPhoto(2, 400, 300), TestPhoto(0, 700, 1000)}, {5},
+        {}, {.EveryScreen = true});
+    Sway->Who.Give(Dir);
+    WriteSettings(Dir, 1, 2);
+    auto showing = [&](int first, int second) {
+        TBitmap want[2];
+        FittedPhoto(Album, 800, 600, first, want[0]);
+        FittedPhoto(Album, 640, 480, second, want[1]);
+        return WaitFor(
+            [&] {
+                for (int i = 0; i < 2; ++i) {
+                    if (!Sway->Shot(i == 0 ? "HEADLESS-1" : "HEADLESS-2", Shot))
+                        return Say("no screenshot");
+                    if (!Same(Shot, want[i]))
+                        return Say("output " + std::to_string(i + 1) + ": " + FirstDifference(Shot, want[i]));
+                }
+                return true;
+            },
+            10s, 50ms);
+    };
+    auto player = Start();
+    EXPECT_TRUE(showing(0, 1)) << "photos 0 and 1: " << Why << "\n" << player->Stderr();
+    EXPECT_TRUE(showing(2, 3)) << "then 2 and 3: " << Why << "\n" << player->Stderr();
+    ASSERT_EQ(Sway->Run("wtype a"), 0);
+    EXPECT_EQ(player->WaitExit(5s), 0) << player->Stderr();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, WaylandShow, ::testing::Values(LayerShell, FullScreen),
                          [](const auto& way) { return std::string(way.param.Name); });
 
