@@ -223,6 +223,122 @@ TBandFrame BandFrame(int effect, const TFrameMetrics& m)
     return f;
 }
 
+namespace {
+
+// One frame drawn over the frames of History: each way of drawing notes
+// what it drew (History.Drawn) and what now holds the picture's own pixels.
+class THistoryDraw {
+public:
+    THistoryDraw(TCanvas& canvas, TBitmap& picture, TFrameHistory& history)
+        : FCanvas(canvas), FPicture(picture), FHistory(history), FTarget(canvas.Bitmap()),
+          FPictureArea(ClampTo({0, 0, picture.Width(), picture.Height()}, FTarget.Width(), FTarget.Height()))
+    {}
+    const TRect& PictureArea() const { return FPictureArea; }
+    TRegion Whole() const
+    {
+        return TRegion::FromRect(FPictureArea.Left, FPictureArea.Top, FPictureArea.Right, FPictureArea.Bottom);
+    }
+
+    // Area drawn in place but for what the mask says is revealed.
+    void InPlaceMasked(const TRegion& area)
+    {
+        FHistory.Drawn.Add(FCanvas.DrawUnrevealed(FPicture, area, FHistory.Mask));
+    }
+    // Area (banded) copied in place, but for what holds the picture already.
+    void InPlace(TRegion area)
+    {
+        area.Subtract(FHistory.Revealed);
+        if (area.Empty())
+            return;
+        FCanvas.IntersectClip(area);
+        FCanvas.Draw(0, 0, FPicture);
+        FCanvas.RemoveClip();
+        FHistory.Revealed.Union(area);
+        FHistory.Drawn.Add(area);
+    }
+    void InPlaceRect(const TRect& d) { InPlace(TRegion::FromRect(d.Left, d.Top, d.Right, d.Bottom).Cut(FPictureArea)); }
+    // The same for a column effect's Area, worked out across the diagonal
+    // and drawn through the columns it leaves, unbanded.
+    void InPlaceAcross(const TRegion& area)
+    {
+        std::vector<TRect> rects = TRegion::TakeRectList();
+        const TRect cut = Across(FPictureArea);
+        area.ForEachPiece([&](const TRect& r) {
+            // (FromRects puts corners in order: an empty cut must not go in.)
+            if (const TRect c = Intersection(Across(r), cut); !c.Empty())
+                rects.push_back(c);
+        });
+        TRegion fresh = TRegion::FromRects(rects);
+        TRegion::ReturnRectList(std::move(rects));
+        fresh.Subtract(FHistory.Revealed);
+        if (fresh.Empty())
+            return;
+        FHistory.Revealed.Union(fresh);
+        std::vector<TRect> columns = TRegion::TakeRectList();
+        fresh.ForEachRect([&columns](const TRect& r) { columns.push_back(Across(r)); });
+        TRegion drawn = TRegion::Deferred(std::move(columns));
+        FHistory.Drawn.Add(drawn);
+        FCanvas.IntersectClip(std::move(drawn));
+        FCanvas.Draw(0, 0, FPicture);
+        FCanvas.RemoveClip();
+    }
+    // A copy from elsewhere: drawn whole, and what it covers holds the
+    // picture's own pixels no longer.
+    void Moved(const TRect& d, const TRect& r, bool mirrorHorizontally, bool mirrorVertically)
+    {
+        if (mirrorHorizontally || mirrorVertically)
+            StretchMirrored(FCanvas, d, FPicture, r, mirrorHorizontally, mirrorVertically);
+        else
+            FCanvas.CopyRect(d, FPicture.Canvas(), r);
+        // Mirrored, D runs from its old far edge + 1 back over |extent| + 2
+        // pixels (StretchMirrored): two more on that axis's far side.
+        const int32_t mx = mirrorHorizontally ? 2 : 0, my = mirrorVertically ? 2 : 0;
+        const TRect c = {std::min(d.Left, d.Right), std::min(d.Top, d.Bottom), std::max(d.Left, d.Right) + mx,
+                         std::max(d.Top, d.Bottom) + my};
+        const TRegion covered = TRegion::FromRect(c.Left, c.Top, c.Right, c.Bottom);
+        FHistory.Revealed.Subtract(covered);
+        FHistory.Drawn.Add(covered.Cut({0, 0, FTarget.Width(), FTarget.Height()}));
+    }
+    // A band effect's copies and final band.
+    void Bands(const TBandFrame& frame, bool withFinal)
+    {
+        bool allInPlace = !withFinal || ::lf::InPlace(frame.D, frame.R);
+        for (const TBandCopy& c : frame.Copies)
+            allInPlace = allInPlace && ::lf::InPlace(c.D, c.R, c.MirrorHorizontally || c.MirrorVertically);
+        if (allInPlace) {
+            // In any order the same pixels: their union at once.
+            std::vector<TRect> rects;
+            for (const TBandCopy& c : frame.Copies)
+                rects.push_back(c.D);
+            if (withFinal)
+                rects.push_back(frame.D);
+            InPlace(TRegion::FromRects(rects).Cut(FPictureArea));
+            return;
+        }
+        for (const TBandCopy& c : frame.Copies) {
+            if (::lf::InPlace(c.D, c.R, c.MirrorHorizontally || c.MirrorVertically))
+                InPlaceRect(c.D);
+            else
+                Moved(c.D, c.R, c.MirrorHorizontally, c.MirrorVertically);
+        }
+        if (withFinal) {
+            if (::lf::InPlace(frame.D, frame.R))
+                InPlaceRect(frame.D);
+            else
+                Moved(frame.D, frame.R, false, false);
+        }
+    }
+
+private:
+    TCanvas& FCanvas;
+    TBitmap& FPicture;
+    TFrameHistory& FHistory;
+    TBitmap& FTarget;
+    const TRect FPictureArea;
+};
+
+} // namespace
+
 void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetrics& m, TFrameHistory& history)
 {
     TCanvasLock lock(canvas);
@@ -237,7 +353,6 @@ void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetric
         history.Drawn = TRegion::FromRect(0, 0, target.Width(), target.Height());
         return;
     }
-    const TRect pictureArea = ClampTo({0, 0, picture.Width(), picture.Height()}, target.Width(), target.Height());
     const bool across = region && ColumnEffect(effect);
     if (history.Across != across) {
         history.Clear();
@@ -246,111 +361,27 @@ void DrawFrame(TCanvas& canvas, TBitmap& picture, int effect, const TFrameMetric
     const bool masked = region && MaskEffect(effect);
     if (masked && history.Mask.size() != canvas.RevealedSize())
         history.Mask.assign(canvas.RevealedSize(), 0);
-    // Area drawn in place but for what the mask says is revealed.
-    auto inPlaceMasked = [&](const TRegion& area) {
-        history.Drawn.Add(canvas.DrawUnrevealed(picture, area, history.Mask));
-    };
+    THistoryDraw draw(canvas, picture, history);
     TClipReset reset(canvas); // the clips set below go on every path
-    // Area (banded) copied in place, but for what holds the picture already.
-    auto inPlace = [&](TRegion area) {
-        area.Subtract(history.Revealed);
-        if (area.Empty())
-            return;
-        canvas.IntersectClip(area);
-        canvas.Draw(0, 0, picture);
-        canvas.RemoveClip();
-        history.Revealed.Union(area);
-        history.Drawn.Add(area);
-    };
-    auto inPlaceRect = [&](const TRect& d) {
-        inPlace(TRegion::FromRect(d.Left, d.Top, d.Right, d.Bottom).Cut(pictureArea));
-    };
-    // The same for a column effect's Area, worked out across the diagonal
-    // and drawn through the columns it leaves, unbanded.
-    auto inPlaceAcross = [&](const TRegion& area) {
-        std::vector<TRect> rects = TRegion::TakeRectList();
-        const TRect cut = Across(pictureArea);
-        area.ForEachPiece([&](const TRect& r) {
-            // (FromRects puts corners in order: an empty cut must not go in.)
-            if (const TRect c = Intersection(Across(r), cut); !c.Empty())
-                rects.push_back(c);
-        });
-        TRegion fresh = TRegion::FromRects(rects);
-        TRegion::ReturnRectList(std::move(rects));
-        fresh.Subtract(history.Revealed);
-        if (fresh.Empty())
-            return;
-        history.Revealed.Union(fresh);
-        std::vector<TRect> columns = TRegion::TakeRectList();
-        fresh.ForEachRect([&columns](const TRect& r) { columns.push_back(Across(r)); });
-        TRegion drawn = TRegion::Deferred(std::move(columns));
-        history.Drawn.Add(drawn);
-        canvas.IntersectClip(std::move(drawn));
-        canvas.Draw(0, 0, picture);
-        canvas.RemoveClip();
-    };
-    // A copy from elsewhere: drawn whole, and what it covers holds the
-    // picture's own pixels no longer.
-    auto moved = [&](const TRect& d, const TRect& r, bool mirrorHorizontally, bool mirrorVertically) {
-        if (mirrorHorizontally || mirrorVertically)
-            StretchMirrored(canvas, d, picture, r, mirrorHorizontally, mirrorVertically);
-        else
-            canvas.CopyRect(d, picture.Canvas(), r);
-        // Mirrored, D runs from its old far edge + 1 back over |extent| + 2
-        // pixels (StretchMirrored): two more on that axis's far side.
-        const int32_t mx = mirrorHorizontally ? 2 : 0, my = mirrorVertically ? 2 : 0;
-        const TRect c = {std::min(d.Left, d.Right), std::min(d.Top, d.Bottom), std::max(d.Left, d.Right) + mx,
-                         std::max(d.Top, d.Bottom) + my};
-        const TRegion covered = TRegion::FromRect(c.Left, c.Top, c.Right, c.Bottom);
-        history.Revealed.Subtract(covered);
-        history.Drawn.Add(covered.Cut({0, 0, target.Width(), target.Height()}));
-    };
     const bool overwritten = m.P == 100 && picture.Width() == target.Width() && picture.Height() == target.Height();
-    if (band && !overwritten) {
-        const TBandFrame frame = BandFrame(effect, m);
-        const bool withFinal = m.P > 0 && m.P < 100;
-        bool allInPlace = !withFinal || InPlace(frame.D, frame.R);
-        for (const TBandCopy& c : frame.Copies)
-            allInPlace = allInPlace && InPlace(c.D, c.R, c.MirrorHorizontally || c.MirrorVertically);
-        if (allInPlace) {
-            // In any order the same pixels: their union at once.
-            std::vector<TRect> rects;
-            for (const TBandCopy& c : frame.Copies)
-                rects.push_back(c.D);
-            if (withFinal)
-                rects.push_back(frame.D);
-            inPlace(TRegion::FromRects(rects).Cut(pictureArea));
-        } else {
-            for (const TBandCopy& c : frame.Copies) {
-                if (InPlace(c.D, c.R, c.MirrorHorizontally || c.MirrorVertically))
-                    inPlaceRect(c.D);
-                else
-                    moved(c.D, c.R, c.MirrorHorizontally, c.MirrorVertically);
-            }
-            if (withFinal) {
-                if (InPlace(frame.D, frame.R))
-                    inPlaceRect(frame.D);
-                else
-                    moved(frame.D, frame.R, false, false);
-            }
-        }
-    }
+    if (band && !overwritten)
+        draw.Bands(BandFrame(effect, m), m.P > 0 && m.P < 100);
     TRegionRef frameRegion; // made at every progress: its random draws are part of the frame
     if (region)
         frameRegion = BuildFrameRegion(effect, m);
     if (m.P == 100 && across) {
-        inPlaceAcross(TRegion::FromRect(pictureArea.Left, pictureArea.Top, pictureArea.Right, pictureArea.Bottom));
+        draw.InPlaceAcross(draw.Whole());
     } else if (m.P == 100 && masked) {
-        inPlaceMasked(TRegion::FromRect(pictureArea.Left, pictureArea.Top, pictureArea.Right, pictureArea.Bottom));
+        draw.InPlaceMasked(draw.Whole());
     } else if (m.P == 100) {
-        inPlaceRect(pictureArea);
+        draw.InPlaceRect(draw.PictureArea());
     } else if (region && m.P > 0 && frameRegion) {
         if (across)
-            inPlaceAcross(*frameRegion);
+            draw.InPlaceAcross(*frameRegion);
         else if (masked)
-            inPlaceMasked(*frameRegion); // the copy is cut to the picture
+            draw.InPlaceMasked(*frameRegion); // the copy is cut to the picture
         else
-            inPlace(frameRegion->Cut(pictureArea));
+            draw.InPlace(frameRegion->Cut(draw.PictureArea()));
     }
 }
 
