@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/PhotoList.h"
 
+#include "maker/document/PhotoSort.h"
 #include "maker/document/Thumbnailer.h"
 #include "albumkit/PackError.h"
 
 #include <QDataStream>
-#include <QFileInfo>
-#include <QFutureWatcher>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPainter>
-#include <QPromise>
 #include <QTransform>
-#include <QThreadPool>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -43,20 +40,6 @@ private:
     TPhotoList& FList;
     TPhotoList::TSnapshot FBefore, FAfter;
 };
-
-bool NameBefore(const std::string& a, const std::string& b)
-{
-    // Folded to one case, then compared with the packer's natural order;
-    // the names as they are and the folders break ties.
-    const QFileInfo x(QString::fromStdString(a)), y(QString::fromStdString(b));
-    const std::string foldedX = x.fileName().toCaseFolded().toStdString();
-    const std::string foldedY = y.fileName().toCaseFolded().toStdString();
-    if (foldedX != foldedY)
-        return pack::NaturalLess(foldedX, foldedY);
-    if (x.fileName() != y.fileName())
-        return pack::NaturalLess(x.fileName().toStdString(), y.fileName().toStdString());
-    return pack::NaturalLess(x.path().toStdString(), y.path().toStdString());
-}
 
 TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent)
     : QAbstractListModel(parent), FThumbnailer(thumbnailer), FUndo(undo)
@@ -246,50 +229,17 @@ void TPhotoList::Sort(TSort by)
 {
     if (by == TSort::Date)
         return SortByDate();
-    std::vector<TPhotoItem> after = Items();
-    std::stable_sort(after.begin(), after.end(),
-                     [](const auto& a, const auto& b) { return NameBefore(a.Source.Path, b.Source.Path); });
-    Push(std::move(after), tr("Sort by name"));
+    Push(SortedByName(Items()), tr("Sort by name"));
 }
 
-// Every photo's EXIF is read for its date: for a large folder that takes
-// seconds, so it is done on a worker and the order applied as one undo step
-// when it comes. A list edited meanwhile is sorted again as it is then.
+// The order is applied as one undo step when the dates come. A list edited
+// meanwhile is sorted again as it is then.
 void TPhotoList::SortByDate()
 {
-    using TDates = std::vector<std::string>;
-    std::vector<std::string> paths;
-    for (const auto& item : Items())
-        paths.push_back(item.Source.Path);
-    auto promise = std::make_shared<QPromise<TDates>>();
-    auto* watcher = new QFutureWatcher<TDates>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, before = FItems] {
-        watcher->deleteLater();
+    ReadPhotoDates(Items(), this, [this, before = FItems](const TPhotoDates& dates) {
         if (FItems != before) // edited meanwhile
             return SortByDate();
-        const TDates dates = watcher->result();
-        std::vector<size_t> order(Items().size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dates[a] < dates[b]; });
-        std::vector<TPhotoItem> after;
-        for (size_t i : order)
-            after.push_back(Items()[i]);
-        Push(std::move(after), tr("Sort by date taken"));
-    });
-    watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, paths = std::move(paths)] {
-        promise->start();
-        TDates dates;
-        for (const auto& path : paths) {
-            try {
-                dates.push_back(pack::PhotoDate(path));
-            } catch (const std::exception&) {
-                dates.emplace_back(); // undated photos go first, as they came
-            }
-        }
-        promise->addResult(std::move(dates));
-        promise->finish();
+        Push(SortedByDate(Items(), dates), tr("Sort by date taken"));
     });
 }
 

@@ -22,10 +22,6 @@ namespace lf::maker {
 
 class TThumbnailer;
 
-// The order of Sort by name: file names as a person reads them, capitals
-// or not, "IMG_2" before "IMG_10"; the folder breaks ties.
-bool NameBefore(const std::string& a, const std::string& b);
-
 class TPhotoList : public QAbstractListModel {
     Q_OBJECT
 public:
