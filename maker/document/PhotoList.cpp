@@ -1,29 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/PhotoList.h"
 
+#include "maker/document/PhotoDrag.h"
 #include "maker/document/PhotoSort.h"
 #include "maker/document/Thumbnailer.h"
-#include "albumkit/PackError.h"
 
-#include <QDataStream>
-#include <QIODevice>
-#include <QMimeData>
-#include <QPainter>
 #include <QTransform>
 #include <QTextDocument>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <memory>
 
 namespace lf::maker {
-
-namespace {
-
-constexpr char RowsMime[] = "application/x-lumenfold-maker-rows";
-
-} // namespace
 
 // Every list edit is a swap between two whole lists of records: simple, and
 // cheap next to the thumbnails, which are not part of them.
@@ -104,22 +93,13 @@ Qt::ItemFlags TPhotoList::flags(const QModelIndex& index) const
 
 Qt::DropActions TPhotoList::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
 
-QStringList TPhotoList::mimeTypes() const { return {QString::fromLatin1(RowsMime), QStringLiteral("text/uri-list")}; }
+QStringList TPhotoList::mimeTypes() const { return PhotoDragFormats(); }
 
-QMimeData* TPhotoList::mimeData(const QModelIndexList& indexes) const
-{
-    QByteArray rows;
-    QDataStream out(&rows, QIODevice::WriteOnly);
-    for (const auto& i : indexes)
-        out << i.row();
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(RowsMime), rows);
-    return data;
-}
+QMimeData* TPhotoList::mimeData(const QModelIndexList& indexes) const { return RowsDrag(indexes); }
 
 bool TPhotoList::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
 {
-    return data->hasFormat(QString::fromLatin1(RowsMime)) || data->hasUrls();
+    return TakesDrop(data);
 }
 
 bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent)
@@ -128,22 +108,12 @@ bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
         return true;
     if (row < 0)
         row = parent.isValid() ? parent.row() : rowCount();
-    if (data->hasFormat(QString::fromLatin1(RowsMime))) {
-        QList<int> rows;
-        QDataStream in(data->data(QString::fromLatin1(RowsMime)));
-        while (!in.atEnd()) {
-            int r = -1;
-            in >> r;
-            rows.append(r);
-        }
-        Move(rows, row);
+    if (std::optional<QList<int>> rows = DraggedRows(data)) {
+        Move(*rows, row);
         // Moved here already: the view must not remove the rows it dragged.
         return false;
     }
-    QStringList paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+    const QStringList paths = DroppedFiles(data);
     if (OnDropFiles)
         OnDropFiles(paths, row);
     else
