@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +67,112 @@ std::optional<TShowAlbum> AlbumFor(const TSaverArgs& args, const TInstallPlaces&
     return PickAlbum(args.Album, Choice(), places.DemoAlbum());
 }
 
+// The service ends at once: its show first, whose end is part of this one.
+void EndService(TShowProcess& show)
+{
+    show.OnEnded = nullptr;
+    show.EndAndWait();
+    QCoreApplication::exit(0);
+}
+
+// Whether this service stands aside: another runs in this session (a login
+// may start it twice: autostart and the systemd unit), or a saver that plays
+// its own hacks.
+bool StandsAside(const TInstanceMarker& marker)
+{
+    if (marker.AlreadyExists()) {
+        SaverLog("another lumenfold-saver runs in this session: this one ends");
+        return true;
+    }
+    if (std::vector<std::string> others = OtherSavers(); !others.empty()) {
+        SaverLog(others.front() + " runs and saves the screen: lumenfold-saver does nothing here");
+        return true;
+    }
+    return false;
+}
+
+// What the idle service asks of the session and does in it.
+TServiceHooks ServiceHooks(const TSaverArgs& args, const TInstallPlaces& places, TShowProcess& show,
+                           TSessionInhibit& inhibit)
+{
+    TServiceHooks hooks;
+    hooks.OtherSavers = OtherSavers;
+    hooks.Inhibitor = [&inhibit] { return inhibit.Inhibitor(); };
+    hooks.Album = [&args, &places] { return AlbumFor(args, places); };
+    hooks.StartShow = [&places, &show](const std::string& album, std::string& why) -> int64_t {
+        std::string player = places.Player();
+        if (player.empty()) {
+            why = "no player (lumenfold) beside " + places.OwnFolder + "lumenfold-saver";
+            return 0;
+        }
+        return show.Start(ShowArgv(player, album), why);
+    };
+    hooks.EndShow = [&show] { show.End(); };
+    hooks.Log = SaverLog;
+    return hooks;
+}
+
+// What the service is about to do, in one line; and how to choose an album
+// when there is none.
+void LogStart(const TSession& session, const TIdleSource& source, const TLockWatch& locks,
+              const std::optional<TShowAlbum>& album, int32_t idle)
+{
+    std::string watched;
+    for (const std::string& w : locks.Watched())
+        watched += (watched.empty() ? "" : ", ") + w;
+    SaverLog(SessionText(session) + ", idle source " + source.Name() + ": the show of " +
+             (album ? album->Path : std::string("(no album yet)")) + " after " + std::to_string(idle) +
+             " s idle; locks from " + (watched.empty() ? std::string("nowhere (no D-Bus)") : watched));
+    if (!album)
+        SaverLog(std::string("there is no album to play yet: ") + HowToChoose());
+}
+
+// The service hears the show end, the locks, the inhibitors; the session's
+// end ends it.
+void ConnectService(TIdleService& service, TIdleSource& source, TShowProcess& show, TLockWatch& locks,
+                    TSessionInhibit& inhibit)
+{
+    show.OnEnded = [&service](int code) { service.ShowEnded(code); };
+    locks.OnLockChanged = [&service](const std::string& by, bool locked) { service.LockChanged(by, locked); };
+    inhibit.OnChanged = [&service] { service.InhibitorsChanged(); };
+    locks.TellCurrent();
+    source.OnLost = [&show](const std::string& why) {
+        SaverLog(why + ": the session is over, lumenfold-saver ends");
+        EndService(show);
+    };
+}
+
+// A changed delay counts at once; a changed album at the next show.
+void WatchChoice(QFileSystemWatcher& watcher, TIdleService& service)
+{
+    const QString folder = QString::fromStdString(SaverChoiceFileName()).section('/', 0, -2);
+    QDir().mkpath(folder);
+    watcher.addPath(folder);
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged,
+                     [&service] { service.SetIdleSeconds(Choice().IdleSeconds); });
+}
+
+// SIGTERM, SIGINT and SIGHUP, heard in the event loop while the notifier
+// lives: the service ends, and its show.
+std::unique_ptr<QSocketNotifier> EndOnSignals(TShowProcess& show)
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0)
+        throw Exception("socketpair failed");
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    auto signalled = std::make_unique<QSocketNotifier>(SignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signalled.get(), &QSocketNotifier::activated, [&show] {
+        unsigned char byte = 0;
+        (void)!read(SignalPipe[0], &byte, 1);
+        SaverLog(std::string(strsignal(byte)) + ": lumenfold-saver ends" + (show.Running() ? ", and its show" : ""));
+        EndService(show);
+    });
+    return signalled;
+}
+
 } // namespace
 
 void SaverLog(const std::string& line) { std::fprintf(stderr, "lumenfold-saver: %s\n", line.c_str()); }
@@ -76,17 +184,10 @@ int RunService(const TSaverArgs& args)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    // One service per session (a login may start it twice: autostart and
-    // the systemd unit).
+    // One service per session.
     TInstanceMarker marker("lumenfold-saver", ServiceSessionKey([](const char* n) { return std::getenv(n); }));
-    if (marker.AlreadyExists()) {
-        SaverLog("another lumenfold-saver runs in this session: this one ends");
+    if (StandsAside(marker))
         return 0;
-    }
-    if (std::vector<std::string> others = OtherSavers(); !others.empty()) {
-        SaverLog(others.front() + " runs and saves the screen: lumenfold-saver does nothing here");
-        return 0;
-    }
     const TSession session = DetectSession([](const char* n) { return std::getenv(n); });
     QDBusConnection sessionBus = SessionBusIfAny();
     QDBusConnection systemBus = QDBusConnection::systemBus();
@@ -101,70 +202,16 @@ int RunService(const TSaverArgs& args)
     TSessionInhibit inhibit(sessionBus);
     TLockWatch locks(sessionBus, systemBus);
 
-    TServiceHooks hooks;
-    hooks.OtherSavers = OtherSavers;
-    hooks.Inhibitor = [&] { return inhibit.Inhibitor(); };
-    hooks.Album = [&] { return AlbumFor(args, places); };
-    hooks.StartShow = [&](const std::string& album, std::string& why) -> int64_t {
-        std::string player = places.Player();
-        if (player.empty()) {
-            why = "no player (lumenfold) beside " + places.OwnFolder + "lumenfold-saver";
-            return 0;
-        }
-        return show.Start(ShowArgv(player, album), why);
-    };
-    hooks.EndShow = [&] { show.End(); };
-    hooks.Log = SaverLog;
+    const TServiceHooks hooks = ServiceHooks(args, places, show, inhibit);
     const int32_t idle = args.IdleSeconds ? *args.IdleSeconds : Choice().IdleSeconds;
-
-    std::string watched;
-    for (const std::string& w : locks.Watched())
-        watched += (watched.empty() ? "" : ", ") + w;
-    std::optional<TShowAlbum> album = AlbumFor(args, places);
-    SaverLog(SessionText(session) + ", idle source " + source.Name() + ": the show of " +
-             (album ? album->Path : std::string("(no album yet)")) + " after " + std::to_string(idle) +
-             " s idle; locks from " + (watched.empty() ? std::string("nowhere (no D-Bus)") : watched));
-    if (!album)
-        SaverLog(std::string("there is no album to play yet: ") + HowToChoose());
+    LogStart(session, source, locks, AlbumFor(args, places), idle);
 
     TIdleService service(source, hooks, idle);
-    show.OnEnded = [&](int code) { service.ShowEnded(code); };
-    locks.OnLockChanged = [&](const std::string& by, bool locked) { service.LockChanged(by, locked); };
-    inhibit.OnChanged = [&] { service.InhibitorsChanged(); };
-    locks.TellCurrent();
-    source.OnLost = [&](const std::string& why) {
-        SaverLog(why + ": the session is over, lumenfold-saver ends");
-        show.OnEnded = nullptr; // its end is part of this one
-        show.EndAndWait();
-        app.exit(0);
-    };
-
-    // A changed delay counts at once; a changed album at the next show.
+    ConnectService(service, source, show, locks, inhibit);
     QFileSystemWatcher watcher;
-    if (!args.IdleSeconds) {
-        const QString folder = QString::fromStdString(SaverChoiceFileName()).section('/', 0, -2);
-        QDir().mkpath(folder);
-        watcher.addPath(folder);
-        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged,
-                         [&] { service.SetIdleSeconds(Choice().IdleSeconds); });
-    }
-
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0)
-        throw Exception("socketpair failed");
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-    QSocketNotifier signalled(SignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalled, &QSocketNotifier::activated, [&] {
-        unsigned char byte = 0;
-        (void)!read(SignalPipe[0], &byte, 1);
-        SaverLog(std::string(strsignal(byte)) + ": lumenfold-saver ends" + (show.Running() ? ", and its show" : ""));
-        show.OnEnded = nullptr;
-        show.EndAndWait();
-        app.exit(0);
-    });
+    if (!args.IdleSeconds)
+        WatchChoice(watcher, service);
+    const std::unique_ptr<QSocketNotifier> signalled = EndOnSignals(show);
     return app.exec();
 }
 

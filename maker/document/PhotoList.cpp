@@ -1,32 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "maker/document/PhotoList.h"
 
+#include "maker/document/PhotoDrag.h"
+#include "maker/document/PhotoSort.h"
 #include "maker/document/Thumbnailer.h"
-#include "albumkit/PackError.h"
 
-#include <QDataStream>
-#include <QFileInfo>
-#include <QFutureWatcher>
-#include <QIODevice>
-#include <QMimeData>
-#include <QPainter>
-#include <QPromise>
 #include <QTransform>
-#include <QThreadPool>
 #include <QTextDocument>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <memory>
 
 namespace lf::maker {
-
-namespace {
-
-constexpr char RowsMime[] = "application/x-lumenfold-maker-rows";
-
-} // namespace
 
 // Every list edit is a swap between two whole lists of records: simple, and
 // cheap next to the thumbnails, which are not part of them.
@@ -43,71 +29,6 @@ private:
     TPhotoList& FList;
     TPhotoList::TSnapshot FBefore, FAfter;
 };
-
-QString PhotoKey(const pack::TPhotoSource& source)
-{
-    QString key = QString::fromStdString(source.Path);
-    if (source.Stored)
-        key += QStringLiteral("#%1+%2").arg(source.Block.Offset).arg(source.Block.Size);
-    return key;
-}
-
-QString SkipReason(const QString& path)
-{
-    QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("not found");
-    if (!info.isFile())
-        return QStringLiteral("not a regular file");
-    if (info.size() == 0)
-        return QStringLiteral("empty");
-    return QStringLiteral("not a photo the album takes (JPEG, PNG, WebP, TIFF or HEIC)");
-}
-
-std::vector<TPhotoItem> CollectItems(const QStringList& paths, bool recursive, QStringList* skipped,
-                                     std::vector<pack::TAlbumSource>* albums)
-{
-    std::vector<std::string> args, passed;
-    for (const auto& p : paths)
-        args.push_back(p.toStdString());
-    std::vector<TPhotoItem> items;
-    QHash<QString, int> stored; // photos of each album so far
-    for (auto& source : pack::CollectPhotos(args, {.Recursive = recursive}, passed, albums)) {
-        const QString path = QString::fromStdString(source.Path);
-        TPhotoItem item{source, {}, 0, QFileInfo(path).fileName()};
-        if (source.Stored) {
-            item.Bytes = source.Block.Size;
-            const int place = ++stored[path];
-            if (source.CaptionKind == TCaptionKind::Name && !source.Caption.empty())
-                item.Name = QString::fromStdString(source.Caption);
-            else
-                item.Name = TPhotoList::tr("%1, photo %2").arg(item.Name).arg(place);
-        } else {
-            item.Bytes = QFileInfo(path).size();
-        }
-        if (!source.Stored && !pack::LooksLikeImage(source.Path))
-            item.Problem = SkipReason(path);
-        items.push_back(std::move(item));
-    }
-    if (skipped)
-        for (const auto& path : passed)
-            skipped->append(QString::fromStdString(path));
-    return items;
-}
-
-bool NameBefore(const std::string& a, const std::string& b)
-{
-    // Folded to one case, then compared with the packer's natural order;
-    // the names as they are and the folders break ties.
-    const QFileInfo x(QString::fromStdString(a)), y(QString::fromStdString(b));
-    const std::string foldedX = x.fileName().toCaseFolded().toStdString();
-    const std::string foldedY = y.fileName().toCaseFolded().toStdString();
-    if (foldedX != foldedY)
-        return pack::NaturalLess(foldedX, foldedY);
-    if (x.fileName() != y.fileName())
-        return pack::NaturalLess(x.fileName().toStdString(), y.fileName().toStdString());
-    return pack::NaturalLess(x.path().toStdString(), y.path().toStdString());
-}
 
 TPhotoList::TPhotoList(TThumbnailer& thumbnailer, QUndoStack& undo, QObject* parent)
     : QAbstractListModel(parent), FThumbnailer(thumbnailer), FUndo(undo)
@@ -172,22 +93,13 @@ Qt::ItemFlags TPhotoList::flags(const QModelIndex& index) const
 
 Qt::DropActions TPhotoList::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
 
-QStringList TPhotoList::mimeTypes() const { return {QString::fromLatin1(RowsMime), QStringLiteral("text/uri-list")}; }
+QStringList TPhotoList::mimeTypes() const { return PhotoDragFormats(); }
 
-QMimeData* TPhotoList::mimeData(const QModelIndexList& indexes) const
-{
-    QByteArray rows;
-    QDataStream out(&rows, QIODevice::WriteOnly);
-    for (const auto& i : indexes)
-        out << i.row();
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(RowsMime), rows);
-    return data;
-}
+QMimeData* TPhotoList::mimeData(const QModelIndexList& indexes) const { return RowsDrag(indexes); }
 
 bool TPhotoList::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
 {
-    return data->hasFormat(QString::fromLatin1(RowsMime)) || data->hasUrls();
+    return TakesDrop(data);
 }
 
 bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int, const QModelIndex& parent)
@@ -196,22 +108,12 @@ bool TPhotoList::dropMimeData(const QMimeData* data, Qt::DropAction action, int 
         return true;
     if (row < 0)
         row = parent.isValid() ? parent.row() : rowCount();
-    if (data->hasFormat(QString::fromLatin1(RowsMime))) {
-        QList<int> rows;
-        QDataStream in(data->data(QString::fromLatin1(RowsMime)));
-        while (!in.atEnd()) {
-            int r = -1;
-            in >> r;
-            rows.append(r);
-        }
-        Move(rows, row);
+    if (std::optional<QList<int>> rows = DraggedRows(data)) {
+        Move(*rows, row);
         // Moved here already: the view must not remove the rows it dragged.
         return false;
     }
-    QStringList paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+    const QStringList paths = DroppedFiles(data);
     if (OnDropFiles)
         OnDropFiles(paths, row);
     else
@@ -297,50 +199,17 @@ void TPhotoList::Sort(TSort by)
 {
     if (by == TSort::Date)
         return SortByDate();
-    std::vector<TPhotoItem> after = Items();
-    std::stable_sort(after.begin(), after.end(),
-                     [](const auto& a, const auto& b) { return NameBefore(a.Source.Path, b.Source.Path); });
-    Push(std::move(after), tr("Sort by name"));
+    Push(SortedByName(Items()), tr("Sort by name"));
 }
 
-// Every photo's EXIF is read for its date: for a large folder that takes
-// seconds, so it is done on a worker and the order applied as one undo step
-// when it comes. A list edited meanwhile is sorted again as it is then.
+// The order is applied as one undo step when the dates come. A list edited
+// meanwhile is sorted again as it is then.
 void TPhotoList::SortByDate()
 {
-    using TDates = std::vector<std::string>;
-    std::vector<std::string> paths;
-    for (const auto& item : Items())
-        paths.push_back(item.Source.Path);
-    auto promise = std::make_shared<QPromise<TDates>>();
-    auto* watcher = new QFutureWatcher<TDates>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, before = FItems] {
-        watcher->deleteLater();
+    ReadPhotoDates(Items(), this, [this, before = FItems](const TPhotoDates& dates) {
         if (FItems != before) // edited meanwhile
             return SortByDate();
-        const TDates dates = watcher->result();
-        std::vector<size_t> order(Items().size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dates[a] < dates[b]; });
-        std::vector<TPhotoItem> after;
-        for (size_t i : order)
-            after.push_back(Items()[i]);
-        Push(std::move(after), tr("Sort by date taken"));
-    });
-    watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, paths = std::move(paths)] {
-        promise->start();
-        TDates dates;
-        for (const auto& path : paths) {
-            try {
-                dates.push_back(pack::PhotoDate(path));
-            } catch (const std::exception&) {
-                dates.emplace_back(); // undated photos go first, as they came
-            }
-        }
-        promise->addResult(std::move(dates));
-        promise->finish();
+        Push(SortedByDate(Items(), dates), tr("Sort by date taken"));
     });
 }
 
