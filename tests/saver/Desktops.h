@@ -10,6 +10,7 @@
 // screen shows.
 #include "tests/player/E2eSupport.h"
 #include "tests/player/SwaySupport.h"
+#include "tests/support/ExecArgv.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -113,12 +114,7 @@ public:
                     setenv(name.c_str(), value.c_str(), 1);
             if (!freopen(path.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
                 _exit(126);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
+            ExecArgv(argv);
         }
         return TChild(pid, path);
     }

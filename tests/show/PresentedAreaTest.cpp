@@ -8,6 +8,7 @@
 #include "platform/x11/X11Window.h"
 #include "surfaces/qt/ShowWidget.h"
 #include "surfaces/x11/HostedShow.h"
+#include "tests/support/PaintedArea.h"
 #include "tests/support/PresentCheck.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
@@ -74,19 +75,7 @@ TEST_F(PresentedArea, WidgetRepaintsExactlyWhatChanged)
     widget.show();
     ASSERT_EQ(widget.devicePixelRatioF(), 1.0);
     ASSERT_TRUE(widget.Play(FAlbum, FSettings));
-    struct TPaints : QObject {
-        test::TPresentCheck& Check;
-        explicit TPaints(test::TPresentCheck& check) : Check(check) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() != QEvent::Paint)
-                return false;
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                Check.Presented({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-            Check.Evaluate();
-            return false;
-        }
-    } paints(FCheck);
+    test::TPaintedArea paints(FCheck);
     widget.installEventFilter(&paints);
     // Between frames the test's thread pumps Qt's events, as the show's GUI
     // thread does: the present queued by a frame comes before the next.

@@ -15,6 +15,7 @@
 #include "surfaces/wayland/LayerShow.h"
 #include "surfaces/x11/ShowWindow.h"
 #include "tests/player/SwaySupport.h"
+#include "tests/support/PaintedArea.h"
 #include "tests/support/PresentCheck.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/ScopedEnv.h"
@@ -125,21 +126,6 @@ protected:
         EXPECT_EQ(FCheck->Extra(), 0) << "pixels presented that did not change";
     }
 
-    // Each paint event's region as presented, each paint the end of a present.
-    struct TPaints : QObject {
-        test::TPresentCheck& Check;
-        explicit TPaints(test::TPresentCheck& check) : Check(check) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() != QEvent::Paint)
-                return false;
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                Check.Presented({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-            Check.Evaluate();
-            return false;
-        }
-    };
-
     test::TTempFolder FFolder{"lumenfold-surface-present"};
     std::string FAlbum;
     TShowSettings FSettings;
@@ -196,7 +182,7 @@ TEST_F(SurfacePresent, WaylandFullScreenWindowRepaintsExactlyWhatChanged)
     Prepare(800, 600); // the output's size
     TFullScreenShow window(FAlbum, FSettings);
     ASSERT_TRUE(window.Valid());
-    TPaints paints(*FCheck);
+    test::TPaintedArea paints(*FCheck);
     window.installEventFilter(&paints);
     window.Open();
     // The show starts with the window, at the size the compositor gives.
