@@ -12,8 +12,7 @@ home=$(mktemp -d)
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$home"' EXIT
 fail() {
     echo "FAIL: $*" >&2
-    # Seen once in many parallel runs: the daemon's log stops after its
-    # start line. Whether it was still there tells a hang from a death.
+    # Whether the daemon was still there tells a hang from a death.
     if [ -n "${daemon:-}" ]; then
         if kill -0 "$daemon" 2>/dev/null; then echo "the daemon still runs" >&2
         else status=0; wait "$daemon" || status=$?; echo "the daemon ended with status $status" >&2; fi
@@ -50,8 +49,11 @@ exec 3< <(Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
 read -r -u 3 display
 run() { env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY=":$display" "${as_user[@]}" "$@"; }
-run xscreensaver -no-splash -verbose >"$home/xscreensaver.log" 2>&1 &
-daemon=$!
+start_daemon() {
+    run xscreensaver -no-splash -verbose >>"$home/xscreensaver.log" 2>&1 &
+    daemon=$!
+}
+start_daemon
 
 # Wait for events, with generous limits: the daemon to answer, the album to
 # run, the album to end.
@@ -62,7 +64,21 @@ wait_for() { # SECONDS WHAT COMMAND...
         sleep 0.2
     done
 }
-activate() { run xscreensaver-command -activate >/dev/null 2>&1; }
+# Under a loaded test run, xscreensaver 6.06 now and then ends with status
+# 1 right after its start line, before it takes any command and before it
+# could run the album: that start is tried again (twice at most), since it
+# is the daemon's own and not what this test is about.
+restarts=0
+activate() {
+    run xscreensaver-command -activate >/dev/null 2>&1 && return 0
+    if ! kill -0 "$daemon" 2>/dev/null && ((restarts < 2)); then
+        status=0; wait "$daemon" || status=$?
+        restarts=$((restarts + 1))
+        echo "note: xscreensaver ended at its start with status $status; started again" >&2
+        start_daemon
+    fi
+    return 1
+}
 wait_for 30 "xscreensaver to take -activate" activate
 wait_for 30 "xscreensaver to run the album" test -f "$home/ran.txt"
 grep -qx 'args: --root' "$home/ran.txt" || fail "the album ran with: $(cat "$home/ran.txt")"
