@@ -294,10 +294,7 @@ void EndPhotoThread() { vips_thread_shutdown(); }
 std::string ShowDecodeFault(const TBytes& jpeg)
 {
     try {
-        TJpegImage image(jpeg.data(), jpeg.size());
-        std::vector<uint32_t> row(size_t(image.Width()));
-        while (image.NextRow() < image.Height())
-            image.ReadRow(row.data());
+        TJpegImage(jpeg.data(), jpeg.size()).ReadToEnd();
     } catch (const EJpegError& e) {
         return e.Detail().empty() ? e.what() : e.Detail() + " (" + e.what() + ")";
     }

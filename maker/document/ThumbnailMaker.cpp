@@ -30,10 +30,7 @@ QString JpegProblem(const std::vector<uint8_t>& jpeg)
     if (jpeg.size() < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF)
         return {};
     try {
-        TJpegImage image(jpeg.data(), jpeg.size());
-        std::vector<uint32_t> row(size_t(image.Width()));
-        while (image.NextRow() < image.Height())
-            image.ReadRow(row.data());
+        TJpegImage(jpeg.data(), jpeg.size()).ReadToEnd();
     } catch (const EJpegError& e) {
         return QString::fromStdString(e.Detail().empty() ? e.what() : e.Detail());
     } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/raster/JpegImage.h"
 
+#include <vector>
+
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/JpegError.h"
 
@@ -102,6 +104,13 @@ void TJpegImage::ReadRow(uint32_t* row)
     if (s.Cmyk)
         CmykToRgb(row, FWidth, s.Inverted);
     ++FNextRow;
+}
+
+void TJpegImage::ReadToEnd()
+{
+    std::vector<uint32_t> row(static_cast<size_t>(FWidth));
+    while (FNextRow < FHeight)
+        ReadRow(row.data());
 }
 
 void TJpegImage::SkipRows(int32_t count)

@@ -76,6 +76,9 @@ public:
     void ReadRow(uint32_t* row);
     // Passes over Count rows without delivering them.
     void SkipRows(int32_t count);
+    // Decodes every row left, delivering none: the check that the whole
+    // picture decodes, as the show would decode it.
+    void ReadToEnd();
     // Decodes all remaining rows into Bitmap, which takes the photo's size
     // (call before reading any row).
     void DecodeTo(TBitmap& bitmap);
