@@ -125,6 +125,22 @@ QString AlbumChangedText(const pack::EAlbumChanged& e)
            QObject::tr(". Nothing was written; open the album again to go on from what it holds now.");
 }
 
+TJobEnd RunPackJob(const std::function<void()>& job)
+{
+    TJobEnd end;
+    try {
+        const THeapKept kept;
+        job();
+    } catch (const pack::EPackCancelled&) {
+        end.Cancelled = true;
+    } catch (const pack::EAlbumChanged& e) {
+        end.Error = AlbumChangedText(e);
+    } catch (const std::exception& e) {
+        end.Error = QString::fromStdString(e.what());
+    }
+    return end;
+}
+
 TSaveJob::TSaveJob(pack::TPackOptions options, QObject* parent) : QObject(parent), FOptions(std::move(options)) {}
 
 TSaveJob::~TSaveJob()
@@ -140,22 +156,13 @@ void TSaveJob::Start()
     FOptions.Cancel = &FCancel;
     FStart = std::chrono::steady_clock::now();
     FThread = std::thread([this] {
-        bool cancelled = false;
-        QString error;
-        try {
+        const TJobEnd end = RunPackJob([this] {
             const TSaveInProgress saving; // a lost display still removes what Pack writes
-            const THeapKept kept;
             pack::Pack(FOptions);
-        } catch (const pack::EPackCancelled&) {
-            cancelled = true;
-        } catch (const pack::EAlbumChanged& e) {
-            error = AlbumChangedText(e);
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
+        });
         FDone = true;
         QMetaObject::invokeMethod(
-            this, [this, cancelled, error] { Q_EMIT Finished(cancelled, error); }, Qt::QueuedConnection);
+            this, [this, end] { Q_EMIT Finished(end.Cancelled, end.Error); }, Qt::QueuedConnection);
     });
 }
 

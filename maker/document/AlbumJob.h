@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +49,14 @@ public:
 // What the user reads when an album the save reads from has changed on
 // disk since it was read.
 QString AlbumChangedText(const pack::EAlbumChanged& e);
+
+// How a job's packing ended: cancelled, or the error a person reads (empty
+// when it went well). Job runs with the heap kept (THeapKept).
+struct TJobEnd {
+    bool Cancelled = false;
+    QString Error;
+};
+TJobEnd RunPackJob(const std::function<void()>& job);
 
 // Why the packer left a photo of Path out, without the path it starts with.
 QString LeftOutReason(const std::string& path, const std::string& reason);

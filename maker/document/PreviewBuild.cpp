@@ -115,21 +115,10 @@ TPreviewJob::~TPreviewJob()
 void TPreviewJob::Start()
 {
     FThread = std::thread([this] {
-        bool cancelled = false;
-        QString error;
-        try {
-            const THeapKept kept;
-            Run();
-        } catch (const pack::EPackCancelled&) {
-            cancelled = true;
-        } catch (const pack::EAlbumChanged& e) {
-            error = AlbumChangedText(e);
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
+        const TJobEnd end = RunPackJob([this] { Run(); });
         pack::EndPhotoThread();
         QMetaObject::invokeMethod(
-            this, [this, cancelled, error] { Q_EMIT Finished(cancelled, error); }, Qt::QueuedConnection);
+            this, [this, end] { Q_EMIT Finished(end.Cancelled, end.Error); }, Qt::QueuedConnection);
     });
 }
 
