@@ -337,6 +337,20 @@ struct TDraws {
     }
 };
 
+// Count rectangles over and around a W x H bitmap, wide and narrow mixed,
+// their corners in either order when AnyCorners.
+std::vector<TRect> WideAndNarrowRects(TDraws& next, int32_t W, int32_t H, int count, bool anyCorners)
+{
+    std::vector<TRect> out;
+    for (int i = 0; i < count; ++i) {
+        int32_t x = next(W + 20) - 10, y = next(H + 20) - 10;
+        bool wide = next(2);
+        int32_t w = wide ? next(80) + 1 : next(6) + 1, h = wide ? next(6) + 1 : next(60) + 1;
+        out.push_back(anyCorners && !next(2) ? TRect{x + w, y + h, x, y} : TRect{x, y, x + w, y + h});
+    }
+    return out;
+}
+
 // Drawing Src through the deferred region onto a black bitmap gives Src's
 // pixels exactly where the banded region has them.
 ::testing::AssertionResult DrawsAsBanded(const TBitmap& src, const TRegion& deferred, const TRegion& banded)
@@ -435,16 +449,7 @@ TEST(Draw, DeferredClipsGiveTheBandedPixels)
     TBitmap src(W, H);
     Paint(src, 6);
     TDraws next{1};
-    auto rects = [&](int count) {
-        std::vector<TRect> out;
-        for (int i = 0; i < count; ++i) {
-            int32_t x = next(W + 20) - 10, y = next(H + 20) - 10;
-            bool wide = next(2);
-            int32_t w = wide ? next(80) + 1 : next(6) + 1, h = wide ? next(6) + 1 : next(60) + 1;
-            out.push_back(next(2) ? TRect{x, y, x + w, y + h} : TRect{x + w, y + h, x, y});
-        }
-        return out;
-    };
+    auto rects = [&](int count) { return WideAndNarrowRects(next, W, H, count, true); };
     for (int round = 0; round < 20; ++round) {
         std::vector<TRect> a = rects(40), b = rects(40);
         TRegion deferred = TRegion::Deferred(a), banded = TRegion::FromRects(a);
@@ -478,16 +483,7 @@ TEST(DrawUnrevealed, WritesAndReturnsOnlyWhatNoDrawBeforeRevealed)
     std::vector<uint8_t> revealed(dst.Canvas().RevealedSize(), 0);
     std::vector<uint8_t> model(size_t(W) * H, 0);
     TDraws next{3};
-    auto rects = [&](int count) {
-        std::vector<TRect> out;
-        for (int i = 0; i < count; ++i) {
-            int32_t x = next(W + 20) - 10, y = next(H + 20) - 10;
-            bool wide = next(2);
-            int32_t w = wide ? next(80) + 1 : next(6) + 1, h = wide ? next(6) + 1 : next(60) + 1;
-            out.push_back({x, y, x + w, y + h});
-        }
-        return out;
-    };
+    auto rects = [&](int count) { return WideAndNarrowRects(next, W, H, count, false); };
     for (int round = 0; round < 13; ++round) {
         TRegion area = TRegion::Deferred(rects(30)), banded;
         if (round % 3 == 1)
