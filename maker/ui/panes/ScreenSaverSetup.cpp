@@ -49,6 +49,15 @@ QString Minutes(int minutes)
     return minutes == 1 ? TScreenSaverSetup::tr("1 minute") : TScreenSaverSetup::tr("%1 minutes").arg(minutes);
 }
 
+// The build tree's own programs are fallbacks only for a program run from
+// that tree: an installed maker never runs what a path of the machine it was
+// built on holds now (anyone may have made that path).
+bool RunsFromBuildTree()
+{
+    const QString root = QDir::cleanPath(QStringLiteral(LUMENFOLD_BUILD_ROOT)) + "/";
+    return QDir::cleanPath(QApplication::applicationDirPath()).startsWith(root);
+}
+
 } // namespace
 
 QString TScreenSaverSetup::FindAddCommand()
@@ -59,16 +68,16 @@ QString TScreenSaverSetup::FindAddCommand()
     QString onPath = QStandardPaths::findExecutable(AddCommandName);
     if (!onPath.isEmpty())
         return onPath;
-    return QStringLiteral(LUMENFOLD_SOURCE_DIR "/scripts/xscreensaver-add.sh");
+    return RunsFromBuildTree() ? QStringLiteral(LUMENFOLD_SOURCE_DIR "/scripts/xscreensaver-add.sh") : QString();
 }
 
 QString TScreenSaverSetup::FindSaverProgram()
 {
-    for (const QString& candidate :
-         {QDir::cleanPath(QApplication::applicationDirPath() + SaverInLibexec), QStringLiteral(LUMENFOLD_BUILD_SAVER)})
-        if (QFileInfo(candidate).isExecutable())
-            return candidate;
-    return {};
+    const QString installed = QDir::cleanPath(QApplication::applicationDirPath() + SaverInLibexec);
+    if (QFileInfo(installed).isExecutable())
+        return installed;
+    const QString built = QStringLiteral(LUMENFOLD_BUILD_SAVER);
+    return RunsFromBuildTree() && QFileInfo(built).isExecutable() ? built : QString();
 }
 
 TScreenSaverSetup::TScreenSaverSetup(const QString& album, QWidget* parent)
